@@ -1,0 +1,88 @@
+// The headless backend: a full backend with no window, used by every test, the demo and the
+// scenario runner. It runs frames at a fixed real frame time, takes injected pointer and back
+// key input, and records every sound the audio model plays.
+//
+// Contract it fills (a new backend copies this list):
+//   window and input  - queue pointer presses, moves, releases and the back key (Input::Queue*);
+//                       report the screen size and whether the platform is mobile;
+//   frame loop        - call Engine::Frame with the real frame time, once per frame;
+//   audio             - an AudioOutput that hears plays and stops (here: recorded);
+//   renderer          - none yet: headless frames are not drawn.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/engine.h"
+
+namespace engine {
+
+enum class SoundEventKind : uint8_t { Play, OneShot, Stop };
+
+struct SoundEvent {
+    SoundEventKind kind = SoundEventKind::Play;
+    uint64_t frame = 0;
+    std::string source;  // the source's object name
+    std::string clip;
+    float volume = 1.0f;
+    float pan = 0.0f;
+    bool loop = false;
+};
+
+// Keeps every play and stop, in order, so tests can check what a player would have heard.
+class SoundRecorder : public AudioOutput {
+public:
+    void Played(const AudioSource& source) override;
+    void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
+    void Stopped(const AudioSource& source) override;
+
+    const std::vector<SoundEvent>& Events() const { return events_; }
+    // Plays and one-shots of a clip.
+    size_t CountPlays(const std::string& clip) const;
+    void Clear() { events_.clear(); }
+
+private:
+    SoundEvent Event(SoundEventKind kind, const AudioSource& source) const;
+    std::vector<SoundEvent> events_;
+};
+
+struct HeadlessOptions {
+    float frameTime = 1.0f / 60.0f;  // real seconds per frame
+    Screen screen;
+    bool mobile = false;
+    uint64_t seed = 0;
+};
+
+class HeadlessBackend {
+public:
+    explicit HeadlessBackend(const HeadlessOptions& options = {});
+    HeadlessBackend(const HeadlessBackend&) = delete;
+    HeadlessBackend& operator=(const HeadlessBackend&) = delete;
+
+    Engine& engine() { return engine_; }
+    SoundRecorder& sounds() { return sounds_; }
+    float FrameTime() const { return options_.frameTime; }
+
+    void RunFrame() { engine_.Frame(options_.frameTime); }
+    void RunFrames(int count);
+    // Whole frames covering `seconds` of real time.
+    void RunSeconds(double seconds);
+    // Frame by frame until `done` holds (checked after each frame); false after `maxSeconds`.
+    bool RunUntil(const std::function<bool()>& done, double maxSeconds);
+
+    // Pointer input in screen pixels (origin bottom-left), applied at the next frame.
+    void Press(Vec2 position) { engine_.input().QueuePress(position); }
+    void Move(Vec2 position) { engine_.input().QueueMove(position); }
+    void Release() { engine_.input().QueueRelease(); }
+    void Back() { engine_.input().QueueBack(); }
+
+private:
+    HeadlessOptions options_;
+    SoundRecorder sounds_;  // declared first: it must outlive the engine's sources
+    Engine engine_;
+};
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Audio sources and the clip clock that ends non-looping plays.
+#include "platform/audio.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace engine {
+
+void AudioSource::SetVolume(float volume) { volume_ = Clamp01(volume); }
+
+void AudioSource::SetPanStereo(float pan) { pan_ = Clamp(pan, -1.0f, 1.0f); }
+
+void AudioSource::Play() {
+    if (!Object().ActiveInHierarchy()) {
+        Log("AudioSource: " + Object().Name() + " is inactive; nothing played");
+        return;
+    }
+    if (clip.IsEmpty()) return;
+    playing_ = true;
+    playedFor_ = 0.0f;
+    if (AudioOutput* out = GetEngine().audio().Output()) out->Played(*this);
+}
+
+void AudioSource::Stop() {
+    if (!playing_) return;
+    playing_ = false;
+    if (AudioOutput* out = GetEngine().audio().Output()) out->Stopped(*this);
+}
+
+void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
+    if (!Object().ActiveInHierarchy()) {
+        Log("AudioSource: " + Object().Name() + " is inactive; nothing played");
+        return;
+    }
+    if (oneShot.IsEmpty()) return;
+    if (AudioOutput* out = GetEngine().audio().Output()) {
+        out->PlayedOneShot(*this, oneShot, Clamp01(volume_ * volumeScale));
+    }
+}
+
+void AudioSource::OnCreate() { GetEngine().audio().Register(*this); }
+
+void AudioSource::OnDeactivate() { Stop(); }
+
+void AudioSource::OnDestroy() { GetEngine().audio().Unregister(*this); }
+
+void Audio::Register(AudioSource& source) { sources_.push_back(&source); }
+
+void Audio::Unregister(AudioSource& source) {
+    sources_.erase(std::remove(sources_.begin(), sources_.end(), &source), sources_.end());
+    if (output_) output_->Removed(source);
+}
+
+void Audio::Advance(float realDeltaTime) {
+    for (AudioSource* s : sources_) {
+        if (!s->playing_ || s->loop) continue;
+        s->playedFor_ += realDeltaTime;
+        if (s->playedFor_ + static_cast<float>(kTimeEpsilon) >= s->clip.length) s->Stop();
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,86 @@
+// The audio model: clips, and sources that play them. Sources keep their own state (playing,
+// volume, pan); an AudioOutput (the sound backend, or the headless recorder) hears every play
+// and stop and may read the sources each frame.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+
+namespace engine {
+
+// A sound by resource path, with its length in seconds.
+struct AudioClip {
+    std::string name;
+    float length = 1.0f;
+
+    bool IsEmpty() const { return name.empty(); }
+};
+
+class AudioSource;
+
+// Contract of a sound backend: hear what sources do. Calls arrive on the main thread.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+    // The source started its own clip (from the beginning).
+    virtual void Played(const AudioSource& source) = 0;
+    // A one-shot of `clip` at `volume` (source volume x scale), mixed over anything playing.
+    virtual void PlayedOneShot(const AudioSource& source, const AudioClip& clip,
+                               float volume) = 0;
+    virtual void Stopped(const AudioSource& source) = 0;
+    virtual void Removed(const AudioSource& source) { (void)source; }
+};
+
+class AudioSource : public Component {
+public:
+    AudioClip clip;
+    bool loop = false;
+
+    float Volume() const { return volume_; }
+    // Clamped to [0, 1].
+    void SetVolume(float volume);
+    float PanStereo() const { return pan_; }
+    // Clamped to [-1, 1]: full left to full right.
+    void SetPanStereo(float pan);
+
+    // Plays `clip` from the start; a source with no clip stays silent.
+    void Play();
+    void Stop();
+    // Plays `oneShot` over whatever this source is playing; does not change `clip`.
+    void PlayOneShot(const AudioClip& oneShot, float volumeScale = 1.0f);
+    // True while the source's own clip plays (a looping clip until stopped).
+    bool IsPlaying() const { return playing_; }
+
+    void OnCreate() override;
+    void OnDeactivate() override;
+    void OnDestroy() override;
+
+private:
+    friend class Audio;
+    float volume_ = 1.0f;
+    float pan_ = 0.0f;
+    bool playing_ = false;
+    float playedFor_ = 0.0f;
+};
+
+class Audio {
+public:
+    // nullptr silences everything (the model still keeps time).
+    void SetOutput(AudioOutput* output) { output_ = output; }
+    AudioOutput* Output() const { return output_; }
+    const std::vector<AudioSource*>& Sources() const { return sources_; }
+
+    // Frame step: a clip that played to its end stops.
+    void Advance(float realDeltaTime);
+
+    void Register(AudioSource& source);
+    void Unregister(AudioSource& source);
+
+private:
+    AudioOutput* output_ = nullptr;
+    std::vector<AudioSource*> sources_;
+};
+
+}  // namespace engine

@@ -1,0 +1,25 @@
+// A perspective camera on its scene object: it looks along the object's local +z with +y up.
+// Viewport space: x and y from 0 (left, bottom) to 1 (right, top), z the depth along the view
+// direction. WorldToViewportPoint and ViewportToWorldPoint undo each other.
+#pragma once
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+class Camera : public Component {
+public:
+    // Vertical field of view, degrees.
+    float fieldOfView = 60.0f;
+    float nearClip = 0.3f;
+    float farClip = 1000.0f;
+    Color background{0.0f, 0.0f, 0.0f, 1.0f};
+
+    // Width over height of the screen the camera draws to.
+    float Aspect() const;
+    Vec3 WorldToViewportPoint(Vec3 world) const;
+    Vec3 ViewportToWorldPoint(Vec3 viewport) const;
+};
+
+}  // namespace engine

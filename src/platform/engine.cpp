@@ -1,0 +1,292 @@
+// The frame loop, object lifetimes and scene loading.
+#include "platform/engine.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+template <class T, class Pred>
+void EraseIf(std::vector<T>& v, Pred pred) {
+    v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+
+}  // namespace
+
+Engine::Engine() : routines_(time_), tweens_(*this), ui_(*this) {}
+
+Engine::~Engine() {
+    // Every component hears OnDeactivate and OnDestroy, so static references are cleared
+    // before the objects go.
+    std::vector<SceneObject*> all;
+    for (auto& o : objects_) {
+        if (!o->parent_) CollectTree(*o, all);
+    }
+    DestroyNow(all);
+    routines_.StopEverything();
+}
+
+void Engine::SetCapabilities(const Capabilities& capabilities) {
+    capabilities_ = capabilities;
+    input_.SetMobilePlatform(capabilities.mobile);
+}
+
+SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
+    std::unique_ptr<SceneObject> owned(new SceneObject(*this, ++nextObjectId_, std::move(name)));
+    SceneObject& o = *owned;
+    if (parent && !IsAlive(parent)) {
+        Log("CreateObject: parent of " + o.name_ + " is gone; made a root object");
+        parent = nullptr;
+    }
+    if (parent) {
+        o.parent_ = parent;
+        parent->children_.push_back(&o);
+        o.activeInHierarchy_ = parent->activeInHierarchy_;
+    }
+    alive_.insert(&o);
+    objects_.push_back(std::move(owned));
+    return o;
+}
+
+SceneObject& Engine::Instantiate(const Prefab& prefab) {
+    return Instantiate(prefab, prefab.position, prefab.rotation);
+}
+
+SceneObject& Engine::Instantiate(const Prefab& prefab, Vec3 position, Quat rotation) {
+    BeginBuild();
+    SceneObject& root = CreateObject(prefab.name);
+    root.SetLocalPosition(position);
+    root.SetLocalRotation(rotation);
+    if (prefab.build) prefab.build(root);
+    EndBuild();
+    return root;
+}
+
+void Engine::EndBuild() {
+    if (--buildDepth_ > 0) return;
+    std::vector<Component*> batch;
+    batch.swap(pendingCreate_);
+    CreateHooks(batch);
+}
+
+void Engine::OnComponentAttached(Component& component, bool frameStep) {
+    components_.push_back(&component);
+    if (frameStep) frameSteps_.push_back(&component);
+    unstarted_.push_back(&component);
+    if (buildDepth_ > 0) {
+        pendingCreate_.push_back(&component);
+    } else {
+        CreateHooks({&component});
+    }
+}
+
+void Engine::CreateHooks(const std::vector<Component*>& batch) {
+    // Every OnCreate of the batch runs before any OnActivate, so set-up code can find the
+    // other objects of its scene or prefab.
+    for (Component* c : batch) {
+        if (c->destroyed_) continue;
+        c->created_ = true;
+        c->OnCreate();
+    }
+    for (Component* c : batch) {
+        if (c->destroyed_ || c->hookActive_ || !c->Object().ActiveInHierarchy()) continue;
+        c->hookActive_ = true;
+        c->OnActivate();
+    }
+}
+
+void Engine::ActivationChanged(SceneObject& object, bool active) {
+    if (!active) routines_.StopAllOwnedBy(object);
+    auto& comps = object.components_;
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (!c->created_ || c->destroyed_ || c->hookActive_ == active) continue;
+        c->hookActive_ = active;
+        if (active) {
+            c->OnActivate();
+        } else {
+            c->OnDeactivate();
+        }
+    }
+}
+
+bool Engine::IsAlive(const SceneObject* object) const {
+    return object && alive_.count(object) != 0;
+}
+
+SceneObject* Engine::FindObject(std::string_view name) const {
+    for (const auto& o : objects_) {
+        if (o->name_ == name && !o->dying_) return o.get();
+    }
+    return nullptr;
+}
+
+std::vector<SceneObject*> Engine::FindObjectsWithTag(std::string_view tag) const {
+    std::vector<SceneObject*> found;
+    for (const auto& o : objects_) {
+        if (o->tag_ == tag && o->activeInHierarchy_) found.push_back(o.get());
+    }
+    return found;
+}
+
+void Engine::Destroy(SceneObject* object) {
+    if (!IsAlive(object)) {
+        Log("Destroy: the object is already gone");
+        return;
+    }
+    if (object->destroyRequested_) {
+        Log("Destroy: " + object->name_ + " is already being destroyed");
+        return;
+    }
+    std::vector<SceneObject*> tree;
+    CollectTree(*object, tree);
+    for (SceneObject* o : tree) o->destroyRequested_ = true;
+    destroyQueue_.push_back(object);
+}
+
+void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
+    out.push_back(&root);
+    for (SceneObject* child : root.children_) CollectTree(*child, out);
+}
+
+void Engine::CarryOutDestroys() {
+    while (!destroyQueue_.empty()) {
+        std::vector<SceneObject*> queued;
+        queued.swap(destroyQueue_);
+        std::vector<SceneObject*> doomed;
+        for (SceneObject* o : queued) {
+            if (IsAlive(o) && !o->dying_) CollectTree(*o, doomed);
+        }
+        DestroyNow(doomed);
+    }
+}
+
+void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
+    if (doomed.empty()) return;
+    for (SceneObject* o : doomed) {
+        o->dying_ = true;
+        o->destroyRequested_ = true;
+    }
+    // Leaving: inactive first (hooks see an inactive object), then OnDeactivate, OnDestroy.
+    std::vector<SceneObject*> wasActive;
+    for (SceneObject* o : doomed) {
+        if (o->activeInHierarchy_) wasActive.push_back(o);
+        o->activeInHierarchy_ = false;
+        routines_.StopAllOwnedBy(*o);
+    }
+    for (SceneObject* o : wasActive) ActivationChanged(*o, false);
+    for (SceneObject* o : doomed) {
+        // Index loop: OnDestroy may add components, which are destroyed with the rest.
+        for (size_t i = 0; i < o->components_.size(); ++i) {
+            Component* c = o->components_[i].get();
+            c->destroyed_ = true;
+            routines_.EndRoutinesOf(*c);
+            if (c->created_) c->OnDestroy();
+        }
+        tweens_.Kill(*o);
+    }
+    for (SceneObject* o : doomed) {
+        SceneObject* p = o->parent_;
+        if (p && !p->dying_) {
+            EraseIf(p->children_, [o](SceneObject* s) { return s == o; });
+        }
+        alive_.erase(o);
+    }
+    auto gone = [](Component* c) { return c->destroyed_; };
+    EraseIf(components_, gone);
+    EraseIf(frameSteps_, gone);
+    EraseIf(unstarted_, gone);
+    EraseIf(pendingCreate_, gone);
+    EraseIf(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->dying_; });
+}
+
+void Engine::RegisterScene(int index, SceneBuilder builder) {
+    scenes_[index] = std::move(builder);
+}
+
+void Engine::LoadSceneAsync(int index) {
+    if (!HasScene(index)) {
+        Log("LoadSceneAsync: no scene with build index " + std::to_string(index));
+        return;
+    }
+    pendingScene_ = index;
+}
+
+void Engine::AddBeforeSceneLoad(std::function<void()> listener) {
+    beforeSceneLoad_.push_back(std::move(listener));
+}
+
+void Engine::CompleteSceneLoad() {
+    if (pendingScene_ < 0) return;
+    int index = pendingScene_;
+    pendingScene_ = -1;
+    for (auto& listener : beforeSceneLoad_) listener();
+    UnloadScene();
+    look_ = SceneLook{};
+    activeScene_ = index;
+    BeginBuild();
+    scenes_[index](*this);
+    EndBuild();
+}
+
+void Engine::UnloadScene() {
+    std::vector<SceneObject*> doomed;
+    for (auto& o : objects_) {
+        if (!o->parent_ && !o->keep_) CollectTree(*o, doomed);
+    }
+    DestroyNow(doomed);
+}
+
+void Engine::PostCallback(std::function<void()> callback) {
+    callbacks_.push_back(std::move(callback));
+}
+
+void Engine::RunFirstFrames() {
+    size_t count = unstarted_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = unstarted_[i];
+        if (c->destroyed_ || !c->created_ || c->started_) continue;
+        if (!c->Object().ActiveInHierarchy()) continue;
+        c->started_ = true;
+        c->OnFirstFrame();
+    }
+    EraseIf(unstarted_, [](Component* c) { return c->started_ || c->destroyed_; });
+}
+
+void Engine::RunFrameSteps() {
+    size_t count = frameSteps_.size();
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = frameSteps_[i];
+        if (c->destroyed_ || !c->started_ || !c->Object().ActiveInHierarchy()) continue;
+        c->OnFrame();
+    }
+}
+
+void Engine::DeliverCallbacks() {
+    // Swapping keeps both buffers' capacity; callbacks posted now wait for the next frame.
+    delivering_.swap(callbacks_);
+    for (auto& callback : delivering_) callback();
+    delivering_.clear();
+}
+
+void Engine::Frame(float realDeltaTime) {
+    time_.BeginFrame(realDeltaTime);
+    CompleteSceneLoad();
+    input_.Sample();
+    ui_.Dispatch(input_);
+    RunFirstFrames();
+    RunFrameSteps();
+    routines_.ResumeTimed();
+    tweens_.Advance(time_.DeltaTime());
+    physics_.DetectTriggers();
+    DeliverCallbacks();
+    audio_.Advance(time_.UnscaledDeltaTime());
+    if (renderer_) renderer_->DrawFrame(*this);
+    routines_.ResumeEndOfFrame();
+    CarryOutDestroys();
+}
+
+}  // namespace engine

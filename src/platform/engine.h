@@ -1,0 +1,194 @@
+// The engine: every service, the scene objects, scene loading and the frame loop.
+//
+// One frame, in this order:
+//   1. a scene load asked for in an earlier frame completes (old objects go, the new scene
+//      is built);
+//   2. input is sampled and UI clicks and scroll-bar changes are dispatched;
+//   3. OnFirstFrame of components not yet started, in creation order;
+//   4. OnFrame of active components, in creation order;
+//   5. timed routines whose waits are over resume, in the order they were started;
+//   6. tweens advance by the scaled frame time, in creation order;
+//   7. trigger entries are detected and OnTriggerEnter is called;
+//   8. package callbacks are delivered (advertisements, game services, alerts);
+//   9. the frame is drawn (when a renderer is attached) and end-of-frame waits resume;
+//  10. deferred destroys are carried out.
+// A backend drives Frame() (a loop on desktop, the browser's frame callback on the web);
+// the engine never calls back into a backend except through the contracts below.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/routine.h"
+#include "platform/scene.h"
+#include "platform/time.h"
+#include "platform/tween.h"
+#include "platform/ui.h"
+#include "platform/visual.h"
+
+namespace engine {
+
+class Engine;
+
+// What the platform under the engine can do; game code asks instead of testing for a
+// platform by name.
+struct Capabilities {
+    bool mobile = false;      // a phone or tablet: touch input, the first touch is the pointer
+    bool display = false;     // frames are shown to a player
+    bool audio = false;       // sounds are heard
+    bool shareFiles = false;  // pictures can be shared through the system
+};
+
+struct Screen {
+    int width = 720;   // pixels
+    int height = 1280;
+    float pixelRatio = 1.0f;
+};
+
+// Contract of a renderer: draw the scene's visual components and UI through its cameras.
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+    virtual void DrawFrame(Engine& engine) = 0;
+};
+
+using SceneBuilder = std::function<void(Engine&)>;
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    Time& time() { return time_; }
+    const Time& time() const { return time_; }
+    Input& input() { return input_; }
+    const Input& input() const { return input_; }
+    RoutineScheduler& routines() { return routines_; }
+    Tweens& tweens() { return tweens_; }
+    Physics& physics() { return physics_; }
+    const Physics& physics() const { return physics_; }
+    Ui& ui() { return ui_; }
+    const Ui& ui() const { return ui_; }
+    Audio& audio() { return audio_; }
+    // The engine's own generator (integer ranges exclude the upper bound).
+    Random& random() { return random_; }
+    SceneLook& look() { return look_; }
+
+    const Capabilities& capabilities() const { return capabilities_; }
+    void SetCapabilities(const Capabilities& capabilities);
+    const Screen& screen() const { return screen_; }
+    void SetScreen(const Screen& screen) { screen_ = screen; }
+    void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+
+    // Objects. A new object's hooks run once the scene or prefab that builds it is complete;
+    // one made outside any build gets them at once.
+    SceneObject& CreateObject(std::string name, SceneObject* parent = nullptr);
+    // At the prefab's own position and rotation, or at the ones given.
+    SceneObject& Instantiate(const Prefab& prefab);
+    SceneObject& Instantiate(const Prefab& prefab, Vec3 position, Quat rotation);
+    // Deferred to the end of the frame, with the whole subtree. Twice, or on an object that
+    // is gone, is a no-op with a log line.
+    void Destroy(SceneObject* object);
+    bool IsAlive(const SceneObject* object) const;
+    // In creation order, children included.
+    const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    // The first object (in creation order) with the name, active or not.
+    SceneObject* FindObject(std::string_view name) const;
+    // Active objects with the tag, in creation order.
+    std::vector<SceneObject*> FindObjectsWithTag(std::string_view tag) const;
+    // The first component of the type, in creation order, on an active object unless asked.
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) const;
+
+    // Scenes, by build index.
+    void RegisterScene(int index, SceneBuilder builder);
+    bool HasScene(int index) const { return scenes_.count(index) != 0; }
+    // The replacement happens at the start of the next frame; the rest of this frame runs on
+    // in the old scene. An unknown index is a no-op with a log line.
+    void LoadSceneAsync(int index);
+    // -1 until the first scene is built.
+    int ActiveSceneIndex() const { return activeScene_; }
+    int PendingSceneIndex() const { return pendingScene_; }
+    // Runs just before a scene is replaced (stores flush their writes here).
+    void AddBeforeSceneLoad(std::function<void()> listener);
+
+    // Package callbacks, delivered in order in step 8 of the next frame that reaches it.
+    void PostCallback(std::function<void()> callback);
+
+    // One frame of `realDeltaTime` seconds.
+    void Frame(float realDeltaTime);
+
+    void Quit() { quitRequested_ = true; }
+    bool QuitRequested() const { return quitRequested_; }
+
+private:
+    friend class SceneObject;
+    void BeginBuild() { ++buildDepth_; }
+    void EndBuild();
+    void OnComponentAttached(Component& component, bool frameStep);
+    void CreateHooks(const std::vector<Component*>& batch);
+    void ActivationChanged(SceneObject& object, bool active);
+    void CompleteSceneLoad();
+    void UnloadScene();
+    void RunFirstFrames();
+    void RunFrameSteps();
+    void DeliverCallbacks();
+    void CarryOutDestroys();
+    void DestroyNow(std::vector<SceneObject*>& doomed);
+    static void CollectTree(SceneObject& root, std::vector<SceneObject*>& out);
+
+    Time time_;
+    Input input_;
+    RoutineScheduler routines_;
+    Tweens tweens_;
+    Physics physics_;
+    Ui ui_;
+    Audio audio_;
+    Random random_;
+    SceneLook look_;
+    Capabilities capabilities_;
+    Screen screen_;
+    Renderer* renderer_ = nullptr;
+
+    std::vector<std::unique_ptr<SceneObject>> objects_;
+    std::unordered_set<const SceneObject*> alive_;
+    std::vector<Component*> components_;      // creation order
+    std::vector<Component*> frameSteps_;      // those with OnFrame, creation order
+    std::vector<Component*> unstarted_;       // waiting for OnFirstFrame
+    std::vector<Component*> pendingCreate_;   // built, hooks not yet run
+    std::vector<SceneObject*> destroyQueue_;
+    int buildDepth_ = 0;
+    uint64_t nextObjectId_ = 0;
+
+    std::map<int, SceneBuilder> scenes_;
+    int activeScene_ = -1;
+    int pendingScene_ = -1;
+    std::vector<std::function<void()>> beforeSceneLoad_;
+
+    std::vector<std::function<void()>> callbacks_;
+    std::vector<std::function<void()>> delivering_;
+    bool quitRequested_ = false;
+};
+
+template <class T>
+T* Engine::FindObjectOfType(bool includeInactive) const {
+    for (Component* c : components_) {
+        if (c->destroyed_) continue;
+        if (!includeInactive && !c->Object().ActiveInHierarchy()) continue;
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

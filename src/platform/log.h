@@ -1,0 +1,45 @@
+// The engine log: plain text lines, no level or tag, to one replaceable sink.
+// Standard error by default; tests install a capture buffer.
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class LogSink {
+public:
+    virtual ~LogSink() = default;
+    virtual void WriteLine(std::string_view line) = 0;
+};
+
+// Writes one line to the current sink. Safe to call from any thread.
+void Log(std::string_view line);
+
+// Installs a sink (nullptr restores standard error) and returns the previous one.
+LogSink* SetLogSink(LogSink* sink);
+
+// Collects every line while it is alive; restores the previous sink when it goes.
+class LogCapture : public LogSink {
+public:
+    LogCapture();
+    ~LogCapture() override;
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    void WriteLine(std::string_view line) override;
+    std::vector<std::string> Lines() const;
+    // Lines written since the previous call.
+    std::vector<std::string> TakeLines();
+    size_t Count(std::string_view fragment) const;
+    void Clear();
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+    LogSink* previous_;
+};
+
+}  // namespace engine

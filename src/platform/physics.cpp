@@ -1,0 +1,199 @@
+// Ray casts and overlap tests on boxes and spheres in world space.
+#include "platform/physics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+struct WorldBox {
+    Vec3 center;
+    Vec3 axis[3];
+    float half[3];
+};
+
+struct WorldSphere {
+    Vec3 center;
+    float radius;
+};
+
+WorldBox BoxOf(const Collider& c) {
+    const SceneObject& o = c.Object();
+    Vec3 s = o.LossyScale();
+    Quat r = o.WorldRotation();
+    return {o.TransformPoint(c.center),
+            {r.Rotate({1, 0, 0}), r.Rotate({0, 1, 0}), r.Rotate({0, 0, 1})},
+            {std::fabs(c.size.x * s.x) * 0.5f, std::fabs(c.size.y * s.y) * 0.5f,
+             std::fabs(c.size.z * s.z) * 0.5f}};
+}
+
+WorldSphere SphereOf(const Collider& c) {
+    const SceneObject& o = c.Object();
+    Vec3 s = o.LossyScale();
+    float largest = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    return {o.TransformPoint(c.center), std::fabs(c.radius) * largest};
+}
+
+Vec3 ClosestPoint(const WorldBox& box, Vec3 p) {
+    Vec3 d = p - box.center;
+    Vec3 q = box.center;
+    for (int i = 0; i < 3; ++i) {
+        q = q + box.axis[i] * Clamp(Dot(d, box.axis[i]), -box.half[i], box.half[i]);
+    }
+    return q;
+}
+
+bool SphereBox(const WorldSphere& s, const WorldBox& b) {
+    Vec3 d = s.center - ClosestPoint(b, s.center);
+    return Dot(d, d) <= s.radius * s.radius;
+}
+
+bool SphereSphere(const WorldSphere& a, const WorldSphere& b) {
+    Vec3 d = a.center - b.center;
+    float r = a.radius + b.radius;
+    return Dot(d, d) <= r * r;
+}
+
+float Radius(const WorldBox& b, Vec3 axis) {
+    float r = 0.0f;
+    for (int i = 0; i < 3; ++i) r += b.half[i] * std::fabs(Dot(b.axis[i], axis));
+    return r;
+}
+
+// Separating-axis test over the 3 + 3 face normals and the 9 edge cross products.
+bool BoxBox(const WorldBox& a, const WorldBox& b) {
+    Vec3 d = b.center - a.center;
+    auto separated = [&](Vec3 axis) {
+        if (Dot(axis, axis) < 1e-12f) return false;  // parallel edges: covered by face axes
+        return std::fabs(Dot(d, axis)) > Radius(a, axis) + Radius(b, axis);
+    };
+    for (int i = 0; i < 3; ++i) {
+        if (separated(a.axis[i]) || separated(b.axis[i])) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (separated(Cross(a.axis[i], b.axis[j]))) return false;
+        }
+    }
+    return true;
+}
+
+// Distance along a unit ray to where it enters the box; nothing when it misses or starts
+// inside.
+std::optional<float> RayBox(Vec3 origin, Vec3 dir, const WorldBox& b) {
+    Vec3 rel = origin - b.center;
+    float enter = -INFINITY;
+    float exit = INFINITY;
+    for (int i = 0; i < 3; ++i) {
+        float o = Dot(rel, b.axis[i]);
+        float d = Dot(dir, b.axis[i]);
+        if (std::fabs(d) < 1e-12f) {
+            if (std::fabs(o) > b.half[i]) return std::nullopt;
+            continue;
+        }
+        float t1 = (-b.half[i] - o) / d;
+        float t2 = (b.half[i] - o) / d;
+        if (t1 > t2) std::swap(t1, t2);
+        enter = std::max(enter, t1);
+        exit = std::min(exit, t2);
+    }
+    if (enter > exit || enter < 0.0f) return std::nullopt;
+    return enter;
+}
+
+std::optional<float> RaySphere(Vec3 origin, Vec3 dir, const WorldSphere& s) {
+    Vec3 m = origin - s.center;
+    float c = Dot(m, m) - s.radius * s.radius;
+    if (c <= 0.0f) return std::nullopt;  // starts inside
+    float b = Dot(m, dir);
+    if (b > 0.0f) return std::nullopt;  // pointing away
+    float disc = b * b - c;
+    if (disc < 0.0f) return std::nullopt;
+    return -b - std::sqrt(disc);
+}
+
+bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+void Collider::OnCreate() { GetEngine().physics().Register(*this); }
+
+void Collider::OnDestroy() { GetEngine().physics().Unregister(*this); }
+
+void Physics::Register(Collider& collider) { colliders_.push_back(&collider); }
+
+void Physics::Unregister(Collider& collider) {
+    colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &collider),
+                     colliders_.end());
+    auto involves = [&](const Pair& p) { return p.first == &collider || p.second == &collider; };
+    previous_.erase(std::remove_if(previous_.begin(), previous_.end(), involves), previous_.end());
+}
+
+bool Physics::Overlap(const Collider& a, const Collider& b) {
+    bool aBox = a.Shape() == ColliderShape::Box;
+    bool bBox = b.Shape() == ColliderShape::Box;
+    if (aBox && bBox) return BoxBox(BoxOf(a), BoxOf(b));
+    if (!aBox && !bBox) return SphereSphere(SphereOf(a), SphereOf(b));
+    return aBox ? SphereBox(SphereOf(b), BoxOf(a)) : SphereBox(SphereOf(a), BoxOf(b));
+}
+
+std::optional<RayHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
+                                       uint32_t layerMask) const {
+    Vec3 dir = Normalized(direction);
+    if (!Finite(origin) || !Finite(direction) || Dot(dir, dir) == 0.0f) {
+        Log("Raycast: direction must be finite and non-zero; no hit");
+        return std::nullopt;
+    }
+    std::optional<RayHit> best;
+    for (Collider* c : colliders_) {
+        if (c->isTrigger || !c->Object().ActiveInHierarchy()) continue;
+        if (c->layer < 0 || c->layer > 31 || !(layerMask & (1u << c->layer))) continue;
+        std::optional<float> t = c->Shape() == ColliderShape::Box
+                                     ? RayBox(origin, dir, BoxOf(*c))
+                                     : RaySphere(origin, dir, SphereOf(*c));
+        if (!t || *t > maxDistance || (best && *t >= best->distance)) continue;
+        best = RayHit{&c->Object(), c, origin + dir * *t, *t};
+    }
+    return best;
+}
+
+bool Physics::WasOverlapping(const Pair& pair) const {
+    return std::find(previous_.begin(), previous_.end(), pair) != previous_.end();
+}
+
+void Physics::DetectTriggers() {
+    current_.clear();
+    entries_.clear();
+    for (Collider* mover : colliders_) {
+        if (!mover->moving || !mover->Object().ActiveInHierarchy()) continue;
+        for (Collider* trigger : colliders_) {
+            if (!trigger->isTrigger || trigger == mover) continue;
+            if (&trigger->Object() == &mover->Object()) continue;
+            if (!trigger->Object().ActiveInHierarchy() || !Overlap(*mover, *trigger)) continue;
+            Pair pair{mover, trigger};
+            current_.push_back(pair);
+            if (!WasOverlapping(pair)) entries_.emplace_back(mover, trigger);
+        }
+    }
+    previous_.swap(current_);
+    // Hooks run after the scan, so what they change cannot disturb it.
+    for (auto& [mover, trigger] : entries_) Notify(*mover, *trigger);
+}
+
+void Physics::Notify(Collider& mover, Collider& trigger) {
+    SceneObject& a = trigger.Object();
+    SceneObject& b = mover.Object();
+    for (size_t i = 0, n = a.Components().size(); i < n; ++i) {
+        a.Components()[i]->OnTriggerEnter(b);
+    }
+    for (size_t i = 0, n = b.Components().size(); i < n; ++i) {
+        b.Components()[i]->OnTriggerEnter(a);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,95 @@
+// Colliders, the ray cast and trigger entries.
+// Colliders are boxes or spheres in their object's local space. Rays never hit triggers and
+// never hit a collider they start inside. A trigger entry is a moving collider (the ball)
+// that begins to overlap a trigger volume in this frame; both objects hear OnTriggerEnter.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+constexpr int kDefaultLayer = 0;
+// Colliders on this layer are skipped by rays cast with the default mask.
+constexpr int kIgnoreRaycastLayer = 2;
+constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
+
+enum class ColliderShape : uint8_t { Box, Sphere };
+
+class Collider : public Component {
+public:
+    ColliderShape Shape() const { return shape_; }
+    bool isTrigger = false;
+    // 0 to 31.
+    int layer = kDefaultLayer;
+    // A moving collider detects entries into trigger volumes.
+    bool moving = false;
+    // Centre in the object's local space.
+    Vec3 center;
+    // Box edge lengths, local space.
+    Vec3 size{1.0f, 1.0f, 1.0f};
+    // Sphere radius, local space; the world radius uses the largest axis of the scale.
+    float radius = 0.5f;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+
+protected:
+    explicit Collider(ColliderShape shape) : shape_(shape) {}
+
+private:
+    ColliderShape shape_;
+};
+
+class BoxCollider : public Collider {
+public:
+    BoxCollider() : Collider(ColliderShape::Box) {}
+};
+
+class SphereCollider : public Collider {
+public:
+    SphereCollider() : Collider(ColliderShape::Sphere) {}
+};
+
+struct RayHit {
+    SceneObject* object = nullptr;
+    Collider* collider = nullptr;
+    Vec3 point;
+    float distance = 0.0f;
+};
+
+class Physics {
+public:
+    // Nearest non-trigger collider of an active object on the mask's layers. A zero or
+    // non-finite direction hits nothing and logs a line.
+    std::optional<RayHit> Raycast(Vec3 origin, Vec3 direction, float maxDistance = INFINITY,
+                                  uint32_t layerMask = kDefaultRaycastLayers) const;
+
+    // Frame step: finds this frame's trigger entries and calls the hooks.
+    void DetectTriggers();
+
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    size_t ColliderCount() const { return colliders_.size(); }
+
+    // Whether two colliders overlap now, in world space.
+    static bool Overlap(const Collider& a, const Collider& b);
+
+private:
+    using Pair = std::pair<const Collider*, const Collider*>;
+    bool WasOverlapping(const Pair& pair) const;
+    static void Notify(Collider& mover, Collider& trigger);
+
+    std::vector<Collider*> colliders_;
+    std::vector<Pair> previous_;
+    std::vector<Pair> current_;
+    std::vector<std::pair<Collider*, Collider*>> entries_;
+};
+
+}  // namespace engine

@@ -1,0 +1,26 @@
+// A small seedable generator (xoshiro256**) with the engine's integer range rule:
+// Range(min, max) draws from min up to but not including max; an empty range gives min.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+public:
+    explicit Random(uint64_t seed = 0) { Seed(seed); }
+
+    void Seed(uint64_t seed);
+    uint64_t NextU64();
+    // Uniform in [0, 1).
+    float Value();
+    // Uniform integer in [min, max); min when max <= min.
+    int Range(int min, int max);
+    // Uniform float in [min, max); min when max <= min.
+    float Range(float min, float max);
+
+private:
+    uint64_t state_[4] = {};
+};
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+// Scene objects, their components and prefabs: the tree every scene is made of.
+//
+// Hook order is the engine's promise to game code: OnCreate once when the object is built or
+// instantiated (active or not), OnActivate / OnDeactivate whenever the object becomes active /
+// inactive in the hierarchy, OnFirstFrame once before its first per-frame step, OnFrame every
+// frame while active (also at time scale 0), OnTriggerEnter, OnDestroy.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/routine.h"
+
+namespace engine {
+
+class Engine;
+class SceneObject;
+
+// Base of every component. Game classes override the hooks (public, so the engine can see
+// which classes have a per-frame step) and declare no virtual functions of their own.
+class Component {
+public:
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    virtual void OnCreate() {}
+    virtual void OnActivate() {}
+    virtual void OnDeactivate() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnFrame() {}
+    virtual void OnTriggerEnter(SceneObject& other) { (void)other; }
+    virtual void OnDestroy() {}
+
+    SceneObject& Object() const { return *object_; }
+    Engine& GetEngine() const;
+
+    // Routines owned by this component's scene object.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+protected:
+    Component() = default;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    SceneObject* object_ = nullptr;
+    bool created_ = false;     // OnCreate has run
+    bool hookActive_ = false;  // OnActivate ran last (not OnDeactivate)
+    bool started_ = false;     // OnFirstFrame has run
+    bool destroyed_ = false;
+};
+
+namespace detail {
+// A class has a per-frame step when it (or a base below Component) overrides OnFrame.
+template <class T>
+constexpr bool kHasFrameStep = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+}  // namespace detail
+
+class SceneObject {
+public:
+    ~SceneObject();
+    SceneObject(const SceneObject&) = delete;
+    SceneObject& operator=(const SceneObject&) = delete;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    // Unique for the engine's lifetime, in creation order.
+    uint64_t Id() const { return id_; }
+    Engine& GetEngine() const { return engine_; }
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    SceneObject* Parent() const { return parent_; }
+    size_t ChildCount() const { return children_.size(); }
+    // nullptr and a log line when there is no such child.
+    SceneObject* Child(size_t index) const;
+    const std::vector<SceneObject*>& Children() const { return children_; }
+    // Re-parents keeping the local transform; nullptr makes it a root. A cycle is refused.
+    void SetParent(SceneObject* parent);
+    SceneObject& CreateChild(std::string name);
+
+    // Transform: local values are relative to the parent; world values go through every parent.
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    Quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    Vec3 WorldPosition() const;
+    void SetWorldPosition(Vec3 p);
+    Quat WorldRotation() const;
+    void SetWorldRotation(Quat q);
+    // Product of the scales up the tree (rotation ignored).
+    Vec3 LossyScale() const;
+    Vec3 TransformPoint(Vec3 local) const;
+    Vec3 InverseTransformPoint(Vec3 world) const;
+    // Rotation only, as for a facing or a ray direction.
+    Vec3 TransformDirection(Vec3 local) const;
+    Vec3 InverseTransformDirection(Vec3 world) const;
+
+    template <class T, class... Args>
+    T& AddComponent(Args&&... args);
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren() const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Survives scene loads; applies to the object's root.
+    void KeepAcrossLoads();
+    bool KeptAcrossLoads() const { return keep_; }
+    // Deferred to the end of the frame; see Engine::Destroy.
+    void Destroy();
+    bool DestroyRequested() const { return destroyRequested_; }
+
+private:
+    friend class Engine;
+    SceneObject(Engine& engine, uint64_t id, std::string name);
+    void AttachComponent(std::unique_ptr<Component> component, bool frameStep);
+    void RefreshActive(bool callHooks);
+    bool IsAncestorOf(const SceneObject* other) const;
+
+    Engine& engine_;
+    uint64_t id_;
+    std::string name_;
+    std::string tag_;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool keep_ = false;
+    bool destroyRequested_ = false;
+    bool dying_ = false;  // in the batch being destroyed right now
+    SceneObject* parent_ = nullptr;
+    std::vector<SceneObject*> children_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Vec3 localPosition_;
+    Quat localRotation_;
+    Vec3 localScale_{1.0f, 1.0f, 1.0f};
+};
+
+// A prefab builds a fresh object tree into the root that Engine::Instantiate makes for it.
+struct Prefab {
+    std::string name;
+    std::function<void(SceneObject& root)> build;
+    Vec3 position;
+    Quat rotation;
+};
+
+template <class T, class... Args>
+T& SceneObject::AddComponent(Args&&... args) {
+    static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *owned;
+    AttachComponent(std::move(owned), detail::kHasFrameStep<T>);
+    return ref;
+}
+
+template <class T>
+T* SceneObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T>
+T* SceneObject::GetComponentInChildren() const {
+    if (T* own = GetComponent<T>()) return own;
+    for (const SceneObject* child : children_) {
+        if (T* found = child->GetComponentInChildren<T>()) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace engine

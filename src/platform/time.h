@@ -1,0 +1,51 @@
+// Frame time: the scaled frame time is min(real frame time, largest frame time) x time scale.
+// It is fixed at the start of each frame; a time scale set mid-frame counts from the next one.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+// Waits and tweens treat a duration as reached within this margin, so that float durations
+// such as 0.3 line up with whole frames instead of slipping by one.
+constexpr double kTimeEpsilon = 1e-5;
+
+class Time {
+public:
+    float DeltaTime() const { return deltaTime_; }
+    float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
+
+    float TimeScale() const { return timeScale_; }
+    // A negative or non-finite scale is refused with a log line.
+    void SetTimeScale(float scale);
+
+    float FixedDeltaTime() const { return fixedDeltaTime_; }
+    void SetFixedDeltaTime(float seconds);
+    float MaximumDeltaTime() const { return maximumDeltaTime_; }
+    void SetMaximumDeltaTime(float seconds);
+    // -1 lets the platform choose; a window backend paces its frames by it.
+    int TargetFrameRate() const { return targetFrameRate_; }
+    void SetTargetFrameRate(int framesPerSecond) { targetFrameRate_ = framesPerSecond; }
+
+    // Sums of the scaled and real frame times since the engine started.
+    double ScaledTime() const { return scaledTime_; }
+    double RealTime() const { return realTime_; }
+    // Number of the current frame; the first frame is 1.
+    uint64_t FrameCount() const { return frameCount_; }
+
+    // Called by the engine at the start of each frame.
+    void BeginFrame(float realDeltaTime);
+
+private:
+    float deltaTime_ = 0.0f;
+    float unscaledDeltaTime_ = 0.0f;
+    float timeScale_ = 1.0f;
+    float fixedDeltaTime_ = 0.02f;
+    float maximumDeltaTime_ = 1.0f / 3.0f;
+    int targetFrameRate_ = -1;
+    double scaledTime_ = 0.0;
+    double realTime_ = 0.0;
+    uint64_t frameCount_ = 0;
+};
+
+}  // namespace engine

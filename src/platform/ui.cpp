@@ -1,0 +1,193 @@
+// UI layout, hit testing and click dispatch.
+#include "platform/ui.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/input.h"
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+Rect ParentRect(const SceneObject& o) {
+    for (const SceneObject* p = o.Parent(); p; p = p->Parent()) {
+        if (auto* canvas = p->GetComponent<UiCanvas>()) {
+            Vec2 size = canvas->Size();
+            return {0.0f, 0.0f, size.x, size.y};
+        }
+        if (auto* rect = p->GetComponent<UiRect>()) return rect->CanvasRect();
+    }
+    return {0.0f, 0.0f, kReferenceWidth, kReferenceHeight};
+}
+
+bool CatchesPointer(const SceneObject& o) {
+    if (o.GetComponent<UiButton>() || o.GetComponent<UiScrollBar>()) return true;
+    if (auto* image = o.GetComponent<UiImage>(); image && image->raycastTarget) return true;
+    if (auto* text = o.GetComponent<UiText>(); text && text->raycastTarget) return true;
+    return false;
+}
+
+void AppendTree(SceneObject& o, std::vector<SceneObject*>& out) {
+    if (!o.ActiveInHierarchy()) return;
+    if (o.GetComponent<UiRect>()) out.push_back(&o);
+    for (SceneObject* child : o.Children()) AppendTree(*child, out);
+}
+
+}  // namespace
+
+float UiCanvas::ScaleFactor() const {
+    int width = GetEngine().screen().width;
+    return width > 0 ? static_cast<float>(width) / kReferenceWidth : 1.0f;
+}
+
+Vec2 UiCanvas::Size() const {
+    float scale = ScaleFactor();
+    return {kReferenceWidth, static_cast<float>(GetEngine().screen().height) / scale};
+}
+
+Vec2 UiCanvas::ScreenToCanvas(Vec2 screen) const { return screen * (1.0f / ScaleFactor()); }
+
+Vec2 UiCanvas::CanvasToScreen(Vec2 canvas) const { return canvas * ScaleFactor(); }
+
+void UiCanvas::OnCreate() { GetEngine().ui().Register(*this); }
+
+void UiCanvas::OnDestroy() { GetEngine().ui().Unregister(*this); }
+
+Rect UiRect::CanvasRect() const {
+    Rect parent = ParentRect(Object());
+    Vec2 size{(anchorMax.x - anchorMin.x) * parent.width + sizeDelta.x,
+              (anchorMax.y - anchorMin.y) * parent.height + sizeDelta.y};
+    Vec2 anchor{anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x,
+                anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y};
+    Vec2 at{parent.x + anchor.x * parent.width + anchoredPosition.x,
+            parent.y + anchor.y * parent.height + anchoredPosition.y};
+    return {at.x - pivot.x * size.x, at.y - pivot.y * size.y, size.x, size.y};
+}
+
+UiCanvas* UiRect::Canvas() const {
+    for (const SceneObject* p = Object().Parent(); p; p = p->Parent()) {
+        if (auto* canvas = p->GetComponent<UiCanvas>()) return canvas;
+    }
+    return nullptr;
+}
+
+void UiButton::Bind(std::string operationName, std::function<void()> action) {
+    operation = std::move(operationName);
+    action_ = std::move(action);
+}
+
+void UiButton::Click() {
+    if (!action_) {
+        Log("Button " + Object().Name() + " has no bound operation");
+        return;
+    }
+    action_();
+}
+
+void UiScrollBar::SetValue(float value) {
+    value = Clamp01(value);
+    if (value == value_) return;
+    value_ = value;
+    // Index loop: a listener may add listeners.
+    for (size_t i = 0; i < listeners_.size(); ++i) listeners_[i](value_);
+}
+
+void UiScrollBar::AddListener(std::function<void(float)> listener) {
+    listeners_.push_back(std::move(listener));
+}
+
+float UiScrollBar::ValueAt(Vec2 canvasPoint) const {
+    const UiRect* rect = Object().GetComponent<UiRect>();
+    if (!rect) return value_;
+    Rect r = rect->CanvasRect();
+    if (direction == ScrollDirection::LeftToRight) {
+        return r.width > 0.0f ? Clamp01((canvasPoint.x - r.x) / r.width) : value_;
+    }
+    return r.height > 0.0f ? Clamp01((canvasPoint.y - r.y) / r.height) : value_;
+}
+
+void Ui::Register(UiCanvas& canvas) { canvases_.push_back(&canvas); }
+
+void Ui::Unregister(UiCanvas& canvas) {
+    canvases_.erase(std::remove(canvases_.begin(), canvases_.end(), &canvas), canvases_.end());
+}
+
+std::vector<UiCanvas*> Ui::SortedCanvases() const {
+    std::vector<UiCanvas*> sorted = canvases_;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const UiCanvas* a, const UiCanvas* b) {
+        return a->sortOrder < b->sortOrder;
+    });
+    return sorted;
+}
+
+std::vector<SceneObject*> Ui::DrawOrder() const {
+    std::vector<SceneObject*> out;
+    for (UiCanvas* canvas : SortedCanvases()) AppendTree(canvas->Object(), out);
+    return out;
+}
+
+SceneObject* Ui::HitTest(Vec2 screen) const {
+    std::vector<SceneObject*> order = DrawOrder();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        SceneObject* o = *it;
+        const UiRect* rect = o->GetComponent<UiRect>();
+        const UiCanvas* canvas = rect->Canvas();
+        if (!canvas || !CatchesPointer(*o)) continue;
+        if (rect->CanvasRect().Contains(canvas->ScreenToCanvas(screen))) return o;
+    }
+    return nullptr;
+}
+
+SceneObject* Ui::ControlAt(Vec2 screen) const {
+    for (SceneObject* o = HitTest(screen); o; o = o->Parent()) {
+        if (auto* b = o->GetComponent<UiButton>()) return b->interactable ? o : nullptr;
+        if (auto* s = o->GetComponent<UiScrollBar>()) return s->interactable ? o : nullptr;
+        if (o->GetComponent<UiCanvas>()) break;
+    }
+    return nullptr;
+}
+
+SceneObject* Ui::PressedControl() const {
+    if (!pressed_ || !engine_.IsAlive(pressed_) || !pressed_->ActiveInHierarchy()) return nullptr;
+    return pressed_;
+}
+
+void Ui::Dispatch(const Input& input) {
+    for (const PointerEvent& e : input.FrameEvents()) {
+        switch (e.kind) {
+            case PointerEventKind::Press:
+                Press(e.position);
+                break;
+            case PointerEventKind::Move:
+                Drag(e.position);
+                break;
+            case PointerEventKind::Release:
+                Release(e.position);
+                break;
+        }
+    }
+}
+
+void Ui::Press(Vec2 screen) {
+    pressed_ = ControlAt(screen);
+    Drag(screen);
+}
+
+void Ui::Drag(Vec2 screen) {
+    SceneObject* o = PressedControl();
+    UiScrollBar* bar = o ? o->GetComponent<UiScrollBar>() : nullptr;
+    const UiRect* rect = bar ? o->GetComponent<UiRect>() : nullptr;
+    const UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
+    if (!canvas) return;
+    bar->SetValue(bar->ValueAt(canvas->ScreenToCanvas(screen)));
+}
+
+void Ui::Release(Vec2 screen) {
+    SceneObject* o = PressedControl();
+    pressed_ = nullptr;
+    if (!o || ControlAt(screen) != o) return;
+    if (UiButton* button = o->GetComponent<UiButton>()) button->Click();
+}
+
+}  // namespace engine

@@ -1,0 +1,153 @@
+// The UI model: canvases laid out at the 720 x 1280 reference resolution and scaled to the
+// screen by its width; rectangles with anchors; text labels, images, buttons and scroll bars.
+// Canvas units run from the bottom-left corner, x right and y up, like screen pixels.
+// Drawing order is canvas sort order, then the tree (a child over its parent, a later sibling
+// over an earlier one); hit tests take the topmost element first.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+class Engine;
+class Input;
+
+constexpr float kReferenceWidth = 720.0f;
+constexpr float kReferenceHeight = 1280.0f;
+
+struct Rect {
+    float x = 0.0f;  // left
+    float y = 0.0f;  // bottom
+    float width = 0.0f;
+    float height = 0.0f;
+
+    bool Contains(Vec2 p) const {
+        return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
+    }
+    Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+};
+
+// The root of a UI tree; its own rectangle is the whole screen in canvas units.
+class UiCanvas : public Component {
+public:
+    int sortOrder = 0;
+
+    // Screen pixels per canvas unit: the screen width over 720.
+    float ScaleFactor() const;
+    Vec2 Size() const;
+    Vec2 ScreenToCanvas(Vec2 screen) const;
+    Vec2 CanvasToScreen(Vec2 canvas) const;
+
+    void OnCreate() override;
+    void OnDestroy() override;
+};
+
+// Placement of a UI element inside its parent's rectangle (the usual anchor rules: the
+// anchors are fractions of the parent, the pivot a fraction of the element itself).
+class UiRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 anchoredPosition;
+    Vec2 sizeDelta{100.0f, 100.0f};
+
+    // The element's rectangle in its canvas's units.
+    Rect CanvasRect() const;
+    // The canvas this element belongs to, or nullptr when it is outside any canvas.
+    UiCanvas* Canvas() const;
+};
+
+enum class TextAlign : uint8_t { Left, Center, Right };
+
+class UiText : public Component {
+public:
+    std::string text;
+    Color color;
+    float fontSize = 36.0f;
+    TextAlign alignment = TextAlign::Center;
+    // Text catches the pointer only when asked, so labels never steal a button's click.
+    bool raycastTarget = false;
+};
+
+class UiImage : public Component {
+public:
+    std::string sprite;  // resource path; empty draws a plain rectangle of `color`
+    Color color;
+    bool raycastTarget = true;
+};
+
+// A click (press and release over the same button) calls the bound operation. `operation`
+// names it as "Class.Operation(argument)", so scripts and reports can address the control.
+class UiButton : public Component {
+public:
+    std::string operation;
+    bool interactable = true;
+
+    void Bind(std::string operationName, std::function<void()> action);
+    // Runs the bound operation, as a click would.
+    void Click();
+
+private:
+    std::function<void()> action_;
+};
+
+enum class ScrollDirection : uint8_t { LeftToRight, BottomToTop };
+
+// A value in [0, 1] set by dragging along the bar or from code; listeners hear every change.
+class UiScrollBar : public Component {
+public:
+    ScrollDirection direction = ScrollDirection::LeftToRight;
+    bool interactable = true;
+
+    float Value() const { return value_; }
+    // Clamped to [0, 1]; listeners run when the value changes.
+    void SetValue(float value);
+    void AddListener(std::function<void(float)> listener);
+    // The value for a pointer at `canvasPoint` over the bar.
+    float ValueAt(Vec2 canvasPoint) const;
+
+private:
+    float value_ = 0.0f;
+    std::vector<std::function<void(float)>> listeners_;
+};
+
+// Dispatches the frame's pointer events to buttons and scroll bars.
+class Ui {
+public:
+    explicit Ui(const Engine& engine) : engine_(engine) {}
+
+    // Frame step 2.
+    void Dispatch(const Input& input);
+
+    // The topmost active element under a screen point that catches the pointer, or nullptr.
+    SceneObject* HitTest(Vec2 screen) const;
+    // Active elements in drawing order (bottom first), for renderers and tests.
+    std::vector<SceneObject*> DrawOrder() const;
+    const std::vector<UiCanvas*>& Canvases() const { return canvases_; }
+
+    void Register(UiCanvas& canvas);
+    void Unregister(UiCanvas& canvas);
+
+private:
+    // The button or scroll bar object that a point falls on, or nullptr.
+    SceneObject* ControlAt(Vec2 screen) const;
+    // The pressed control, if it still exists and is active.
+    SceneObject* PressedControl() const;
+    void Press(Vec2 screen);
+    void Drag(Vec2 screen);
+    void Release(Vec2 screen);
+    std::vector<UiCanvas*> SortedCanvases() const;
+
+    const Engine& engine_;
+    std::vector<UiCanvas*> canvases_;
+    // Held as the object, not the component, so a control destroyed mid-press is noticed.
+    SceneObject* pressed_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,94 @@
+// What a renderer reads: plain data that game code sets. Nothing here draws, so headless runs
+// need no renderer and tests can look at the same values a player would see.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "platform/math.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring };
+
+struct Material {
+    Color baseColor;
+    Color emission{0.0f, 0.0f, 0.0f, 1.0f};
+    float opacity = 1.0f;
+};
+
+class MeshRenderer : public Component {
+public:
+    Mesh mesh = Mesh::Cube;
+    Material material;
+};
+
+// A world-space picture such as a level's background.
+class SpriteRenderer : public Component {
+public:
+    std::string sprite;  // resource path
+    Color color;
+    Vec2 size{1.0f, 1.0f};  // world units
+};
+
+// A burst of particles; the renderer draws it from its playback time.
+class ParticleEffect : public Component {
+public:
+    float duration = 1.0f;
+    int burstCount = 30;
+    float startSpeed = 5.0f;
+    float startSize = 0.3f;
+    float lifetime = 1.0f;
+    Color startColor;
+
+    // Restarts the effect from time 0.
+    void Play();
+    void Stop();
+    bool IsPlaying() const;
+    // Scaled seconds since the last Play, or 0 when stopped.
+    float PlaybackTime() const;
+    int PlayCount() const { return playCount_; }
+
+private:
+    bool playing_ = false;
+    double startedAt_ = 0.0;
+    int playCount_ = 0;
+};
+
+// Boolean parameters that drive a named canned animation.
+class Animator : public Component {
+public:
+    std::string animation;
+
+    void SetBool(const std::string& name, bool value) { bools_[name] = value; }
+    // False for a parameter never set.
+    bool GetBool(const std::string& name) const;
+    const std::map<std::string, bool>& Bools() const { return bools_; }
+
+private:
+    std::map<std::string, bool> bools_;
+};
+
+enum class LightKind : uint8_t { Directional, Point };
+
+// Shines along its object's +z (directional) or from its position (point).
+class Light : public Component {
+public:
+    LightKind kind = LightKind::Directional;
+    Color color;
+    float intensity = 1.0f;
+    float range = 10.0f;
+};
+
+// Scene-wide look, reset by every scene load.
+struct SceneLook {
+    Color sky{0.2f, 0.3f, 0.5f, 1.0f};
+    Color ambient{0.4f, 0.4f, 0.4f, 1.0f};
+    bool fog = false;
+    Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
+    float fogStart = 20.0f;
+    float fogEnd = 120.0f;
+};
+
+}  // namespace engine
