@@ -143,13 +143,15 @@ void Engine::Destroy(SceneObject* object) {
     }
     std::vector<SceneObject*> tree;
     CollectTree(*object, tree);
-    for (SceneObject* o : tree) o->destroyRequested_ = true;
+    for (SceneObject* o : tree)
+        o->destroyRequested_ = true;
     destroyQueue_.push_back(object);
 }
 
 void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
-    for (SceneObject* child : root.children_) CollectTree(*child, out);
+    for (SceneObject* child : root.children_)
+        CollectTree(*child, out);
 }
 
 void Engine::CarryOutDestroys() {
@@ -177,7 +179,8 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
         o->activeInHierarchy_ = false;
         routines_.StopAllOwnedBy(*o);
     }
-    for (SceneObject* o : wasActive) ActivationChanged(*o, false);
+    for (SceneObject* o : wasActive)
+        ActivationChanged(*o, false);
     for (SceneObject* o : doomed) {
         // Index loop: OnDestroy may add components, which are destroyed with the rest.
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -223,7 +226,8 @@ void Engine::CompleteSceneLoad() {
     if (pendingScene_ < 0) return;
     int index = pendingScene_;
     pendingScene_ = -1;
-    for (auto& listener : beforeSceneLoad_) listener();
+    for (auto& listener : beforeSceneLoad_)
+        listener();
     UnloadScene();
     look_ = SceneLook{};
     activeScene_ = index;
@@ -268,7 +272,8 @@ void Engine::RunFrameSteps() {
 void Engine::DeliverCallbacks() {
     // Swapping keeps both buffers' capacity; callbacks posted now wait for the next frame.
     delivering_.swap(callbacks_);
-    for (auto& callback : delivering_) callback();
+    for (auto& callback : delivering_)
+        callback();
     delivering_.clear();
 }
 

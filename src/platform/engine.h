@@ -49,14 +49,14 @@ struct Capabilities {
 };
 
 struct Screen {
-    int width = 720;   // pixels
+    int width = 720;  // pixels
     int height = 1280;
     float pixelRatio = 1.0f;
 };
 
 // Contract of a renderer: draw the scene's visual components and UI through its cameras.
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void DrawFrame(Engine& engine) = 0;
 };
@@ -64,7 +64,7 @@ public:
 using SceneBuilder = std::function<void(Engine&)>;
 
 class Engine {
-public:
+  public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -132,7 +132,7 @@ public:
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
-private:
+  private:
     friend class SceneObject;
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
@@ -163,10 +163,10 @@ private:
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::unordered_set<const SceneObject*> alive_;
-    std::vector<Component*> components_;      // creation order
-    std::vector<Component*> frameSteps_;      // those with OnFrame, creation order
-    std::vector<Component*> unstarted_;       // waiting for OnFirstFrame
-    std::vector<Component*> pendingCreate_;   // built, hooks not yet run
+    std::vector<Component*> components_;     // creation order
+    std::vector<Component*> frameSteps_;     // those with OnFrame, creation order
+    std::vector<Component*> unstarted_;      // waiting for OnFirstFrame
+    std::vector<Component*> pendingCreate_;  // built, hooks not yet run
     std::vector<SceneObject*> destroyQueue_;
     int buildDepth_ = 0;
     uint64_t nextObjectId_ = 0;

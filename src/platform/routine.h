@@ -29,14 +29,15 @@ class Time;
 enum class WaitKind : uint8_t { None, Seconds, NextFrame, EndOfFrame };
 
 class Routine {
-public:
+  public:
     struct promise_type {
         promise_type() = default;
         // For a member coroutine the first argument is the object itself: remember it when it
         // is a component, so the routine can end with it.
         template <class Self, class... Args>
         explicit promise_type(Self& self, Args&&...) {
-            if constexpr (std::is_base_of_v<Component, Self>) body = &self;
+            // (g++ deduces Self as a reference here, so strip it before asking.)
+            if constexpr (std::is_base_of_v<Component, std::remove_cvref_t<Self>>) body = &self;
         }
 
         Routine get_return_object() {
@@ -62,7 +63,7 @@ public:
 
     bool IsEmpty() const { return !handle_; }
 
-private:
+  private:
     friend class RoutineScheduler;
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle Release() {
@@ -97,19 +98,21 @@ struct NextFrame {
 // begins after that point).
 struct EndOfFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept { h.promise().wait = WaitKind::EndOfFrame; }
+    void await_suspend(Routine::Handle h) const noexcept {
+        h.promise().wait = WaitKind::EndOfFrame;
+    }
     void await_resume() const noexcept {}
 };
 
 // Names one started routine; stays valid (and harmless) after the routine ends.
 class RoutineHandle {
-public:
+  public:
     RoutineHandle() = default;
     bool IsEmpty() const { return id_ == 0; }
     uint64_t Id() const { return id_; }
     friend bool operator==(RoutineHandle a, RoutineHandle b) { return a.id_ == b.id_; }
 
-private:
+  private:
     friend class RoutineScheduler;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     uint64_t id_ = 0;
@@ -118,7 +121,7 @@ private:
 // Runs every routine of the engine. Game code reaches it through StartRoutine and friends on
 // its component or scene object.
 class RoutineScheduler {
-public:
+  public:
     explicit RoutineScheduler(const Time& time) : time_(time) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -140,7 +143,7 @@ public:
     void ResumeTimed();
     void ResumeEndOfFrame();
 
-private:
+  private:
     struct Slot {
         uint64_t id = 0;
         const SceneObject* owner = nullptr;

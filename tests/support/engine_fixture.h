@@ -2,17 +2,18 @@
 // scene 1 whose contents each test builds.
 #pragma once
 
-#include <functional>
 #include <gtest/gtest.h>
+#include <functional>
 
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "probe.h"
 
 namespace enginetest {
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     engine::Engine& E() { return backend.engine(); }
 
     // Builds `build` as scene 1 in the next frame and runs that frame.
@@ -22,15 +23,11 @@ protected:
         backend.RunFrame();
     }
 
-    engine::LogCapture log;  // first, so it sees the engine's last lines too
+    // Declared before the backend: components write to the journal until the engine is gone,
+    // and the log sees the engine's last lines.
+    Journal j;
+    engine::LogCapture log;
     engine::HeadlessBackend backend;
-};
-
-// Records hook calls as "name:Hook" lines in one shared journal.
-class Journal {
-public:
-    void Add(std::string line) { lines.push_back(std::move(line)); }
-    std::vector<std::string> lines;
 };
 
 }  // namespace enginetest
