@@ -143,15 +143,13 @@ void Engine::Destroy(SceneObject* object) {
     }
     std::vector<SceneObject*> tree;
     CollectTree(*object, tree);
-    for (SceneObject* o : tree)
-        o->destroyRequested_ = true;
+    for (SceneObject* o : tree) o->destroyRequested_ = true;
     destroyQueue_.push_back(object);
 }
 
 void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
     out.push_back(&root);
-    for (SceneObject* child : root.children_)
-        CollectTree(*child, out);
+    for (SceneObject* child : root.children_) CollectTree(*child, out);
 }
 
 void Engine::CarryOutDestroys() {
@@ -179,8 +177,7 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
         o->activeInHierarchy_ = false;
         routines_.StopAllOwnedBy(*o);
     }
-    for (SceneObject* o : wasActive)
-        ActivationChanged(*o, false);
+    for (SceneObject* o : wasActive) ActivationChanged(*o, false);
     for (SceneObject* o : doomed) {
         // Index loop: OnDestroy may add components, which are destroyed with the rest.
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -206,9 +203,7 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
     EraseIf(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->dying_; });
 }
 
-void Engine::RegisterScene(int index, SceneBuilder builder) {
-    scenes_[index] = std::move(builder);
-}
+void Engine::RegisterScene(int index, SceneBuilder builder) { scenes_[index] = std::move(builder); }
 
 void Engine::LoadSceneAsync(int index) {
     if (!HasScene(index)) {
@@ -226,8 +221,7 @@ void Engine::CompleteSceneLoad() {
     if (pendingScene_ < 0) return;
     int index = pendingScene_;
     pendingScene_ = -1;
-    for (auto& listener : beforeSceneLoad_)
-        listener();
+    for (auto& listener : beforeSceneLoad_) listener();
     UnloadScene();
     look_ = SceneLook{};
     activeScene_ = index;
@@ -272,8 +266,7 @@ void Engine::RunFrameSteps() {
 void Engine::DeliverCallbacks() {
     // Swapping keeps both buffers' capacity; callbacks posted now wait for the next frame.
     delivering_.swap(callbacks_);
-    for (auto& callback : delivering_)
-        callback();
+    for (auto& callback : delivering_) callback();
     delivering_.clear();
 }
 

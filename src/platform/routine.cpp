@@ -127,9 +127,8 @@ bool RoutineScheduler::IsRunning(RoutineHandle handle) const {
 }
 
 size_t RoutineScheduler::Count() const {
-    return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), [](const Slot& s) {
-        return s.handle && !s.stopped;
-    }));
+    return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(),
+                                             [](const Slot& s) { return s.handle && !s.stopped; }));
 }
 
 bool RoutineScheduler::Ready(const Slot& slot, WaitKind pass) const {
@@ -165,9 +164,9 @@ void RoutineScheduler::ResumeEndOfFrame() {
 }
 
 void RoutineScheduler::Compact() {
-    slots_.erase(std::remove_if(slots_.begin(), slots_.end(),
-                                [](const Slot& s) { return !s.handle; }),
-                 slots_.end());
+    slots_.erase(
+        std::remove_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.handle; }),
+        slots_.end());
 }
 
 }  // namespace engine

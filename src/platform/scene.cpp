@@ -11,27 +11,19 @@
 namespace engine {
 namespace {
 
-float SafeInverse(float v) {
-    return v != 0.0f ? 1.0f / v : 0.0f;
-}
+float SafeInverse(float v) { return v != 0.0f ? 1.0f / v : 0.0f; }
 
 }  // namespace
 
-Engine& Component::GetEngine() const {
-    return object_->GetEngine();
-}
+Engine& Component::GetEngine() const { return object_->GetEngine(); }
 
 RoutineHandle Component::StartRoutine(Routine routine) {
     return object_->StartRoutine(std::move(routine));
 }
 
-void Component::StopRoutine(RoutineHandle handle) {
-    object_->StopRoutine(handle);
-}
+void Component::StopRoutine(RoutineHandle handle) { object_->StopRoutine(handle); }
 
-void Component::StopAllRoutines() {
-    object_->StopAllRoutines();
-}
+void Component::StopAllRoutines() { object_->StopAllRoutines(); }
 
 SceneObject::SceneObject(Engine& engine, uint64_t id, std::string name)
     : engine_(engine), id_(id), name_(std::move(name)) {}
@@ -51,8 +43,7 @@ void SceneObject::RefreshActive(bool callHooks) {
         if (callHooks) engine_.ActivationChanged(*this, now);
     }
     // Index loop: a hook may add children.
-    for (size_t i = 0; i < children_.size(); ++i)
-        children_[i]->RefreshActive(callHooks);
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->RefreshActive(callHooks);
 }
 
 SceneObject* SceneObject::Child(size_t index) const {
@@ -121,9 +112,7 @@ Vec3 SceneObject::LossyScale() const {
     return parent_ ? Scale(parent_->LossyScale(), localScale_) : localScale_;
 }
 
-Vec3 SceneObject::TransformDirection(Vec3 local) const {
-    return WorldRotation().Rotate(local);
-}
+Vec3 SceneObject::TransformDirection(Vec3 local) const { return WorldRotation().Rotate(local); }
 
 Vec3 SceneObject::InverseTransformDirection(Vec3 world) const {
     return WorldRotation().Inverse().Rotate(world);
@@ -140,23 +129,16 @@ RoutineHandle SceneObject::StartRoutine(Routine routine) {
     return engine_.routines().Start(*this, std::move(routine));
 }
 
-void SceneObject::StopRoutine(RoutineHandle handle) {
-    engine_.routines().Stop(handle);
-}
+void SceneObject::StopRoutine(RoutineHandle handle) { engine_.routines().Stop(handle); }
 
-void SceneObject::StopAllRoutines() {
-    engine_.routines().StopAllOwnedBy(*this);
-}
+void SceneObject::StopAllRoutines() { engine_.routines().StopAllOwnedBy(*this); }
 
 void SceneObject::KeepAcrossLoads() {
     SceneObject* root = this;
-    while (root->parent_)
-        root = root->parent_;
+    while (root->parent_) root = root->parent_;
     root->keep_ = true;
 }
 
-void SceneObject::Destroy() {
-    engine_.Destroy(this);
-}
+void SceneObject::Destroy() { engine_.Destroy(this); }
 
 }  // namespace engine

@@ -9,9 +9,7 @@
 namespace engine {
 namespace {
 
-bool PositiveFinite(float v) {
-    return std::isfinite(v) && v > 0.0f;
-}
+bool PositiveFinite(float v) { return std::isfinite(v) && v > 0.0f; }
 
 }  // namespace
 

@@ -47,9 +47,7 @@ Tween& Tween::OnComplete(std::function<void()> callback) {
     return *this;
 }
 
-void Tween::Reset() {
-    *this = Tween();
-}
+void Tween::Reset() { *this = Tween(); }
 
 Vec3 Tween::Read() const {
     switch (property_) {
@@ -180,8 +178,7 @@ Tween& Tweens::ScaleTo(SceneObject& target, float uniform, float duration) {
 }
 
 void Tweens::KillAll() {
-    for (Tween* t : active_)
-        t->live_ = false;
+    for (Tween* t : active_) t->live_ = false;
     Compact();
 }
 
@@ -199,15 +196,13 @@ int Tweens::Kill(const SceneObject& target) {
 
 size_t Tweens::ActiveCount() const {
     size_t n = 0;
-    for (const Tween* t : active_)
-        n += t->live_ ? 1 : 0;
+    for (const Tween* t : active_) n += t->live_ ? 1 : 0;
     return n;
 }
 
 size_t Tweens::ActiveCount(const SceneObject& target) const {
     size_t n = 0;
-    for (const Tween* t : active_)
-        n += (t->live_ && t->target_ == &target) ? 1 : 0;
+    for (const Tween* t : active_) n += (t->live_ && t->target_ == &target) ? 1 : 0;
     return n;
 }
 
@@ -218,8 +213,7 @@ void Tweens::Advance(float dt) {
         if (t->live_ && !t->fresh_) t->Advance(dt);
     }
     advancing_ = false;
-    for (Tween* t : active_)
-        t->fresh_ = false;
+    for (Tween* t : active_) t->fresh_ = false;
     Compact();
 }
 

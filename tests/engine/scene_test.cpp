@@ -41,8 +41,7 @@ TEST_F(EngineTest, FindsByTypeAndTagInCreationOrder) {
     EXPECT_EQ(E().FindObjectOfType<Marker>(true)->Object().Name(), "hidden");
     EXPECT_EQ(E().FindObjectOfType<OtherMarker>()->Object().Name(), "untagged");
     std::vector<std::string> names;
-    for (SceneObject* o : E().FindObjectsWithTag("Tile"))
-        names.push_back(o->Name());
+    for (SceneObject* o : E().FindObjectsWithTag("Tile")) names.push_back(o->Name());
     EXPECT_THAT(names, ElementsAre("t1", "t2", "t3"));
     EXPECT_TRUE(E().FindObjectsWithTag("Nothing").empty());
 }
