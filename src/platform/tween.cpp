@@ -98,8 +98,10 @@ Vec3 Tween::FinalValue() const {
 }
 
 Vec3 Tween::ValueAt(double elapsed) const {
-    double loop = std::floor(elapsed / duration_);
-    float t = static_cast<float>((elapsed - loop * duration_) / duration_);
+    // One multiply instead of two divisions: this runs for every tween every frame.
+    double loops = elapsed * inverseDuration_;
+    double loop = std::floor(loops);
+    float t = static_cast<float>(loops - loop);
     bool backwards = loopType_ == LoopType::Yoyo && static_cast<int64_t>(loop) % 2 == 1;
     float f = Evaluate(ease_, backwards ? 1.0f - t : t);
     return start_ + (end_ - start_) * f;
@@ -147,6 +149,7 @@ Tween& Tweens::Make(SceneObject& target, TweenProperty property, Vec3 to, float 
     t->property_ = property;
     t->end_ = to;
     t->duration_ = duration;
+    t->inverseDuration_ = duration > 0.0f ? 1.0 / duration : 0.0;
     t->live_ = true;
     t->fresh_ = advancing_;
     active_.push_back(t);

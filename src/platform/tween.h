@@ -54,6 +54,7 @@ class Tween {
     Vec3 start_;
     Vec3 end_;
     float duration_ = 0.0f;
+    double inverseDuration_ = 0.0;
     int loops_ = 1;
     LoopType loopType_ = LoopType::Restart;
     Ease ease_ = kDefaultEase;
