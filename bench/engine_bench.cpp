@@ -130,7 +130,7 @@ constexpr int kWarmUpFrames = 600;  // 10 s: every short wait has resumed severa
 
 // The one component type with a per-frame step: turns its object about y.
 class Spinner : public engine::Component {
-  public:
+public:
     float degreesPerSecond = 90.0f;
 
     void OnFrame() override {
@@ -139,20 +139,20 @@ class Spinner : public engine::Component {
         Object().SetLocalRotation(Quat::AxisAngle({0.0f, 1.0f, 0.0f}, angle_));
     }
 
-  private:
+private:
     float angle_ = 0.0f;
 };
 
 // Plain data a controller would keep on a tile; no per-frame step.
 class TileInfo : public engine::Component {
-  public:
+public:
     int index = 0;
     int points = 1;
 };
 
 // Starts the scene's routines and tweens in its first frame, as a game controller does.
 class Director : public engine::Component {
-  public:
+public:
     int ticks = 0;
     int wakes = 0;
     int updates = 0;
@@ -190,7 +190,7 @@ class Director : public engine::Component {
         }
     }
 
-  private:
+private:
     engine::Routine Sleep() {
         for (;;) co_await engine::WaitSeconds{1000.0f};
     }

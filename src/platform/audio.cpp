@@ -2,15 +2,35 @@
 #include "platform/audio.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
 
 #include "platform/engine.h"
 #include "platform/log.h"
 
 namespace engine {
 
-void AudioSource::SetVolume(float volume) { volume_ = Clamp01(volume); }
+namespace {
 
-void AudioSource::SetPanStereo(float pan) { pan_ = Clamp(pan, -1.0f, 1.0f); }
+// Clamp cannot bring a not-a-number into range, so such a setting is refused instead.
+bool Refused(float value, const char* what, const SceneObject& object) {
+    if (!std::isnan(value)) return false;
+    Log(std::string("AudioSource: ") + object.Name() + " refused a " + what +
+        " that is not a number");
+    return true;
+}
+
+}  // namespace
+
+void AudioSource::SetVolume(float volume) {
+    if (Refused(volume, "volume", Object())) return;
+    volume_ = Clamp01(volume);
+}
+
+void AudioSource::SetPanStereo(float pan) {
+    if (Refused(pan, "pan", Object())) return;
+    pan_ = Clamp(pan, -1.0f, 1.0f);
+}
 
 void AudioSource::Play() {
     if (!Object().ActiveInHierarchy()) {
@@ -34,7 +54,7 @@ void AudioSource::PlayOneShot(const AudioClip& oneShot, float volumeScale) {
         Log("AudioSource: " + Object().Name() + " is inactive; nothing played");
         return;
     }
-    if (oneShot.IsEmpty()) return;
+    if (oneShot.IsEmpty() || Refused(volumeScale, "volume scale", Object())) return;
     if (AudioOutput* out = GetEngine().audio().Output()) {
         out->PlayedOneShot(*this, oneShot, Clamp01(volume_ * volumeScale));
     }

@@ -27,8 +27,7 @@ public:
     // The source started its own clip (from the beginning).
     virtual void Played(const AudioSource& source) = 0;
     // A one-shot of `clip` at `volume` (source volume x scale), mixed over anything playing.
-    virtual void PlayedOneShot(const AudioSource& source, const AudioClip& clip,
-                               float volume) = 0;
+    virtual void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
     virtual void Stopped(const AudioSource& source) = 0;
     virtual void Removed(const AudioSource& source) { (void)source; }
 };

@@ -9,33 +9,64 @@
 namespace engine {
 namespace {
 
+struct D3 {
+    double x, y, z;
+};
+
+D3 Cross(D3 a, D3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The camera's pose and lens, all in double: rotating in float alone loses several float steps
+// of a point's position, which the way back cannot recover.
 struct Frame {
-    Vec3 position;
-    Quat rotation;
+    D3 position;
+    D3 axis;  // rotation as a normalised quaternion: vector part and scalar part
+    double w;
     double tanHalf;
     double aspect;
+
+    // Rotates v by the camera's rotation, or by its inverse.
+    D3 Rotate(D3 v, bool inverse) const {
+        D3 u = inverse ? D3{-axis.x, -axis.y, -axis.z} : axis;
+        D3 t = Cross(u, v);
+        t = {t.x * 2.0, t.y * 2.0, t.z * 2.0};
+        D3 c = Cross(u, t);
+        return {v.x + t.x * w + c.x, v.y + t.y * w + c.y, v.z + t.z * w + c.z};
+    }
 };
 
 Frame FrameOf(const Camera& cam) {
-    return {cam.Object().WorldPosition(), cam.Object().WorldRotation(),
-            std::tan(static_cast<double>(cam.fieldOfView) * kDegToRad * 0.5), cam.Aspect()};
+    Vec3 p = cam.Object().WorldPosition();
+    Quat q = cam.Object().WorldRotation();
+    double n = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                         static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w);
+    if (!(n > 0.0)) n = 1.0;
+    return {{p.x, p.y, p.z},
+            {q.x / n, q.y / n, q.z / n},
+            q.w / n,
+            std::tan(static_cast<double>(cam.fieldOfView) * (kPi / 180.0) * 0.5),
+            cam.Aspect()};
 }
 
 }  // namespace
 
 float Camera::Aspect() const {
     const Screen& s = GetEngine().screen();
-    return s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
+    // A minimised window reports no size; a square keeps projections finite meanwhile.
+    if (s.width <= 0 || s.height <= 0) return 1.0f;
+    return static_cast<float>(s.width) / static_cast<float>(s.height);
 }
 
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
     Frame f = FrameOf(*this);
-    Vec3 v = f.rotation.Inverse().Rotate(world - f.position);
+    D3 v = f.Rotate({world.x - f.position.x, world.y - f.position.y, world.z - f.position.z}, true);
     double depth = v.z;
     if (depth == 0.0) return {0.5f, 0.5f, 0.0f};  // on the camera's plane: no projection
     double x = v.x / (depth * f.tanHalf * f.aspect);
     double y = v.y / (depth * f.tanHalf);
-    return {static_cast<float>((x + 1.0) * 0.5), static_cast<float>((y + 1.0) * 0.5), v.z};
+    return {static_cast<float>((x + 1.0) * 0.5), static_cast<float>((y + 1.0) * 0.5),
+            static_cast<float>(depth)};
 }
 
 Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
@@ -43,8 +74,9 @@ Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
     double depth = viewport.z;
     double x = (viewport.x * 2.0 - 1.0) * depth * f.tanHalf * f.aspect;
     double y = (viewport.y * 2.0 - 1.0) * depth * f.tanHalf;
-    Vec3 local{static_cast<float>(x), static_cast<float>(y), viewport.z};
-    return f.position + f.rotation.Rotate(local);
+    D3 w = f.Rotate({x, y, depth}, false);
+    return {static_cast<float>(f.position.x + w.x), static_cast<float>(f.position.y + w.y),
+            static_cast<float>(f.position.z + w.z)};
 }
 
 }  // namespace engine

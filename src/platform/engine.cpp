@@ -200,7 +200,20 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
     EraseIf(frameSteps_, gone);
     EraseIf(unstarted_, gone);
     EraseIf(pendingCreate_, gone);
-    EraseIf(objects_, [](const std::unique_ptr<SceneObject>& o) { return o->dying_; });
+    BuryDead();
+}
+
+void Engine::BuryDead() {
+    // The dead keep their memory for a while (see graveyard_), their components go now.
+    auto firstDead = std::stable_partition(objects_.begin(), objects_.end(),
+                                           [](const auto& o) { return !o->dying_; });
+    for (auto it = firstDead; it != objects_.end(); ++it) {
+        (*it)->components_.clear();
+        (*it)->children_.clear();
+        (*it)->parent_ = nullptr;
+        graveyard_.push_back(std::move(*it));
+    }
+    objects_.erase(firstDead, objects_.end());
 }
 
 void Engine::RegisterScene(int index, SceneBuilder builder) { scenes_[index] = std::move(builder); }
@@ -223,6 +236,9 @@ void Engine::CompleteSceneLoad() {
     pendingScene_ = -1;
     for (auto& listener : beforeSceneLoad_) listener();
     UnloadScene();
+    // Objects of the scene before last can no longer be confused with live ones.
+    pastGraveyard_.clear();
+    pastGraveyard_.swap(graveyard_);
     look_ = SceneLook{};
     activeScene_ = index;
     BeginBuild();

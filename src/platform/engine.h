@@ -56,7 +56,7 @@ struct Screen {
 
 // Contract of a renderer: draw the scene's visual components and UI through its cameras.
 class Renderer {
-  public:
+public:
     virtual ~Renderer() = default;
     virtual void DrawFrame(Engine& engine) = 0;
 };
@@ -64,7 +64,7 @@ class Renderer {
 using SceneBuilder = std::function<void(Engine&)>;
 
 class Engine {
-  public:
+public:
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -132,7 +132,7 @@ class Engine {
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
-  private:
+private:
     friend class SceneObject;
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
@@ -146,6 +146,7 @@ class Engine {
     void DeliverCallbacks();
     void CarryOutDestroys();
     void DestroyNow(std::vector<SceneObject*>& doomed);
+    void BuryDead();
     static void CollectTree(SceneObject& root, std::vector<SceneObject*>& out);
 
     Time time_;
@@ -163,6 +164,11 @@ class Engine {
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::unordered_set<const SceneObject*> alive_;
+    // Destroyed objects are freed only at the second scene load after their death, so their
+    // addresses cannot be reused meanwhile: a stale pointer reads as dead, never as another
+    // object (destroying it twice stays harmless, tweens on it are refused).
+    std::vector<std::unique_ptr<SceneObject>> graveyard_;
+    std::vector<std::unique_ptr<SceneObject>> pastGraveyard_;
     std::vector<Component*> components_;     // creation order
     std::vector<Component*> frameSteps_;     // those with OnFrame, creation order
     std::vector<Component*> unstarted_;      // waiting for OnFirstFrame

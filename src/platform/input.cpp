@@ -9,28 +9,32 @@ void Input::QueueMove(Vec2 position) { queue_.push_back({PointerEventKind::Move,
 
 void Input::QueueRelease() { QueueRelease(queue_.empty() ? position_ : queue_.back().position); }
 
-void Input::QueueRelease(Vec2 position) {
-    queue_.push_back({PointerEventKind::Release, position});
-}
+void Input::QueueRelease(Vec2 position) { queue_.push_back({PointerEventKind::Release, position}); }
 
 void Input::Sample() {
     pressed_ = false;
     released_ = false;
     backReleased_ = backQueued_;
     backQueued_ = false;
-    // Swapping keeps both buffers' capacity, so steady frames allocate nothing.
-    frameEvents_.swap(queue_);
-    queue_.clear();
-    for (const PointerEvent& e : frameEvents_) {
-        position_ = e.position;
-        if (e.kind == PointerEventKind::Press && !held_) {
+    frameEvents_.clear();
+    for (const PointerEvent& e : queue_) {
+        // A press while held (a second finger) or a release while up is not the primary
+        // pointer's: it neither moves the pointer nor reaches the UI, so buttons and game code
+        // see the same presses.
+        if (e.kind == PointerEventKind::Press) {
+            if (held_) continue;
             pressed_ = true;
             held_ = true;
-        } else if (e.kind == PointerEventKind::Release && held_) {
+        } else if (e.kind == PointerEventKind::Release) {
+            if (!held_) continue;
             released_ = true;
             held_ = false;
         }
+        position_ = e.position;
+        frameEvents_.push_back(e);
     }
+    // Clearing keeps both buffers' capacity, so steady frames allocate nothing.
+    queue_.clear();
 }
 
 }  // namespace engine

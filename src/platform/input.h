@@ -31,7 +31,7 @@ public:
     bool BackReleased() const { return backReleased_; }
     bool IsMobilePlatform() const { return mobile_; }
 
-    // What happened this frame, in order; the UI dispatches clicks from it.
+    // What the primary pointer did this frame, in order; the UI dispatches clicks from it.
     const std::vector<PointerEvent>& FrameEvents() const { return frameEvents_; }
 
     // Backend side: queued for the next frame.

@@ -70,8 +70,7 @@ struct Quat {
     }
     // Rotates about z, then x, then y (the usual order for a y-up world).
     static Quat Euler(float xDeg, float yDeg, float zDeg) {
-        return AxisAngle({0, 1, 0}, yDeg) * AxisAngle({1, 0, 0}, xDeg) *
-               AxisAngle({0, 0, 1}, zDeg);
+        return AxisAngle({0, 1, 0}, yDeg) * AxisAngle({1, 0, 0}, xDeg) * AxisAngle({0, 0, 1}, zDeg);
     }
 
     friend Quat operator*(Quat a, Quat b) {

@@ -24,12 +24,20 @@ struct WorldSphere {
 
 WorldBox BoxOf(const Collider& c) {
     const SceneObject& o = c.Object();
-    Vec3 s = o.LossyScale();
-    Quat r = o.WorldRotation();
-    return {o.TransformPoint(c.center),
-            {r.Rotate({1, 0, 0}), r.Rotate({0, 1, 0}), r.Rotate({0, 0, 1})},
-            {std::fabs(c.size.x * s.x) * 0.5f, std::fabs(c.size.y * s.y) * 0.5f,
-             std::fabs(c.size.z * s.z) * 0.5f}};
+    WorldBox box;
+    box.center = o.TransformPoint(c.center);
+    // Each half edge goes through the whole chain of parents, so a box turned under a
+    // stretched parent (a tile on a scaled segment) gets the extents it is drawn with.
+    const Vec3 units[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const float halves[3] = {c.size.x * 0.5f, c.size.y * 0.5f, c.size.z * 0.5f};
+    for (int i = 0; i < 3; ++i) {
+        Vec3 edge = o.TransformPoint(c.center + units[i] * halves[i]) - box.center;
+        float length = Length(edge);
+        // A flattened box keeps its facing so it still stops rays as a plate.
+        box.axis[i] = length > 0.0f ? edge * (1.0f / length) : o.TransformDirection(units[i]);
+        box.half[i] = length;
+    }
+    return box;
 }
 
 WorldSphere SphereOf(const Collider& c) {
@@ -119,6 +127,14 @@ std::optional<float> RaySphere(Vec3 origin, Vec3 dir, const WorldSphere& s) {
 
 bool Finite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
+// Unit direction of any finite non-zero vector: dividing by the largest component first
+// keeps very long or very short directions from overflowing or vanishing.
+Vec3 UnitDirection(Vec3 v) {
+    float largest = std::max({std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)});
+    if (!(largest > 0.0f) || !std::isfinite(largest)) return {};
+    return Normalized({v.x / largest, v.y / largest, v.z / largest});
+}
+
 }  // namespace
 
 void Collider::OnCreate() { GetEngine().physics().Register(*this); }
@@ -144,9 +160,9 @@ bool Physics::Overlap(const Collider& a, const Collider& b) {
 
 std::optional<RayHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
                                        uint32_t layerMask) const {
-    Vec3 dir = Normalized(direction);
+    Vec3 dir = UnitDirection(direction);
     if (!Finite(origin) || !Finite(direction) || Dot(dir, dir) == 0.0f) {
-        Log("Raycast: direction must be finite and non-zero; no hit");
+        Log("Raycast: origin and direction must be finite and the direction non-zero; no hit");
         return std::nullopt;
     }
     std::optional<RayHit> best;

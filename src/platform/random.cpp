@@ -53,8 +53,11 @@ int Random::Range(int min, int max) {
 
 float Random::Range(float min, float max) {
     if (!(max > min)) return min;
-    float r = min + (max - min) * Value();
-    // Rounding can land on max for wide ranges; keep the upper bound excluded.
+    // In double, so the span of two far-apart floats (up to the whole float range) stays
+    // finite instead of collapsing every draw onto the top end.
+    double span = static_cast<double>(max) - static_cast<double>(min);
+    float r = static_cast<float>(static_cast<double>(min) + span * Value());
+    // Rounding can land on max; keep the upper bound excluded.
     return r < max ? r : std::nextafter(max, min);
 }
 

@@ -29,7 +29,7 @@ class Time;
 enum class WaitKind : uint8_t { None, Seconds, NextFrame, EndOfFrame };
 
 class Routine {
-  public:
+public:
     struct promise_type {
         promise_type() = default;
         // For a member coroutine the first argument is the object itself: remember it when it
@@ -63,7 +63,7 @@ class Routine {
 
     bool IsEmpty() const { return !handle_; }
 
-  private:
+private:
     friend class RoutineScheduler;
     explicit Routine(Handle handle) : handle_(handle) {}
     Handle Release() {
@@ -106,13 +106,13 @@ struct EndOfFrame {
 
 // Names one started routine; stays valid (and harmless) after the routine ends.
 class RoutineHandle {
-  public:
+public:
     RoutineHandle() = default;
     bool IsEmpty() const { return id_ == 0; }
     uint64_t Id() const { return id_; }
     friend bool operator==(RoutineHandle a, RoutineHandle b) { return a.id_ == b.id_; }
 
-  private:
+private:
     friend class RoutineScheduler;
     explicit RoutineHandle(uint64_t id) : id_(id) {}
     uint64_t id_ = 0;
@@ -121,7 +121,7 @@ class RoutineHandle {
 // Runs every routine of the engine. Game code reaches it through StartRoutine and friends on
 // its component or scene object.
 class RoutineScheduler {
-  public:
+public:
     explicit RoutineScheduler(const Time& time) : time_(time) {}
     ~RoutineScheduler();
     RoutineScheduler(const RoutineScheduler&) = delete;
@@ -143,7 +143,7 @@ class RoutineScheduler {
     void ResumeTimed();
     void ResumeEndOfFrame();
 
-  private:
+private:
     struct Slot {
         uint64_t id = 0;
         const SceneObject* owner = nullptr;

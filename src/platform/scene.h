@@ -25,7 +25,7 @@ class SceneObject;
 // Base of every component. Game classes override the hooks (public, so the engine can see
 // which classes have a per-frame step) and declare no virtual functions of their own.
 class Component {
-  public:
+public:
     virtual ~Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
@@ -46,10 +46,10 @@ class Component {
     void StopRoutine(RoutineHandle handle);
     void StopAllRoutines();
 
-  protected:
+protected:
     Component() = default;
 
-  private:
+private:
     friend class SceneObject;
     friend class Engine;
     SceneObject* object_ = nullptr;
@@ -66,7 +66,7 @@ constexpr bool kHasFrameStep = !std::is_same_v<decltype(&T::OnFrame), void (Comp
 }  // namespace detail
 
 class SceneObject {
-  public:
+public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
@@ -130,7 +130,7 @@ class SceneObject {
     void Destroy();
     bool DestroyRequested() const { return destroyRequested_; }
 
-  private:
+private:
     friend class Engine;
     SceneObject(Engine& engine, uint64_t id, std::string name);
     void AttachComponent(std::unique_ptr<Component> component, bool frameStep);

@@ -11,7 +11,7 @@ namespace engine {
 constexpr double kTimeEpsilon = 1e-5;
 
 class Time {
-  public:
+public:
     float DeltaTime() const { return deltaTime_; }
     float UnscaledDeltaTime() const { return unscaledDeltaTime_; }
 
@@ -36,7 +36,7 @@ class Time {
     // Called by the engine at the start of each frame.
     void BeginFrame(float realDeltaTime);
 
-  private:
+private:
     float deltaTime_ = 0.0f;
     float unscaledDeltaTime_ = 0.0f;
     float timeScale_ = 1.0f;

@@ -32,14 +32,14 @@ enum class LoopType : uint8_t { Restart, Yoyo };
 enum class TweenProperty : uint8_t { WorldX, WorldY, WorldZ, LocalY, Scale };
 
 class Tween {
-  public:
+public:
     Tween& SetEase(Ease ease);
     // Each loop lasts the tween's duration; -1 loops forever.
     Tween& SetLoops(int loops, LoopType type = LoopType::Restart);
     Tween& OnUpdate(std::function<void()> callback);
     Tween& OnComplete(std::function<void()> callback);
 
-  private:
+private:
     friend class Tweens;
     void Reset();
     Vec3 Read() const;
@@ -67,7 +67,7 @@ class Tween {
 };
 
 class Tweens {
-  public:
+public:
     explicit Tweens(const Engine& engine);
     ~Tweens();
     Tweens(const Tweens&) = delete;
@@ -90,7 +90,7 @@ class Tweens {
     // Frame step: advances every tween by the scaled frame time.
     void Advance(float dt);
 
-  private:
+private:
     Tween& Make(SceneObject& target, TweenProperty property, Vec3 to, float duration);
     void Compact();
 

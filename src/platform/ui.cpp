@@ -2,6 +2,7 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 #include "platform/input.h"
@@ -28,10 +29,12 @@ bool CatchesPointer(const SceneObject& o) {
     return false;
 }
 
-void AppendTree(SceneObject& o, std::vector<SceneObject*>& out) {
+// A canvas nested in another is drawn in its own turn, so it is left out of the outer tree.
+void AppendTree(SceneObject& o, std::vector<SceneObject*>& out, bool root) {
     if (!o.ActiveInHierarchy()) return;
+    if (!root && o.GetComponent<UiCanvas>()) return;
     if (o.GetComponent<UiRect>()) out.push_back(&o);
-    for (SceneObject* child : o.Children()) AppendTree(*child, out);
+    for (SceneObject* child : o.Children()) AppendTree(*child, out, false);
 }
 
 }  // namespace
@@ -86,6 +89,10 @@ void UiButton::Click() {
 }
 
 void UiScrollBar::SetValue(float value) {
+    if (std::isnan(value)) {
+        Log("ScrollBar " + Object().Name() + ": refused a value that is not a number");
+        return;
+    }
     value = Clamp01(value);
     if (value == value_) return;
     value_ = value;
@@ -123,7 +130,7 @@ std::vector<UiCanvas*> Ui::SortedCanvases() const {
 
 std::vector<SceneObject*> Ui::DrawOrder() const {
     std::vector<SceneObject*> out;
-    for (UiCanvas* canvas : SortedCanvases()) AppendTree(canvas->Object(), out);
+    for (UiCanvas* canvas : SortedCanvases()) AppendTree(canvas->Object(), out, true);
     return out;
 }
 

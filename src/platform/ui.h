@@ -5,6 +5,7 @@
 // over an earlier one); hit tests take the topmost element first.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -106,7 +107,7 @@ public:
     bool interactable = true;
 
     float Value() const { return value_; }
-    // Clamped to [0, 1]; listeners run when the value changes.
+    // Clamped to [0, 1]; listeners run when the value changes. Not-a-number is refused.
     void SetValue(float value);
     void AddListener(std::function<void(float)> listener);
     // The value for a pointer at `canvasPoint` over the bar.
@@ -146,7 +147,8 @@ private:
 
     const Engine& engine_;
     std::vector<UiCanvas*> canvases_;
-    // Held as the object, not the component, so a control destroyed mid-press is noticed.
+    // Held as the object, not the component, so a control destroyed mid-press is noticed
+    // (a dead object's address is not reused while its scene or the next one runs).
     SceneObject* pressed_ = nullptr;
 };
 

@@ -17,7 +17,7 @@ namespace {
 // On its first per-frame step it sets up one thing for every later step of the frame, each
 // writing to the journal when it runs.
 class StepProber : public engine::Component {
-  public:
+public:
     StepProber(Journal& journal, SceneObject& mover, SceneObject& victim)
         : journal_(journal), mover_(mover), victim_(victim) {}
 
@@ -43,7 +43,7 @@ class StepProber : public engine::Component {
         journal_.push_back("endOfFrame");
     }
 
-  private:
+private:
     Journal& journal_;
     SceneObject& mover_;
     SceneObject& victim_;
@@ -51,12 +51,12 @@ class StepProber : public engine::Component {
 };
 
 class TriggerNote : public engine::Component {
-  public:
+public:
     explicit TriggerNote(Journal& journal) : journal_(journal) {}
     void OnTriggerEnter(SceneObject&) override { journal_.push_back("trigger"); }
     void OnDestroy() override { journal_.push_back("destroy:" + Object().Name()); }
 
-  private:
+private:
     Journal& journal_;
 };
 
@@ -104,7 +104,7 @@ TEST_F(EngineTest, HooksOfABuiltSceneRunInCreationOrder) {
 
 // Instantiates a prefab during its per-frame step, as a tile spawner would.
 class Spawner : public engine::Component {
-  public:
+public:
     explicit Spawner(Journal& journal) : journal_(journal) {}
     void OnFrame() override {
         if (done_) return;
@@ -115,7 +115,7 @@ class Spawner : public engine::Component {
         journal_.push_back("spawner:Spawned");
     }
 
-  private:
+private:
     Journal& journal_;
     bool done_ = false;
 };

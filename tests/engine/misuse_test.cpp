@@ -12,7 +12,7 @@ using enginetest::EngineTest;
 namespace {
 
 class Idle : public engine::Component {
-  public:
+public:
     engine::Routine Once() { co_return; }
 };
 

@@ -15,7 +15,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class Waiter : public engine::Component {
-  public:
+public:
     Routine WaitThenMark(float seconds) {
         started = GetEngine().time().FrameCount();
         co_await engine::WaitSeconds{seconds};
@@ -53,7 +53,7 @@ class Waiter : public engine::Component {
 };
 
 class RoutineTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override {
         LoadScene([this](Engine& e) {
             owner = &e.CreateObject("owner");
@@ -183,7 +183,7 @@ TEST_F(RoutineTest, MemberRoutineOwnedByAnotherObject) {
 }
 
 class EndOfFrameWaiter : public engine::Component {
-  public:
+public:
     explicit EndOfFrameWaiter(Journal& j) : j_(j) {}
     void OnFrame() override {
         j_.push_back("frame");
@@ -199,7 +199,7 @@ class EndOfFrameWaiter : public engine::Component {
         j_.push_back("end 2");
     }
 
-  private:
+private:
     Journal& j_;
     bool started_ = false;
 };

@@ -14,7 +14,7 @@ using ::testing::ElementsAre;
 namespace {
 
 class Loader : public engine::Component {
-  public:
+public:
     Loader(Journal& j, int target) : j_(j), target_(target) {}
     void OnFrame() override {
         if (asked_) return;
@@ -33,14 +33,14 @@ class Loader : public engine::Component {
         }
     }
 
-  private:
+private:
     Journal& j_;
     int target_;
     bool asked_ = false;
 };
 
 class SceneLoadTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override {
         E().RegisterScene(0, [this](Engine& e) {
             e.CreateObject("home").AddComponent<Probe>(j);
@@ -72,7 +72,7 @@ TEST_F(SceneLoadTest, ReplacementHappensAtTheStartOfTheNextFrame) {
 }
 
 class Music : public engine::Component {
-  public:
+public:
     void OnFirstFrame() override { StartRoutine(Count()); }
     engine::Routine Count() {
         for (;;) {

@@ -61,7 +61,7 @@ TEST(Time, RefusesNonsenseSettingsWithALogLine) {
 }
 
 class ScaleSetter : public engine::Component {
-  public:
+public:
     void OnFrame() override {
         seen.push_back(GetEngine().time().DeltaTime());
         GetEngine().time().SetTimeScale(0.0f);

@@ -38,7 +38,7 @@ TEST(Ease, CurvesHitTheirKnownValues) {
 }
 
 class TweenTest : public EngineTest {
-  protected:
+protected:
     void SetUp() override {
         LoadScene([this](Engine& e) {
             ball = &e.CreateObject("ball");
@@ -96,7 +96,7 @@ TEST_F(TweenTest, RestartLoopsAndEasesShapeTheWay) {
 // One bounce as the run makes it: a hop up and down over s twice, and a forward move over
 // 2 s, both made in the forward move's completion; the rhythm drifts every bounce.
 class Bouncer {
-  public:
+public:
     Bouncer(engine::Tweens& tweens, SceneObject& ball, SceneObject& carrier, Journal& j,
             const engine::Time& time)
         : tweens_(tweens), ball_(ball), carrier_(carrier), j_(j), time_(time) {}
@@ -114,7 +114,7 @@ class Bouncer {
         });
     }
 
-  private:
+private:
     engine::Tweens& tweens_;
     SceneObject& ball_;
     SceneObject& carrier_;

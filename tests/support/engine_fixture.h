@@ -13,7 +13,7 @@
 namespace enginetest {
 
 class EngineTest : public ::testing::Test {
-  protected:
+protected:
     engine::Engine& E() { return backend.engine(); }
 
     // Builds `build` as scene 1 in the next frame and runs that frame.

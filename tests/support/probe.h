@@ -11,7 +11,7 @@ namespace enginetest {
 using Journal = std::vector<std::string>;
 
 class Probe : public engine::Component {
-  public:
+public:
     explicit Probe(Journal& journal) : journal_(journal) {}
 
     void OnCreate() override { Note("Create"); }
@@ -24,18 +24,18 @@ class Probe : public engine::Component {
 
     void Note(const std::string& what) { journal_.push_back(Object().Name() + ":" + what); }
 
-  private:
+private:
     Journal& journal_;
 };
 
 // Probe without a per-frame step, for counting which components the frame visits.
 class QuietProbe : public engine::Component {
-  public:
+public:
     explicit QuietProbe(Journal& journal) : journal_(journal) {}
     void OnCreate() override { journal_.push_back(Object().Name() + ":Create"); }
     void OnDestroy() override { journal_.push_back(Object().Name() + ":Destroy"); }
 
-  private:
+private:
     Journal& journal_;
 };
 

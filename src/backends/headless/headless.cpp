@@ -21,8 +21,7 @@ void SoundRecorder::Played(const AudioSource& source) {
     events_.push_back(Event(SoundEventKind::Play, source));
 }
 
-void SoundRecorder::PlayedOneShot(const AudioSource& source, const AudioClip& clip,
-                                  float volume) {
+void SoundRecorder::PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
     SoundEvent e = Event(SoundEventKind::OneShot, source);
     e.clip = clip.name;
     e.volume = volume;
@@ -42,8 +41,7 @@ size_t SoundRecorder::CountPlays(const std::string& clip) const {
     return n;
 }
 
-HeadlessBackend::HeadlessBackend(const HeadlessOptions& options)
-    : options_(options) {
+HeadlessBackend::HeadlessBackend(const HeadlessOptions& options) : options_(options) {
     engine_.SetScreen(options_.screen);
     engine_.SetCapabilities(Capabilities{options_.mobile, false, false, false});
     engine_.random().Seed(options_.seed);

@@ -1,0 +1,71 @@
+# Debian packages the build needs, and ivorela_ensure_deps, which installs the missing ones.
+# Sourced by scripts/test and scripts/play; add new packages to IVORELA_DEBIAN_PACKAGES only.
+# shellcheck shell=bash
+
+IVORELA_DEBIAN_PACKAGES=(
+    cmake
+    ninja-build
+    g++
+    libgtest-dev
+    libgmock-dev
+    libbenchmark-dev
+    clang-14
+    libc++-14-dev
+    libc++abi-14-dev
+    nlohmann-json3-dev
+)
+
+# Prints, one a line, the packages of IVORELA_DEBIAN_PACKAGES that are not fully installed.
+ivorela_missing_packages() {
+    local package status
+    for package in "${IVORELA_DEBIAN_PACKAGES[@]}"; do
+        status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) || status=""
+        if [[ "$status" != "install ok installed" ]]; then
+            printf '%s\n' "$package"
+        fi
+    done
+}
+
+# Installs whatever is missing: as root directly, else through passwordless sudo, else prints
+# the command to run and returns non-zero. Returns 0 when everything is installed.
+ivorela_ensure_deps() {
+    export DEBIAN_FRONTEND=noninteractive
+    if ! command -v dpkg-query >/dev/null 2>&1; then
+        echo "deps: dpkg-query not found; this needs Debian 12 with these packages:" >&2
+        echo "  ${IVORELA_DEBIAN_PACKAGES[*]}" >&2
+        return 1
+    fi
+
+    local -a missing
+    mapfile -t missing < <(ivorela_missing_packages)
+    if ((${#missing[@]} == 0)); then
+        return 0
+    fi
+
+    local -a as_root
+    if ((EUID == 0)); then
+        as_root=()
+    elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+        as_root=(sudo -n env DEBIAN_FRONTEND=noninteractive)
+    else
+        echo "deps: missing Debian packages: ${missing[*]}" >&2
+        echo "deps: install them (needs root), then run this again:" >&2
+        echo "sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+        echo "deps: (if apt cannot find them, run 'sudo apt-get update' first)" >&2
+        return 1
+    fi
+
+    local -a install=("${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}")
+    echo "deps: installing ${missing[*]}"
+    if ! "${install[@]}"; then
+        echo "deps: install failed; running apt-get update and trying once more"
+        "${as_root[@]}" apt-get update || return 1
+        "${install[@]}" || return 1
+    fi
+
+    mapfile -t missing < <(ivorela_missing_packages)
+    if ((${#missing[@]} != 0)); then
+        echo "deps: still missing after install: ${missing[*]}" >&2
+        return 1
+    fi
+}
