@@ -13,6 +13,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libc++-14-dev
     libc++abi-14-dev
     nlohmann-json3-dev
+    libstb-dev
 )
 
 # Prints, one a line, the packages of IVORELA_DEBIAN_PACKAGES that are not fully installed.

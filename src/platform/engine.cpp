@@ -2,6 +2,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "platform/log.h"
@@ -16,7 +17,40 @@ void EraseIf(std::vector<T>& v, Pred pred) {
 
 }  // namespace
 
-Engine::Engine() : routines_(time_), tweens_(*this), ui_(*this) {}
+namespace {
+Engine* current = nullptr;
+}  // namespace
+
+Engine::Engine()
+    : routines_(time_),
+      tweens_(*this),
+      ui_(*this),
+      services_(std::make_unique<MobileServices>(*this, Settings::Defaults())),
+      previous_(current) {
+    current = this;
+    input_.SetCapture(services_.get());
+    // A scene load is a point where progress must be on disk.
+    AddBeforeSceneLoad([this] { prefs_.Flush(); });
+}
+
+Engine& Engine::Current() {
+    if (!current) {
+        Log("Engine::Current: no engine exists");
+        std::abort();
+    }
+    return *current;
+}
+
+void Engine::SetServices(std::unique_ptr<MobileServices> services) {
+    if (!services) return;
+    services_ = std::move(services);
+    input_.SetCapture(services_.get());
+}
+
+void Engine::SetFocus(bool focused) {
+    focused_ = focused;
+    if (!focused) prefs_.Flush();
+}
 
 Engine::~Engine() {
     // Every component hears OnDeactivate and OnDestroy, so static references are cleared
@@ -27,6 +61,8 @@ Engine::~Engine() {
     }
     DestroyNow(all);
     routines_.StopEverything();
+    prefs_.Flush();
+    if (current == this) current = previous_;
 }
 
 void Engine::SetCapabilities(const Capabilities& capabilities) {
@@ -296,6 +332,7 @@ void Engine::Frame(float realDeltaTime) {
     routines_.ResumeTimed();
     tweens_.Advance(time_.DeltaTime());
     physics_.DetectTriggers();
+    services_->Advance(time_.UnscaledDeltaTime());
     DeliverCallbacks();
     audio_.Advance(time_.UnscaledDeltaTime());
     if (renderer_) renderer_->DrawFrame(*this);

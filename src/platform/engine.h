@@ -9,7 +9,8 @@
 //   5. timed routines whose waits are over resume, in the order they were started;
 //   6. tweens advance by the scaled frame time, in creation order;
 //   7. trigger entries are detected and OnTriggerEnter is called;
-//   8. package callbacks are delivered (advertisements, game services, alerts);
+//   8. the platform's packages advance on real time and their callbacks are delivered
+//      (advertisements, game services, alerts);
 //   9. the frame is drawn (when a renderer is attached) and end-of-frame waits resume;
 //  10. deferred destroys are carried out.
 // A backend drives Frame() (a loop on desktop, the browser's frame callback on the web);
@@ -26,7 +27,10 @@
 
 #include "platform/audio.h"
 #include "platform/input.h"
+#include "platform/mobile_services.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
+#include "platform/push.h"
 #include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
@@ -54,11 +58,13 @@ struct Screen {
     float pixelRatio = 1.0f;
 };
 
-// Contract of a renderer: draw the scene's visual components and UI through its cameras.
+// Contract of a renderer: draw the scene's visual components and UI through its cameras, and
+// read the drawn frame back.
 class Renderer {
 public:
     virtual ~Renderer() = default;
     virtual void DrawFrame(Engine& engine) = 0;
+    virtual Picture ReadFrame() = 0;
 };
 
 using SceneBuilder = std::function<void(Engine&)>;
@@ -67,6 +73,9 @@ class Engine {
 public:
     Engine();
     ~Engine();
+    // The engine constructed last that still lives: how static game code (the progress
+    // accessors) reaches the store and the services.
+    static Engine& Current();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -84,12 +93,25 @@ public:
     // The engine's own generator (integer ranges exclude the upper bound).
     Random& random() { return random_; }
     SceneLook& look() { return look_; }
+    // The preference store; in memory until the platform opens a backend.
+    PrefStore& prefs() { return prefs_; }
+    MobileServices& services() { return *services_; }
+    const MobileServices& services() const { return *services_; }
+    // Replaces the local services (a data directory, a record file, other settings).
+    void SetServices(std::unique_ptr<MobileServices> services);
+    const Settings& settings() const { return services_->GetSettings(); }
+    Push& push() { return push_; }
 
     const Capabilities& capabilities() const { return capabilities_; }
     void SetCapabilities(const Capabilities& capabilities);
     const Screen& screen() const { return screen_; }
     void SetScreen(const Screen& screen) { screen_ = screen; }
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
+    Renderer* GetRenderer() const { return renderer_; }
+    // The window or page lost or regained focus (or the app was paused): losing it commits
+    // the store to disk.
+    void SetFocus(bool focused);
+    bool HasFocus() const { return focused_; }
 
     // Objects. A new object's hooks run once the scene or prefab that builds it is complete;
     // one made outside any build gets them at once.
@@ -129,6 +151,7 @@ public:
     // One frame of `realDeltaTime` seconds.
     void Frame(float realDeltaTime);
 
+    // Ends the frame loop after this frame; the backend then flushes the store.
     void Quit() { quitRequested_ = true; }
     bool QuitRequested() const { return quitRequested_; }
 
@@ -158,6 +181,11 @@ private:
     Audio audio_;
     Random random_;
     SceneLook look_;
+    PrefStore prefs_;
+    Push push_;
+    std::unique_ptr<MobileServices> services_;
+    Engine* previous_ = nullptr;  // the engine that was current before this one
+    bool focused_ = true;
     Capabilities capabilities_;
     Screen screen_;
     Renderer* renderer_ = nullptr;

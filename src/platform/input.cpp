@@ -17,7 +17,16 @@ void Input::Sample() {
     backReleased_ = backQueued_;
     backQueued_ = false;
     frameEvents_.clear();
+    if (capture_ && capture_->Capturing()) {
+        // A pointer the game held when the screen came up is lifted for it too, moved or not.
+        held_ = false;
+        if (backReleased_) {
+            backReleased_ = false;
+            capture_->OnBack();
+        }
+    }
     for (const PointerEvent& e : queue_) {
+        if (Captured(e)) continue;
         // A press while held (a second finger) or a release while up is not the primary
         // pointer's: it neither moves the pointer nor reaches the UI, so buttons and game code
         // see the same presses.
@@ -35,6 +44,25 @@ void Input::Sample() {
     }
     // Clearing keeps both buffers' capacity, so steady frames allocate nothing.
     queue_.clear();
+}
+
+bool Input::Captured(const PointerEvent& e) {
+    const bool wasDown = down_;
+    if (e.kind == PointerEventKind::Press) down_ = true;
+    if (e.kind == PointerEventKind::Release) down_ = false;
+    const bool capturing = capture_ && capture_->Capturing();
+    if (!capturing) {
+        // A press that began under a platform screen is not the game's to finish or repeat.
+        return (e.kind == PointerEventKind::Press && wasDown) ||
+               (e.kind != PointerEventKind::Press && down_ && !held_) ||
+               (e.kind == PointerEventKind::Release && !held_);
+    }
+    // The screen takes the pointer; to the game it is lifted, without a release.
+    held_ = false;
+    if (e.kind == PointerEventKind::Press && wasDown) return true;
+    if (e.kind == PointerEventKind::Release && !wasDown) return true;
+    capture_->OnPointer(e);
+    return true;
 }
 
 }  // namespace engine

@@ -17,6 +17,16 @@ struct PointerEvent {
     Vec2 position;
 };
 
+// A platform screen over the game (an advertisement, an alert) that takes the pointer and the
+// back key while it is up; the game then sees the pointer as lifted.
+class InputCapture {
+public:
+    virtual ~InputCapture() = default;
+    virtual bool Capturing() const = 0;
+    virtual void OnPointer(const PointerEvent& event) = 0;
+    virtual void OnBack() = 0;
+};
+
 class Input {
 public:
     // Game side: the primary pointer (mouse button or first finger) this frame.
@@ -41,20 +51,25 @@ public:
     void QueueRelease(Vec2 position);
     void QueueBack() { backQueued_ = true; }
     void SetMobilePlatform(bool mobile) { mobile_ = mobile; }
+    void SetCapture(InputCapture* capture) { capture_ = capture; }
 
     // Engine side: turns the queue into this frame's state.
     void Sample();
 
 private:
+    bool Captured(const PointerEvent& e);
+
     std::vector<PointerEvent> queue_;
     std::vector<PointerEvent> frameEvents_;
     Vec2 position_;
     bool pressed_ = false;
-    bool held_ = false;
+    bool held_ = false;  // as the game sees it
+    bool down_ = false;  // the pointer itself, captured or not
     bool released_ = false;
     bool backReleased_ = false;
     bool backQueued_ = false;
     bool mobile_ = false;
+    InputCapture* capture_ = nullptr;
 };
 
 }  // namespace engine

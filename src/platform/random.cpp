@@ -38,6 +38,10 @@ float Random::Value() {
     return static_cast<float>(NextU64() >> 40) * (1.0f / 16777216.0f);
 }
 
+double Random::NextDouble() {
+    return static_cast<double>(NextU64() >> 11) * (1.0 / 9007199254740992.0);
+}
+
 int Random::Range(int min, int max) {
     if (max <= min) return min;
     // The span can exceed the int range (e.g. INT_MIN..INT_MAX), so it is computed in 64 bits.

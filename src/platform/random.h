@@ -14,6 +14,8 @@ public:
     uint64_t NextU64();
     // Uniform in [0, 1).
     float Value();
+    // Uniform in [0, 1) with a double's 53 bits.
+    double NextDouble();
     // Uniform integer in [min, max); min when max <= min.
     int Range(int min, int max);
     // Uniform float in [min, max); min when max <= min.

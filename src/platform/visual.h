@@ -2,13 +2,23 @@
 // need no renderer and tests can look at the same values a player would see.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/math.h"
 #include "platform/scene.h"
 
 namespace engine {
+
+// A picture read back from the screen: rows from the top, four bytes (RGBA) per pixel.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+    bool Empty() const { return width <= 0 || height <= 0; }
+};
 
 enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring };
 

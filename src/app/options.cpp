@@ -1,0 +1,107 @@
+// Parsing the command line; every value is checked and a bad one named.
+#include "app/options.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "app/scenario_script.h"
+
+namespace ivorela {
+namespace {
+
+class OptionParser {
+public:
+    explicit OptionParser(const std::vector<std::string>& args) : args_(args) {}
+    ParsedOptions Parse();
+
+private:
+    bool Value(size_t& i, std::string& out);
+    bool Flag(const std::string& name, size_t& i);
+    std::string error_;
+    const std::vector<std::string>& args_;
+    Options o_;
+    bool headless_ = false;
+};
+
+bool OptionParser::Value(size_t& i, std::string& out) {
+    if (i + 1 >= args_.size()) {
+        error_ = args_[i] + " needs a value";
+        return false;
+    }
+    out = args_[++i];
+    return true;
+}
+
+bool OptionParser::Flag(const std::string& name, size_t& i) {
+    std::string v;
+    if (name == "--headless") {
+        headless_ = true;
+        return true;
+    }
+    if (name == "--demo") {
+        o_.mode = RunMode::Demo;
+        return true;
+    }
+    if (name == "--help" || name == "-h") {
+        o_.help = true;
+        return true;
+    }
+    static const char* const valued[] = {"--script", "--data-dir",   "--level", "--seed",
+                                         "--ads",    "--ad-seconds", "--frames"};
+    if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
+        error_ = "unknown option " + name;
+        return false;
+    }
+    if (!Value(i, v)) return false;
+    if (name == "--script") {
+        o_.mode = RunMode::Script;
+        o_.script = v;
+    } else if (name == "--data-dir") {
+        if (v.empty()) error_ = "--data-dir needs a directory";
+        o_.dataDir = v;
+    } else if (name == "--level") {
+        const auto n = ParseInteger(v, 0, 13);
+        if (!n) error_ = "--level takes a level from 0 to 13, not \"" + v + "\"";
+        o_.level = n ? static_cast<int>(*n) : -1;
+    } else if (name == "--seed") {
+        const auto n = ParseInteger(v, 0, INT64_MAX);
+        if (!n) error_ = "--seed takes a whole number, not \"" + v + "\"";
+        o_.seed = n ? static_cast<uint64_t>(*n) : 0;
+    } else if (name == "--ads") {
+        o_.ads = engine::AdReadiness::Parse(v);
+        if (!o_.ads || v == "both") error_ = "--ads takes ready, none, audience or admob";
+    } else if (name == "--ad-seconds") {
+        o_.adSeconds = ParseNumber(v, 0.0, 3600.0);
+        if (!o_.adSeconds) error_ = "--ad-seconds takes seconds from 0 to 3600, not \"" + v + "\"";
+    } else if (name == "--frames") {
+        o_.frames = ParseInteger(v, 1, 100'000'000);
+        if (!o_.frames) error_ = "--frames takes a count from 1 to 100000000, not \"" + v + "\"";
+    }
+    return error_.empty();
+}
+
+ParsedOptions OptionParser::Parse() {
+    for (size_t i = 0; i < args_.size(); ++i) {
+        if (!Flag(args_[i], i)) return {o_, error_};
+    }
+    if (o_.mode == RunMode::Script && !headless_) return {o_, "--script runs with --headless"};
+    if (headless_ && o_.mode != RunMode::Script) return {o_, "--headless needs --script FILE"};
+    return {o_, {}};
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    return OptionParser(args).Parse();
+}
+
+const char* Usage() {
+    return "usage: ivorela [--level N] [--data-dir DIR] [--seed N] [--ads "
+           "ready|none|audience|admob]\n"
+           "               [--ad-seconds S]\n"
+           "       ivorela --demo [--level N] [--seed S] [--frames F]\n"
+           "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
+           "               [--ad-seconds S]\n";
+}
+
+}  // namespace ivorela

@@ -1,0 +1,35 @@
+// The command line of ivorela: what to run and with which data, seed and advertisements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/mobile_services.h"
+
+namespace ivorela {
+
+enum class RunMode : uint8_t { Window, Demo, Script };
+
+struct Options {
+    RunMode mode = RunMode::Window;
+    int level = -1;  // --level N: straight into level N
+    std::string script;
+    std::optional<std::string> dataDir;
+    std::optional<uint64_t> seed;
+    std::optional<engine::AdReadiness> ads;
+    std::optional<double> adSeconds;
+    std::optional<int64_t> frames;  // --frames F of the demo
+    bool help = false;
+};
+
+struct ParsedOptions {
+    Options options;
+    std::string error;  // empty when the command line is good
+};
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+const char* Usage();
+
+}  // namespace ivorela

@@ -1,0 +1,201 @@
+// Executing a scenario script on the headless backend.
+#include "app/scenario_runner.h"
+
+#include <cmath>
+#include <ostream>
+
+#include "platform/datetime.h"
+#include "platform/ui.h"
+
+namespace ivorela {
+namespace {
+
+constexpr float kReferenceWidth = 720.0f;
+
+engine::UiButton* ActiveControl(engine::Engine& engine, const std::string& name) {
+    for (const auto& o : engine.Objects()) {
+        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy()) continue;
+        auto* button = o->GetComponent<engine::UiButton>();
+        if (button && (o->Name() == name || button->operation == name)) return button;
+    }
+    return nullptr;
+}
+
+bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
+    const engine::SceneObject* o = engine.FindObject(name);
+    return o && engine.IsAlive(o);
+}
+
+}  // namespace
+
+ScenarioRunner::ScenarioRunner(engine::HeadlessBackend& backend, std::ostream& out,
+                               std::ostream& err)
+    : backend_(backend), engine_(backend.engine()), out_(out), err_(err) {
+    engine::Clock::Set(*engine::DateTime::Parse(kScenarioStartTime));
+    clockSeconds_ = static_cast<long long>(std::floor(engine_.time().RealTime()));
+}
+
+ScenarioRunner::~ScenarioRunner() { engine::Clock::UseSystemTime(); }
+
+int ScenarioRunner::Run(const std::string& scriptText, const std::string& scriptName) {
+    scriptName_ = scriptName;
+    const Script script = ParseScript(scriptText);
+    if (script.error) {
+        err_ << scriptName_ << ":" << script.error->line << ": " << script.error->message << "\n";
+        return 2;
+    }
+    for (const ScriptCommand& c : script.commands) {
+        if (!Execute(c)) return 2;
+        if (engine_.QuitRequested()) break;
+    }
+    engine_.prefs().Flush();
+    return 0;
+}
+
+bool ScenarioRunner::Fail(const ScriptCommand& c, const std::string& message) {
+    err_ << scriptName_ << ":" << c.line << ": " << message << "\n";
+    return false;
+}
+
+// One frame at the fixed step; the clock follows the run's real time in whole seconds.
+void ScenarioRunner::Frame() {
+    backend_.RunFrame();
+    const auto whole = static_cast<long long>(std::floor(engine_.time().RealTime() + 1e-6));
+    if (whole != clockSeconds_) {
+        engine::Clock::Advance(engine::TimeSpan::FromSeconds(whole - clockSeconds_));
+        clockSeconds_ = whole;
+    }
+}
+
+engine::Vec2 ScenarioRunner::ToScreen(engine::Vec2 reference) const {
+    const float scale = static_cast<float>(engine_.screen().width) / kReferenceWidth;
+    return {reference.x * scale, reference.y * scale};
+}
+
+bool ScenarioRunner::Execute(const ScriptCommand& c) {
+    switch (c.op) {
+        case ScriptOp::Frames:
+            for (int64_t i = 0; i < c.integer && !engine_.QuitRequested(); ++i) Frame();
+            return true;
+        case ScriptOp::Seconds: {
+            const auto frames = static_cast<int64_t>(
+                std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+            for (int64_t i = 0; i < frames && !engine_.QuitRequested(); ++i) Frame();
+            return true;
+        }
+        case ScriptOp::Until:
+            return Until(c);
+        case ScriptOp::Press:
+            backend_.Press(ToScreen(c.point));
+            return true;
+        case ScriptOp::Move:
+            backend_.Move(ToScreen(c.point));
+            return true;
+        case ScriptOp::Release:
+            backend_.Release();
+            return true;
+        case ScriptOp::Tap:
+            return Tap(c);
+        case ScriptOp::Back:
+            backend_.Back();
+            return true;
+        case ScriptOp::Alert:
+            if (!engine_.services().AnswerAlert(static_cast<int>(c.integer))) {
+                return Fail(c, "alert: no alert is open");
+            }
+            return true;
+        case ScriptOp::Focus:
+            engine_.SetFocus(c.flag);
+            return true;
+        case ScriptOp::PrefSet:
+            return SetPref(c);
+        default:
+            return Services(c);
+    }
+}
+
+bool ScenarioRunner::Services(const ScriptCommand& c) {
+    engine::MobileServices& services = engine_.services();
+    switch (c.op) {
+        case ScriptOp::ClockSet:
+            engine::Clock::Set(*engine::DateTime::Parse(c.text));
+            return true;
+        case ScriptOp::ClockAdvance:
+            engine::Clock::Advance(engine::TimeSpan::FromSeconds(c.integer));
+            return true;
+        case ScriptOp::AdsReady:
+            services.SetAdReadiness(*engine::AdReadiness::Parse(c.text));
+            return true;
+        case ScriptOp::AdsComplete:
+        case ScriptOp::AdsSkip:
+            if (!services.CurrentAd()) return Fail(c, "ads: no advertisement is on screen");
+            c.op == ScriptOp::AdsComplete ? services.CompleteAd() : services.SkipAd();
+            return true;
+        case ScriptOp::SignIn:
+            services.SetSignInSucceeds(c.flag);
+            return true;
+        case ScriptOp::Load:
+            if (!engine_.HasScene(static_cast<int>(c.integer))) {
+                return Fail(c, "load: there is no scene " + std::to_string(c.integer));
+            }
+            engine_.LoadSceneAsync(static_cast<int>(c.integer));
+            return true;
+        case ScriptOp::Screenshot:
+            return Fail(c, "screenshot: a headless run draws no frames");
+        case ScriptOp::Dump:
+            out_ << dumper_.DumpLine(engine_, log_) << "\n";
+            return true;
+        default:
+            return Fail(c, "internal: command not handled");
+    }
+}
+
+bool ScenarioRunner::Until(const ScriptCommand& c) {
+    const auto budget = static_cast<int64_t>(
+        std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+    for (int64_t i = 0;; ++i) {
+        const engine::SceneObject* o = engine_.FindObject(c.name);
+        const bool active = o && engine_.IsAlive(o) && o->ActiveInHierarchy();
+        if (active == c.flag) return true;
+        if (i == budget || engine_.QuitRequested()) break;
+        Frame();
+    }
+    std::string why = "until: " + c.name + " was not " + (c.flag ? "active" : "inactive") +
+                      " after " + std::to_string(c.number) + " s";
+    if (!AnyObjectNamed(engine_, c.name)) why += " (no object has that name)";
+    return Fail(c, why);
+}
+
+bool ScenarioRunner::Tap(const ScriptCommand& c) {
+    engine::UiButton* button = ActiveControl(engine_, c.name);
+    const auto* rect = button ? button->Object().GetComponent<engine::UiRect>() : nullptr;
+    const engine::UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
+    if (!canvas) {
+        return Fail(c, "tap: no active control is named or bound to \"" + c.name + "\"");
+    }
+    const engine::Rect r = rect->CanvasRect();
+    const engine::Vec2 centre =
+        canvas->CanvasToScreen({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
+    backend_.Press(centre);
+    backend_.Release();
+    return true;
+}
+
+bool ScenarioRunner::SetPref(const ScriptCommand& c) {
+    engine::PrefStore& prefs = engine_.prefs();
+    switch (c.prefKind) {
+        case PrefKind::Int:
+            prefs.SetInt(c.name, static_cast<int32_t>(c.integer));
+            break;
+        case PrefKind::Float:
+            prefs.SetFloat(c.name, static_cast<float>(c.number));
+            break;
+        case PrefKind::String:
+            prefs.SetString(c.name, c.text);
+            break;
+    }
+    prefs.Save();
+    return true;
+}
+
+}  // namespace ivorela

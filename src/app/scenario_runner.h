@@ -1,0 +1,52 @@
+// The scenario runner: plays a checked script on the headless backend, frame by frame, and
+// prints one JSON line per dump. A script and a seed replay the same frames every time.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "app/scenario_script.h"
+#include "app/state_dump.h"
+#include "backends/headless/headless.h"
+#include "platform/log.h"
+
+namespace ivorela {
+
+// The clock a run starts at unless its script sets one; it moves with the run's real time.
+inline constexpr const char* kScenarioStartTime = "2026-01-01 12:00:00";
+
+class ScenarioRunner {
+public:
+    // Dumps go to `out`, the first error (with its line) to `err`.
+    ScenarioRunner(engine::HeadlessBackend& backend, std::ostream& out, std::ostream& err);
+    ~ScenarioRunner();
+
+    // Extra state for dumps (the run controller's, when a level is loaded).
+    void SetStateReporter(StateReporter reporter) { dumper_.SetReporter(std::move(reporter)); }
+
+    // 0 when the script ran to its end or the game quit, 2 at the first bad line.
+    int Run(const std::string& scriptText, const std::string& scriptName);
+
+private:
+    bool Execute(const ScriptCommand& c);
+    bool Fail(const ScriptCommand& c, const std::string& message);
+    void Frame();
+    bool Until(const ScriptCommand& c);
+    bool Tap(const ScriptCommand& c);
+    bool SetPref(const ScriptCommand& c);
+    bool Services(const ScriptCommand& c);
+    engine::Vec2 ToScreen(engine::Vec2 reference) const;
+
+    engine::HeadlessBackend& backend_;
+    engine::Engine& engine_;
+    std::ostream& out_;
+    std::ostream& err_;
+    std::string scriptName_;
+    engine::LogCapture log_;
+    StateDumper dumper_;
+    long long clockSeconds_ = 0;  // whole seconds of real time already added to the clock
+};
+
+}  // namespace ivorela

@@ -1,0 +1,36 @@
+// One JSON line of a running game's state: what the scenario runner prints at each dump.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace ivorela {
+
+// Adds its own fields to a dump (the run controller adds "run" while a level is loaded).
+using StateReporter = std::function<void(engine::Engine&, nlohmann::ordered_json&)>;
+
+// Toasts, advertisements, game-service reports and log lines are those since the previous
+// dump; everything else is the state at the moment of the dump.
+class StateDumper {
+public:
+    void SetReporter(StateReporter reporter) { reporter_ = std::move(reporter); }
+    nlohmann::ordered_json Dump(engine::Engine& engine, engine::LogCapture& log);
+    // The dump as one line of plain JSON.
+    std::string DumpLine(engine::Engine& engine, engine::LogCapture& log);
+
+private:
+    StateReporter reporter_;
+    size_t toasts_ = 0;
+    size_t ads_ = 0;
+    size_t reports_ = 0;
+};
+
+// A world position as [x, y, z], each rounded to 4 decimals so dumps stay readable.
+nlohmann::ordered_json PositionJson(engine::Vec3 p);
+
+}  // namespace ivorela

@@ -1,0 +1,99 @@
+// The desktop storage backend: the preference store as one JSON document in the data
+// directory, written by one writer thread so that a commit never stalls a frame.
+//
+// Contract it fills (see platform/prefs.h): Load reads the document (a document that cannot
+// be read, parsed or holds a value of the wrong JSON type is moved aside, logged, and the
+// store starts empty); Commit hands the newest snapshot to the writer thread and returns;
+// Flush waits until that snapshot is on disk or its write has failed and been logged.
+//
+// A write never leaves a torn document: it writes "<file>.tmp", flushes it to disk, renames
+// it over the document and flushes the directory. A failed write (read-only or full disk)
+// is logged; the values stay in memory and the next commit tries again.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/prefs.h"
+
+namespace engine {
+
+// The file operations of one write, each a step a crash can fall between. Tests replace it
+// to stop after any step or to fail like a full disk.
+class Disk {
+public:
+    virtual ~Disk() = default;
+    // Each returns false (with errno set) on failure.
+    virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
+    virtual bool SyncFile(const std::string& path) = 0;
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    virtual bool SyncDirectory(const std::string& directory) = 0;
+};
+
+// The real file system (POSIX).
+class PosixDisk : public Disk {
+public:
+    bool WriteFile(const std::string& path, const std::string& bytes) override;
+    bool SyncFile(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool SyncDirectory(const std::string& directory) override;
+};
+
+// The store's document: its text and its parse, shared by every file-based backend.
+std::string EncodePrefs(const PrefSnapshot& snapshot);
+// Empty when the text is not a JSON object of integers, floats and texts.
+std::optional<PrefSnapshot> DecodePrefs(const std::string& text);
+
+// Where the game keeps its files: $XDG_DATA_HOME/ivorela when that is an absolute path, else
+// $HOME/.local/share/ivorela.
+std::string DefaultDataDirectory();
+// Creates `dir` and its missing parents; false (and a log line) when it is not a directory then.
+bool EnsureDirectory(const std::string& dir);
+
+class FilePrefBackend : public PrefBackend {
+public:
+    // `path` is the document, e.g. <data dir>/prefs.json; its directory must exist.
+    explicit FilePrefBackend(std::string path, std::shared_ptr<Disk> disk = nullptr);
+    ~FilePrefBackend() override;
+    FilePrefBackend(const FilePrefBackend&) = delete;
+    FilePrefBackend& operator=(const FilePrefBackend&) = delete;
+
+    PrefSnapshot Load() override;
+    void Commit(const PrefSnapshot& snapshot) override;
+    void Flush() override;
+
+    const std::string& Path() const { return path_; }
+    // Writes that reached the disk whole, and writes that failed, since the backend opened.
+    uint64_t Written() const;
+    uint64_t Failed() const;
+
+private:
+    void WriterLoop();
+    bool WriteDocument(const std::string& bytes);
+    void MoveAside(const std::string& why);
+    void Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t covers, bool ok);
+
+    std::string path_;
+    std::string directory_;
+    std::shared_ptr<Disk> disk_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;  // the writer: a snapshot is waiting, or stop
+    std::condition_variable done_;  // Flush: the waiting snapshot was handled
+    std::unique_ptr<PrefSnapshot> pending_;
+    // The writer's last snapshot, given back so that a commit copies into its nodes.
+    std::unique_ptr<PrefSnapshot> spare_;
+    uint64_t committed_ = 0;  // snapshots handed over
+    uint64_t handled_ = 0;    // snapshots written or failed (the writer skips stale ones)
+    uint64_t written_ = 0;
+    uint64_t failed_ = 0;
+    bool stopping_ = false;
+    std::thread writer_;
+};
+
+}  // namespace engine

@@ -1,0 +1,58 @@
+// Writing shared pictures and messages into the share folder.
+#include "backends/desktop/share_folder.h"
+
+#include <cstdio>
+#include <fstream>
+
+#include "backends/desktop/file_prefs.h"
+#include "platform/log.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#include <stb/stb_image_write.h>
+
+namespace engine {
+namespace {
+
+bool WritePng(const std::string& path, const Picture& picture) {
+    if (picture.Empty()) {
+        // An older picture of that name would go with the new message; it must not.
+        std::remove(path.c_str());
+        Log("share: the screen capture is empty; no picture written");
+        return true;
+    }
+    const size_t expected = static_cast<size_t>(picture.width) * picture.height * 4;
+    if (picture.rgba.size() != expected) {
+        Log("share: the screen capture has the wrong size; no picture written");
+        return false;
+    }
+    if (!stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(),
+                        picture.width * 4)) {
+        Log("share: could not write " + path);
+        return false;
+    }
+    return true;
+}
+
+bool WriteText(const std::string& path, const std::string& message, const std::string& subject) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "Subject: " << subject << "\n" << message << "\n";
+    if (!out.flush()) {
+        Log("share: could not write " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string FolderShareTarget::Share(const Picture& picture, const std::string& fileName,
+                                     const std::string& message, const std::string& subject) {
+    if (!EnsureDirectory(folder_)) return {};
+    const std::string base = folder_ + "/" + fileName;
+    const bool png = WritePng(base + ".png", picture);
+    const bool txt = WriteText(base + ".txt", message, subject);
+    return png && txt ? folder_ : std::string();
+}
+
+}  // namespace engine

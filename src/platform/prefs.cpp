@@ -1,0 +1,68 @@
+// The preference store: typed reads with defaults over the values in memory, and the hand-over
+// of a snapshot to the storage backend.
+#include "platform/prefs.h"
+
+#include <utility>
+
+namespace engine {
+
+PrefStore::PrefStore() : PrefStore(nullptr) {}
+
+PrefStore::PrefStore(std::unique_ptr<PrefBackend> backend) { Open(std::move(backend)); }
+
+PrefStore::~PrefStore() {
+    if (backend_) backend_->Flush();
+}
+
+void PrefStore::Open(std::unique_ptr<PrefBackend> backend) {
+    // The old backend finishes what it was given before the new one's values replace ours.
+    if (backend_) backend_->Flush();
+    backend_ = backend ? std::move(backend) : std::make_unique<MemoryPrefBackend>();
+    values_ = backend_->Load();
+}
+
+template <class T>
+const T* PrefStore::Find(std::string_view key) const {
+    auto it = values_.find(key);
+    return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+int32_t PrefStore::GetInt(std::string_view key, int32_t defaultValue) const {
+    const int32_t* value = Find<int32_t>(key);
+    return value ? *value : defaultValue;
+}
+
+float PrefStore::GetFloat(std::string_view key, float defaultValue) const {
+    const float* value = Find<float>(key);
+    return value ? *value : defaultValue;
+}
+
+std::string PrefStore::GetString(std::string_view key, std::string_view defaultValue) const {
+    const std::string* value = Find<std::string>(key);
+    return value ? *value : std::string(defaultValue);
+}
+
+bool PrefStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+
+void PrefStore::SetInt(std::string_view key, int32_t value) { Set(key, value); }
+
+void PrefStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+
+void PrefStore::SetString(std::string_view key, std::string_view value) {
+    Set(key, std::string(value));
+}
+
+void PrefStore::Set(std::string_view key, PrefValue value) {
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        it->second = std::move(value);
+    } else {
+        values_.emplace(std::string(key), std::move(value));
+    }
+}
+
+void PrefStore::Save() { backend_->Commit(values_); }
+
+void PrefStore::Flush() { backend_->Flush(); }
+
+}  // namespace engine

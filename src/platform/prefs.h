@@ -1,0 +1,89 @@
+// The preference store: the player's progress as typed keys, read from memory and committed
+// to a backend (memory in tests, a file on desktop, the browser's storage on the web).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+using PrefValue = std::variant<int32_t, float, std::string>;
+using PrefSnapshot = std::map<std::string, PrefValue, std::less<>>;
+
+// Contract of a storage backend. Load runs once when a store opens; Commit receives every
+// snapshot that Save hands over and must return quickly (a slow disk belongs on a thread of
+// the backend's own); Flush returns once the newest committed snapshot is stored, or its
+// write has failed and been logged.
+class PrefBackend {
+public:
+    virtual ~PrefBackend() = default;
+    virtual PrefSnapshot Load() = 0;
+    virtual void Commit(const PrefSnapshot& snapshot) = 0;
+    virtual void Flush() = 0;
+};
+
+// Keeps the last committed snapshot in memory: the backend of tests and of scripted runs.
+class MemoryPrefBackend : public PrefBackend {
+public:
+    MemoryPrefBackend() = default;
+    explicit MemoryPrefBackend(PrefSnapshot initial) : committed_(std::move(initial)) {}
+    PrefSnapshot Load() override { return committed_; }
+    void Commit(const PrefSnapshot& snapshot) override {
+        committed_ = snapshot;
+        ++commits_;
+    }
+    void Flush() override {}
+
+    const PrefSnapshot& Committed() const { return committed_; }
+    int Commits() const { return commits_; }
+
+private:
+    PrefSnapshot committed_;
+    int commits_ = 0;
+};
+
+// Reads are served from memory. A read with a default gives the default for a missing key
+// and for a key that holds another type. Writes stay in memory until Save commits them.
+class PrefStore {
+public:
+    // An empty store in memory.
+    PrefStore();
+    explicit PrefStore(std::unique_ptr<PrefBackend> backend);
+    ~PrefStore();
+    PrefStore(const PrefStore&) = delete;
+    PrefStore& operator=(const PrefStore&) = delete;
+
+    // Replaces the backend (flushing the old one) and takes its stored values.
+    void Open(std::unique_ptr<PrefBackend> backend);
+
+    int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
+    float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
+    bool HasKey(std::string_view key) const;
+
+    void SetInt(std::string_view key, int32_t value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    // Hands the current values to the backend; never waits for a disk.
+    void Save();
+    // Waits until everything saved so far is stored (at quit, focus loss, scene loads).
+    void Flush();
+
+    const PrefSnapshot& Values() const { return values_; }
+    PrefBackend& Backend() { return *backend_; }
+
+private:
+    template <class T>
+    const T* Find(std::string_view key) const;
+    void Set(std::string_view key, PrefValue value);
+
+    PrefSnapshot values_;
+    std::unique_ptr<PrefBackend> backend_;
+};
+
+}  // namespace engine

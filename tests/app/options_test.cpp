@@ -1,0 +1,68 @@
+// The command line: modes, values and the errors that name what is wrong.
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+using ivorela::ParseOptions;
+using ivorela::RunMode;
+
+namespace {
+
+struct BadArgs {
+    std::vector<std::string> args;
+    const char* error;
+};
+
+void PrintTo(const BadArgs& b, std::ostream* os) {
+    for (const std::string& a : b.args) *os << a << " ";
+}
+
+class BadOptionsTest : public ::testing::TestWithParam<BadArgs> {};
+
+TEST_P(BadOptionsTest, NamesTheProblem) {
+    const auto parsed = ParseOptions(GetParam().args);
+    EXPECT_NE(parsed.error.find(GetParam().error), std::string::npos) << parsed.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadOptionsTest,
+    ::testing::Values(BadArgs{{"--script", "a.scn"}, "--script runs with --headless"},
+                      BadArgs{{"--headless"}, "--headless needs --script FILE"},
+                      BadArgs{{"--headless", "--script"}, "--script needs a value"},
+                      BadArgs{{"--level", "14"}, "--level takes a level from 0 to 13"},
+                      BadArgs{{"--level", "-1"}, "--level takes"},
+                      BadArgs{{"--seed", "x"}, "--seed takes a whole number"},
+                      BadArgs{{"--ads", "both"}, "--ads takes ready, none, audience or admob"},
+                      BadArgs{{"--ads", "some"}, "--ads takes"},
+                      BadArgs{{"--ad-seconds", "-2"}, "--ad-seconds takes seconds"},
+                      BadArgs{{"--frames", "0"}, "--frames takes a count"},
+                      BadArgs{{"--data-dir", ""}, "--data-dir needs a directory"},
+                      BadArgs{{"--fullscreen"}, "unknown option --fullscreen"}));
+
+TEST(Options, ReadsEveryValue) {
+    const auto parsed = ParseOptions({"--headless", "--script", "run.scn", "--data-dir", "/tmp/d",
+                                      "--seed", "9", "--ads", "audience", "--ad-seconds", "0.5"});
+    ASSERT_EQ(parsed.error, "");
+    const ivorela::Options& o = parsed.options;
+    EXPECT_EQ(o.mode, RunMode::Script);
+    EXPECT_EQ(o.script, "run.scn");
+    EXPECT_EQ(o.dataDir, "/tmp/d");
+    EXPECT_EQ(o.seed, 9u);
+    ASSERT_TRUE(o.ads);
+    EXPECT_TRUE(o.ads->audience);
+    EXPECT_FALSE(o.ads->admob);
+    EXPECT_EQ(o.adSeconds, 0.5);
+
+    const auto demo = ParseOptions({"--demo", "--level", "3", "--frames", "2000"});
+    ASSERT_EQ(demo.error, "");
+    EXPECT_EQ(demo.options.mode, RunMode::Demo);
+    EXPECT_EQ(demo.options.level, 3);
+    EXPECT_EQ(demo.options.frames, 2000);
+    EXPECT_EQ(ParseOptions({}).options.mode, RunMode::Window);
+}
+
+}  // namespace

@@ -1,0 +1,467 @@
+// Tests for the desktop file backend: the document's round trip, the write that a crash cannot
+// tear, damaged documents moved aside, a full disk, the writer thread, and the data directory.
+#include "backends/desktop/file_prefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cfloat>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::optional<std::string> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+PrefSnapshot LoadFresh(const std::string& path) { return FilePrefBackend(path).Load(); }
+
+// Same keys, same types, and floats with the same bits (0.0f == -0.0f would hide a sign lost).
+void ExpectSameValues(const PrefSnapshot& actual, const PrefSnapshot& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (const auto& [key, value] : expected) {
+        auto it = actual.find(key);
+        ASSERT_NE(it, actual.end()) << key;
+        ASSERT_EQ(it->second.index(), value.index()) << key;
+        if (const float* f = std::get_if<float>(&value)) {
+            EXPECT_EQ(std::bit_cast<uint32_t>(std::get<float>(it->second)),
+                      std::bit_cast<uint32_t>(*f))
+                << key << " was " << *f;
+        } else {
+            EXPECT_EQ(it->second, value) << key;
+        }
+    }
+}
+
+// The store writes through this; a test says how the disk misbehaves.
+class PrefStoreOnDisk {
+public:
+    PrefStoreOnDisk(const std::string& path, std::shared_ptr<Disk> disk) {
+        auto backend = std::make_unique<FilePrefBackend>(path, std::move(disk));
+        backend_ = backend.get();
+        store_.Open(std::move(backend));
+    }
+    PrefStore& store() { return store_; }
+    FilePrefBackend& backend() { return *backend_; }
+
+private:
+    PrefStore store_;
+    FilePrefBackend* backend_;
+};
+
+class FilePrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ivorela-prefs-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        path_ = dir_ + "/prefs.json";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string dir_;
+    std::string path_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The document
+
+TEST_F(FilePrefsTest, EveryValueComesBackWithItsTypeAndItsBits) {
+    const std::vector<float> floats = {
+        0.1f,        1.0f,
+        -0.0f,       0.0f,
+        0.5f,        0.3f,
+        2.0f / 3.0f, -1.5f,
+        3.14159274f, 16777216.0f,
+        1e10f,       123456.789f,
+        1e-45f,      std::nextafter(FLT_MIN, 0.0f),
+        FLT_MIN,     FLT_MAX,
+        -FLT_MAX,
+    };
+    const std::vector<int32_t> ints = {std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max(), 0, -1, 1};
+    const std::vector<std::string> texts = {
+        "",
+        "say \"hi\"",
+        "back\\slash",
+        "line one\nline two\ttab\r",
+        "\x01\x1f",
+        "caf\xc3\xa9 \xe2\x9c\x93 \xf0\x9f\x8e\xbe",
+        "{\"not\": 1}",
+        "12",
+        "1.0",
+        "null",
+    };
+    PrefSnapshot values;
+    for (size_t i = 0; i < floats.size(); ++i) values["float" + std::to_string(i)] = floats[i];
+    for (size_t i = 0; i < ints.size(); ++i) values["int" + std::to_string(i)] = ints[i];
+    for (size_t i = 0; i < texts.size(); ++i) values["text" + std::to_string(i)] = texts[i];
+    values["key with \"quotes\" and \xc3\xbc"] = int32_t{5};
+
+    {
+        PrefStoreOnDisk disk(path_, nullptr);
+        for (const auto& [key, value] : values) {
+            if (auto* i = std::get_if<int32_t>(&value)) disk.store().SetInt(key, *i);
+            if (auto* f = std::get_if<float>(&value)) disk.store().SetFloat(key, *f);
+            if (auto* s = std::get_if<std::string>(&value)) disk.store().SetString(key, *s);
+        }
+        disk.store().Save();
+        disk.store().Flush();
+        EXPECT_EQ(disk.backend().Written(), 1u);
+    }
+    ExpectSameValues(LoadFresh(path_), values);
+}
+
+TEST_F(FilePrefsTest, NonFiniteFloatsAreLeftOutOfTheDocumentAndLogged) {
+    LogCapture log;
+    PrefStoreOnDisk disk(path_, nullptr);
+    disk.store().SetFloat("nan", std::numeric_limits<float>::quiet_NaN());
+    disk.store().SetFloat("inf", std::numeric_limits<float>::infinity());
+    disk.store().SetFloat("-inf", -std::numeric_limits<float>::infinity());
+    disk.store().SetInt("coins", 3);
+    disk.store().Save();
+    disk.store().Flush();
+
+    EXPECT_EQ(disk.backend().Written(), 1u);
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{3}}}));
+    EXPECT_TRUE(std::isnan(disk.store().GetFloat("nan")));  // still there for this session
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr("-inf, inf, nan"));
+}
+
+TEST_F(FilePrefsTest, TextThatIsNotUtf8DoesNotCostTheDocument) {
+    PrefStoreOnDisk disk(path_, nullptr);
+    disk.store().SetString("name",
+                           "a\xff"
+                           "b");
+    disk.store().SetInt("coins", 3);
+    disk.store().Save();
+    disk.store().Flush();
+
+    EXPECT_EQ(disk.backend().Written(), 1u);
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{3}},
+                                              {"name", std::string("a\xef\xbf\xbd"
+                                                                   "b")}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// A crash between any two steps of a write leaves the whole old document or the whole new one.
+
+// Forwards to the real disk until `stepsBeforeCrash` steps are done; then the process "dies":
+// a write in progress stops half-way and nothing after it happens.
+class CrashingDisk : public Disk {
+public:
+    explicit CrashingDisk(int stepsBeforeCrash) : stepsLeft_(stepsBeforeCrash) {}
+    bool WriteFile(const std::string& path, const std::string& bytes) override {
+        const bool alive = !dead_;
+        if (Proceed()) return real_.WriteFile(path, bytes);
+        if (alive) real_.WriteFile(path, bytes.substr(0, bytes.size() / 2));
+        return false;
+    }
+    bool SyncFile(const std::string& path) override { return Proceed() && real_.SyncFile(path); }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Proceed() && real_.Rename(from, to);
+    }
+    bool SyncDirectory(const std::string& directory) override {
+        return Proceed() && real_.SyncDirectory(directory);
+    }
+
+private:
+    bool Proceed() {
+        if (!dead_ && stepsLeft_-- > 0) return true;
+        dead_ = true;
+        errno = EIO;
+        return false;
+    }
+
+    PosixDisk real_;
+    int stepsLeft_;
+    bool dead_ = false;
+};
+
+TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
+    const PrefSnapshot before = {{"coins", int32_t{10}}, {"name", std::string("old")}};
+    const PrefSnapshot after = {
+        {"coins", int32_t{99}}, {"name", std::string("new")}, {"volume", 0.25f}};
+    // Steps: write the .tmp, sync it, rename it over the document, sync the directory.
+    for (int steps = 0; steps <= 4; ++steps) {
+        SCOPED_TRACE("steps done before the crash: " + std::to_string(steps));
+        const std::string path = dir_ + "/crash-" + std::to_string(steps) + ".json";
+        {
+            FilePrefBackend healthy(path);
+            healthy.Commit(before);
+        }
+        LogCapture log;
+        {
+            PrefStoreOnDisk disk(path, std::make_shared<CrashingDisk>(steps));
+            ASSERT_EQ(disk.store().Values(), before);
+            for (const auto& [key, value] : after) {
+                if (auto* i = std::get_if<int32_t>(&value)) disk.store().SetInt(key, *i);
+                if (auto* f = std::get_if<float>(&value)) disk.store().SetFloat(key, *f);
+                if (auto* s = std::get_if<std::string>(&value)) disk.store().SetString(key, *s);
+            }
+            disk.store().Save();
+            disk.store().Flush();
+            EXPECT_EQ(disk.backend().Failed(), steps < 4 ? 1u : 0u);
+        }
+        EXPECT_EQ(log.Count("could not save"), steps < 4 ? 1u : 0u);
+        EXPECT_EQ(fs::exists(path + ".tmp"), steps < 3);  // torn or whole, it is never read
+
+        EXPECT_EQ(LoadFresh(path), steps < 3 ? before : after);
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        EXPECT_EQ(log.Count("moved it to"), 0u);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged documents
+
+TEST_F(FilePrefsTest, DamagedDocumentIsMovedAsideWhole) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const std::vector<Case> cases = {
+        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14)},
+        {"empty file", ""},
+        {"truncated", R"({"coins": 12, "name": "Ad)"},
+        {"an array", "[1, 2, 3]"},
+        {"a bare number", "42"},
+        {"two objects", R"({"coins": 1} {"level": 2})"},
+        {"a bool value", R"({"coins": 1, "sound": true})"},
+        {"a null value", R"({"coins": 1, "volume": null})"},
+        {"a nested object", R"({"coins": 1, "ball": {"colour": "red"}})"},
+        {"an array value", R"({"coins": [1]})"},
+        {"int above 32 bits", R"({"coins": 2147483648})"},
+        {"int below 32 bits", R"({"coins": -2147483649})"},
+        {"int beyond 64 bits", R"({"coins": 123456789012345678901234567890})"},
+        {"float beyond float", R"({"volume": 3.5e38})"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string path = dir_ + "/damaged-" + std::to_string(i) + ".json";
+        const std::string aside = path + ".corrupt-1";
+        WriteBytes(path, cases[i].bytes);
+        LogCapture log;
+
+        EXPECT_TRUE(FilePrefBackend(path).Load().empty());
+        EXPECT_FALSE(fs::exists(path));
+        EXPECT_EQ(ReadBytes(aside), cases[i].bytes);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_THAT(log.Lines()[0], HasSubstr(aside));
+    }
+}
+
+TEST_F(FilePrefsTest, SecondDamagedDocumentDoesNotReplaceTheFirstAside) {
+    LogCapture log;
+    WriteBytes(path_, "first");
+    EXPECT_TRUE(LoadFresh(path_).empty());
+    WriteBytes(path_, "{\"second\":");
+    EXPECT_TRUE(LoadFresh(path_).empty());
+
+    EXPECT_EQ(ReadBytes(path_ + ".corrupt-1"), "first");
+    EXPECT_EQ(ReadBytes(path_ + ".corrupt-2"), "{\"second\":");
+}
+
+TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {
+    LogCapture log;
+    EXPECT_TRUE(LoadFresh(path_).empty());
+    EXPECT_TRUE(fs::is_empty(dir_));
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Failing and slow disks
+
+// A disk whose writes fail with "no space left" while `full` is set.
+class FullDisk : public PosixDisk {
+public:
+    bool WriteFile(const std::string& path, const std::string& bytes) override {
+        if (full) {
+            errno = ENOSPC;
+            return false;
+        }
+        return PosixDisk::WriteFile(path, bytes);
+    }
+    std::atomic<bool> full{true};
+};
+
+TEST_F(FilePrefsTest, FullDiskKeepsTheValuesAndTheNextSaveWritesThem) {
+    auto disk = std::make_shared<FullDisk>();
+    LogCapture log;
+    PrefStoreOnDisk store(path_, disk);
+    store.store().SetInt("coins", 5);
+    store.store().Save();
+    store.store().Flush();
+
+    EXPECT_EQ(store.backend().Failed(), 1u);
+    EXPECT_EQ(store.backend().Written(), 0u);
+    EXPECT_EQ(log.Count(std::strerror(ENOSPC)), 1u);
+    EXPECT_EQ(store.store().GetInt("coins"), 5);
+    EXPECT_FALSE(fs::exists(path_));
+
+    disk->full = false;
+    store.store().Save();
+    store.store().Flush();
+    EXPECT_EQ(store.backend().Written(), 1u);
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{5}}}));
+}
+
+// A slow disk (every write takes a few milliseconds) whose first write also waits until the
+// test lets it go, so that commits can pile up behind it.
+class HeldDisk : public PosixDisk {
+public:
+    bool WriteFile(const std::string& path, const std::string& bytes) override {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            ++writes_;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return PosixDisk::WriteFile(path, bytes);
+    }
+    void WaitForFirstWrite() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return writes_ > 0; });
+    }
+    void Release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    int Writes() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return writes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int writes_ = 0;
+    bool released_ = false;
+};
+
+TEST_F(FilePrefsTest, FlushWaitsForTheNewestSnapshotAndStaleOnesAreSkipped) {
+    auto disk = std::make_shared<HeldDisk>();
+    PrefStoreOnDisk store(path_, disk);
+    store.store().SetInt("coins", 0);
+    store.store().Save();
+    disk->WaitForFirstWrite();
+    for (int32_t coins = 1; coins <= 9; ++coins) {
+        store.store().SetInt("coins", coins);
+        store.store().Save();
+    }
+    disk->Release();
+    store.store().Flush();
+
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{9}}}));
+    EXPECT_EQ(store.backend().Written(), 2u);  // the first, then only the newest of the rest
+    EXPECT_EQ(disk->Writes(), 2);
+}
+
+TEST_F(FilePrefsTest, ClosingWritesWhatIsPending) {
+    auto disk = std::make_shared<HeldDisk>();
+    {
+        FilePrefBackend backend(path_, disk);
+        backend.Commit({{"coins", int32_t{1}}});
+        disk->WaitForFirstWrite();
+        backend.Commit({{"coins", int32_t{2}}});
+        disk->Release();
+    }  // closes while the first write is still under way
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{2}}}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data directory
+
+// Sets (or with nullptr unsets) an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(DataDirectoryTest, XdgDataHomeWhenAbsoluteElseHome) {
+    struct Case {
+        const char* dataHome;
+        const char* home;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"/srv/data", "/home/ada", "/srv/data/ivorela"},
+        {"/srv/data/", "/home/ada", "/srv/data/ivorela"},
+        {"relative/data", "/home/ada", "/home/ada/.local/share/ivorela"},
+        {"", "/home/ada", "/home/ada/.local/share/ivorela"},
+        {nullptr, "/home/ada/", "/home/ada/.local/share/ivorela"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(DefaultDataDirectory(), c.expected)
+            << "XDG_DATA_HOME=" << (c.dataHome ? c.dataHome : "(unset)") << " HOME=" << c.home;
+    }
+}
+
+TEST_F(FilePrefsTest, EnsureDirectoryMakesParentsAndLogsWhatItCannotMake) {
+    const std::string nested = dir_ + "/a/b/c";
+    EXPECT_TRUE(EnsureDirectory(nested));
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(EnsureDirectory(nested));
+
+    WriteBytes(dir_ + "/file", "x");
+    LogCapture log;
+    EXPECT_FALSE(EnsureDirectory(dir_ + "/file"));
+    EXPECT_FALSE(EnsureDirectory(dir_ + "/file/sub"));
+    EXPECT_EQ(log.Count("cannot create the directory"), 2u);
+}
+
+}  // namespace
+}  // namespace engine

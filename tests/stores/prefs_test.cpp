@@ -1,0 +1,123 @@
+// Tests for the preference store over a memory backend: typed reads and their defaults, and
+// when values reach the backend (save, flush, open, close).
+#include "platform/prefs.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+namespace {
+
+using ::testing::ElementsAre;
+
+enum class Read { kInt, kFloat, kString };
+
+PrefValue ReadAs(const PrefStore& store, Read read, const std::string& key,
+                 const PrefValue& fallback) {
+    switch (read) {
+        case Read::kInt:
+            return store.GetInt(key, std::get<int32_t>(fallback));
+        case Read::kFloat:
+            return store.GetFloat(key, std::get<float>(fallback));
+        case Read::kString:
+            return store.GetString(key, std::get<std::string>(fallback));
+    }
+    return {};
+}
+
+TEST(PrefStoreTest, ReadGivesTheValueOnlyForItsOwnTypeElseTheDefault) {
+    PrefStore store;
+    store.SetInt("coins", 120);
+    store.SetFloat("volume", 0.75f);
+    store.SetString("ball", "amber");
+    store.SetInt("retyped", 3);
+    store.SetFloat("retyped", 2.5f);  // a key takes the type of its last write
+
+    struct Case {
+        const char* key;
+        Read read;
+        PrefValue fallback;
+        PrefValue expected;
+    };
+    const std::vector<Case> cases = {
+        {"coins", Read::kInt, int32_t{-1}, int32_t{120}},
+        {"missing", Read::kInt, int32_t{-1}, int32_t{-1}},
+        {"volume", Read::kInt, int32_t{-1}, int32_t{-1}},
+        {"ball", Read::kInt, int32_t{-1}, int32_t{-1}},
+        {"retyped", Read::kInt, int32_t{-1}, int32_t{-1}},
+        {"volume", Read::kFloat, 9.5f, 0.75f},
+        {"retyped", Read::kFloat, 9.5f, 2.5f},
+        {"missing", Read::kFloat, 9.5f, 9.5f},
+        {"coins", Read::kFloat, 9.5f, 9.5f},
+        {"ball", Read::kFloat, 9.5f, 9.5f},
+        {"ball", Read::kString, std::string("none"), std::string("amber")},
+        {"missing", Read::kString, std::string("none"), std::string("none")},
+        {"coins", Read::kString, std::string("none"), std::string("none")},
+        {"volume", Read::kString, std::string("none"), std::string("none")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadAs(store, c.read, c.key, c.fallback), c.expected)
+            << c.key << " read as " << static_cast<int>(c.read);
+    }
+    EXPECT_TRUE(store.HasKey("volume"));
+    EXPECT_FALSE(store.HasKey("missing"));
+    EXPECT_EQ(store.GetString("missing"), "");
+    EXPECT_EQ(store.GetInt("missing"), 0);
+}
+
+TEST(PrefStoreTest, ValuesReachTheBackendOnlyOnSave) {
+    auto owned = std::make_unique<MemoryPrefBackend>(PrefSnapshot{{"best", int32_t{7}}});
+    MemoryPrefBackend& backend = *owned;
+    PrefStore store(std::move(owned));
+    EXPECT_EQ(store.GetInt("best"), 7);
+
+    store.SetInt("best", 9);
+    EXPECT_EQ(backend.Commits(), 0);
+    store.Save();
+    store.SetString("name", "late");  // after the save: stays in memory
+    EXPECT_EQ(backend.Commits(), 1);
+    EXPECT_EQ(backend.Committed(), (PrefSnapshot{{"best", int32_t{9}}}));
+}
+
+// Records the calls a store makes, in order, into a list shared by several backends.
+class RecordingBackend : public PrefBackend {
+public:
+    RecordingBackend(std::string name, std::vector<std::string>& calls, PrefSnapshot stored)
+        : name_(std::move(name)), calls_(calls), stored_(std::move(stored)) {}
+    PrefSnapshot Load() override {
+        calls_.push_back(name_ + ".Load");
+        return stored_;
+    }
+    void Commit(const PrefSnapshot&) override { calls_.push_back(name_ + ".Commit"); }
+    void Flush() override { calls_.push_back(name_ + ".Flush"); }
+
+private:
+    std::string name_;
+    std::vector<std::string>& calls_;
+    PrefSnapshot stored_;
+};
+
+TEST(PrefStoreTest, OpenFlushesTheOldBackendThenTakesTheNewValues) {
+    std::vector<std::string> calls;
+    {
+        PrefStore store(
+            std::make_unique<RecordingBackend>("a", calls, PrefSnapshot{{"coins", int32_t{1}}}));
+        store.SetInt("unsaved", 5);
+        store.Save();
+        store.Open(
+            std::make_unique<RecordingBackend>("b", calls, PrefSnapshot{{"level", int32_t{4}}}));
+        EXPECT_FALSE(store.HasKey("coins"));
+        EXPECT_FALSE(store.HasKey("unsaved"));
+        EXPECT_EQ(store.GetInt("level"), 4);
+        store.Flush();
+    }
+    EXPECT_THAT(calls,
+                ElementsAre("a.Load", "a.Commit", "a.Flush", "b.Load", "b.Flush", "b.Flush"));
+}
+
+}  // namespace
+}  // namespace engine
