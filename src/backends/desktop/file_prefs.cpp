@@ -9,8 +9,8 @@
 
 #include <bit>
 #include <cerrno>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -38,12 +38,16 @@ std::string ErrorText(int error) { return std::generic_category().message(error)
 // rather than losing the whole document.
 
 double FloatForJson(float value) {
-    char text[32];
-    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    double shortest = 0.0;
-    if (error == std::errc() && std::from_chars(text, end, shortest).ec == std::errc() &&
-        std::bit_cast<uint32_t>(static_cast<float>(shortest)) == std::bit_cast<uint32_t>(value)) {
-        return shortest;
+    // The fewest digits that read back as the same float (nine always do). printf and strtod
+    // rather than to_chars, which the web toolchain's library lacks for floating point.
+    for (int digits = 1; digits <= 9; ++digits) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+        const double shortest = std::strtod(text, nullptr);
+        if (std::bit_cast<uint32_t>(static_cast<float>(shortest)) ==
+            std::bit_cast<uint32_t>(value)) {
+            return shortest;
+        }
     }
     return value;  // the exact widening always reads back
 }
