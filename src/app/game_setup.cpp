@@ -3,6 +3,8 @@
 
 #include "backends/desktop/file_prefs.h"
 #include "backends/desktop/share_folder.h"
+#include "progress/util.h"
+#include "scenes/scenes.h"
 
 namespace ivorela {
 namespace {
@@ -30,6 +32,9 @@ HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, st
     headless.seed = options.seed.value_or(0);
     game.backend = std::make_unique<engine::HeadlessBackend>(headless);
     engine::Engine& engine = game.backend->engine();
+    // Both generators from the one seed, so a seeded run repeats exactly.
+    Marvolt::Skelda::Util::SeedRandom(headless.seed);
+    scenes::RegisterScenes(engine);
 
     std::unique_ptr<engine::PrefBackend> record;
     if (!game.dataDir.empty()) {

@@ -1,5 +1,6 @@
-// Setting up a game on the headless backend from the command line: seed, preference store,
-// settings, local services (record file, share folder, advertisement readiness and length).
+// Setting up a game on the headless backend from the command line: the scenes, the seed,
+// preference store, settings, local services (record file, share folder, advertisement
+// readiness and length).
 #pragma once
 
 #include <memory>
@@ -15,9 +16,9 @@ struct HeadlessGame {
     std::string dataDir;  // empty: the store and the services' record live in memory
 };
 
-// With --data-dir (or `useDefaultDataDir`) the store, the services' record and shares live in
-// files there; otherwise in memory, so scripted runs never touch a player's progress.
-// Returns no backend, with `error` set, when the data directory cannot be made.
+// Without --seed the seed is 0. With --data-dir (or `useDefaultDataDir`) the store, the services'
+// record and shares live in files there; otherwise in memory, so scripted runs never touch a
+// player's progress. Returns no backend, with `error` set, when the data directory cannot be made.
 HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error);
 
 }  // namespace ivorela

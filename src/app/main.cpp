@@ -1,12 +1,15 @@
 // ivorela: the game's executable. A window comes with the renderer; until then the headless
-// modes run: the scenario runner, and an engine smoke run in place of the window.
+// modes run: the scenario runner and the demo, which also stands in for the window.
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
+#include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "app/run_state.h"
 #include "app/scenario_runner.h"
 
 namespace {
@@ -35,14 +38,28 @@ int RunScript(const ivorela::Options& options) {
         return 2;
     }
     ivorela::ScenarioRunner runner(*game.backend, std::cout, std::cerr);
+    runner.SetStateReporter(ivorela::ReportRunState);
     return runner.Run(text.str(), options.script);
 }
 
-int SmokeRun() {
-    engine::HeadlessBackend backend;
-    backend.RunFrames(60);
-    std::printf("ivorela: no window and no level yet; headless engine smoke run, %llu frames\n",
-                static_cast<unsigned long long>(backend.engine().time().FrameCount()));
+// Without --seed the demo plays a different run each time.
+int RunDemo(ivorela::Options options) {
+    if (options.level < 1) options.level = 1;
+    const bool seeded = options.seed.has_value();
+    if (!seeded) {
+        options.seed =
+            static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    }
+    std::string error;
+    ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
+    if (!game.backend) {
+        std::cerr << "ivorela: " << error << "\n";
+        return 2;
+    }
+    game.backend->engine().LoadSceneAsync(options.level);
+    ivorela::DemoPlayer player(*game.backend, *options.seed);
+    const ivorela::DemoSummary summary = player.Play(options.frames.value_or(20000));
+    std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << "\n";
     return 0;
 }
 
@@ -64,11 +81,10 @@ int main(int argc, char** argv) {
         case ivorela::RunMode::Script:
             return RunScript(options);
         case ivorela::RunMode::Demo:
-            std::cerr
-                << "ivorela: the demo needs a level scene, which this build does not have yet\n";
-            return 1;
+            return RunDemo(options);
         case ivorela::RunMode::Window:
             break;
     }
-    return SmokeRun();
+    std::cout << "ivorela: no window yet; playing the demo instead (ivorela --help)\n";
+    return RunDemo(options);
 }

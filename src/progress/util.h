@@ -1,0 +1,73 @@
+// The player's stored progress: balances, scores, the chosen level and its name, the star
+// grade, and the shared generator. Every setter commits the store at once.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/random.h"
+
+namespace engine {
+class PrefStore;
+class UiRect;
+class UiText;
+}  // namespace engine
+
+namespace Marvolt::Skelda {
+
+class Util {
+public:
+    Util() = delete;
+
+    // Level names by level number; 0 (and any number outside 1 to 13) is the empty name.
+    static const std::array<std::string, 14> CurrectLevelName;
+
+    static int GetDiamond();
+    static void SetDiamond(int diamond);
+    static int GetKey();
+    static void SetKey(int key);
+    static int GetLastScore();
+    static int GetBestScore();
+
+    static int GetLevelIndex();
+    static std::string GetLevelName();
+    // Draws the star grade of a run that scored `point` and records it for the level.
+    static int GetBaseImage(int point);
+    static void setMaxBaseImage(int index);
+
+    // minimum + (maximum - minimum) x r, r uniform in [0, 1); never reaches maximum.
+    static float GetRandomNumber(float minimum, float maximum);
+    static double GetRandomNumber(double minimum, double maximum);
+    template <class T>
+    static void Shuffle(std::vector<T>& list);
+    // The generator starts from a time-dependent seed; a seed makes runs repeatable.
+    static void SeedRandom(uint64_t seed);
+
+    static void ReloadLevel();
+    static void CleanMemory();
+    static void SetAlpha(engine::UiText& text, float alpha);
+    static void SetScaleX(engine::UiRect& rect, float scale);
+
+    // a + b without wrapping past the 32-bit limits: balances and counters saturate.
+    static int SaturatingAdd(int a, int b);
+
+private:
+    static engine::PrefStore& Store();
+    static engine::Random& Generator();
+    static int Draw(int minimum, int maximum);
+};
+
+template <class T>
+void Util::Shuffle(std::vector<T>& list) {
+    size_t n = list.size();
+    while (n > 1) {
+        const size_t j = static_cast<size_t>(Draw(0, static_cast<int>(n)));
+        --n;
+        std::swap(list[j], list[n]);
+    }
+}
+
+}  // namespace Marvolt::Skelda

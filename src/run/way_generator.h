@@ -1,0 +1,24 @@
+// The scenery road under the lane: a chain of segments, one more at the far end whenever the
+// ball passes through a segment's trigger volume.
+#pragma once
+
+#include "platform/scene.h"
+
+class WayGenerator : public engine::Component {
+public:
+    // The road spawner of the scene loaded last; set on its first frame.
+    static WayGenerator* wayGeneratorRef;
+
+    const engine::Prefab* WayTemplate = nullptr;
+    float LastPointLoc = 0.0f;
+    engine::SceneObject* go = nullptr;
+    int wayCount = 0;
+
+    void OnFirstFrame() override;
+    void OnDestroy() override;
+
+    void SpawnWay();
+
+private:
+    float lastZ_ = 0.0f;  // where the newest segment was laid
+};

@@ -1,0 +1,242 @@
+// Builds a level scene: the run controller, ball, camera, background, road, the run's screens
+// and the services, with every object named after the field that references it.
+#include "scenes/level_scene.h"
+
+#include "home/sound_managerr.h"
+#include "platform/audio.h"
+#include "platform/camera.h"
+#include "platform/physics.h"
+#include "platform/visual.h"
+#include "run/game_manager.h"
+#include "run/shad.h"
+#include "run/smooth_camera_2d.h"
+#include "run/way_generator.h"
+#include "scenes/level_themes.h"
+#include "scenes/prefabs.h"
+#include "scenes/ui_build.h"
+#include "services/ads_manager.h"
+
+namespace scenes {
+namespace {
+
+using Marvolt::Skelda::GameManager;
+
+// Tile count. A landing needs a tile already laid where the ball comes down; tiles come back
+// from the rear only once the camera (8.63 behind the carrier) is more than 10 past them, so
+// 18.63 behind the carrier, and only at a poll every 0.25 s. The carrier is fastest in a power
+// bounce at the shortest half-bounce: boost stage 4 drifts down to 0.157 s, so 50 units in
+// 2 x 3.5 x 0.157 = 1.1 s, 45.5 units a second, 11.4 units between polls. At a landing the
+// tiles not yet recycled behind the ball therefore span up to 18.63 + 11.4 = 30 units: the
+// landing tile and five behind it, all laid 5 apart. Six tiles leave nothing ahead in that
+// worst case, and a tile still to be laid at the landing spot arrives too late: seven is the
+// least that always works. Ten leave three tiles to spare for a poll that falls a frame late.
+// A power jump's first landing, 50 ahead, then lies beyond the tiles laid before it, and its
+// tiles are laid as it flies.
+constexpr LevelSceneValues kValues{
+    0.36f,  // speedBounceInSeconds: the start rhythm, half a bounce
+    0.32f,  // boostLowSpeed: slower than boost stage 1 (0.3)
+    0,      // BoostMode
+    10,     // numberOfPlatformToSpawnedAtStart (above)
+};
+
+constexpr float kCameraBehind = 8.63f;
+constexpr float kCameraHeight = 95.5f;
+constexpr float kCameraPitch = 20.0f;
+
+struct Run {
+    GameManager* gm = nullptr;
+    engine::SceneObject* carrier = nullptr;
+    engine::SceneObject* background = nullptr;
+    engine::Camera* camera = nullptr;
+};
+
+engine::AudioClip Clip(const char* name, float length) { return {name, length}; }
+
+void BuildLook(engine::Engine& engine, const LevelTheme& theme) {
+    engine::SceneLook& look = engine.look();
+    look.sky = theme.sky;
+    look.fog = true;
+    look.fogColor = theme.fog;
+    look.fogStart = 30.0f;
+    look.fogEnd = 140.0f;
+    engine::SceneObject& light = engine.CreateObject("Directional Light");
+    light.SetLocalRotation(engine::Quat::Euler(50.0f, -30.0f, 0.0f));
+    light.AddComponent<engine::Light>();
+}
+
+void BuildBall(engine::Engine& engine, const LevelTheme& theme, int level, Run& run) {
+    engine::SceneObject& carrier = engine.CreateObject("playerParent");
+    carrier.SetLocalPosition({0.0f, level == 1 ? 90.3f : 90.0f, 0.0f});
+    engine::SceneObject& ball = engine.CreateObject("playerSphere", &carrier);
+    auto& sphere = ball.AddComponent<engine::SphereCollider>();
+    sphere.radius = 0.5f;
+    sphere.moving = true;
+    auto& mesh = ball.AddComponent<engine::MeshRenderer>();
+    mesh.mesh = engine::Mesh::Sphere;
+    mesh.material.baseColor = theme.ball;
+    engine::SceneObject& shadow = engine.CreateObject("shadow", &carrier);
+    shadow.SetLocalPosition({0.0f, -0.85f, 0.0f});
+    shadow.SetLocalScale({0.08f, 0.08f, 0.08f});
+    shadow.AddComponent<engine::MeshRenderer>().mesh = engine::Mesh::Plane;
+    shadow.GetComponent<engine::MeshRenderer>()->material.baseColor = {0.0f, 0.0f, 0.0f, 0.5f};
+    shadow.AddComponent<shad>();
+    run.carrier = &carrier;
+    run.gm->playerParent = &carrier;
+    run.gm->playerSphere = &ball;
+    run.gm->shadow = &shadow;
+}
+
+void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
+    engine::SceneObject& background = engine.CreateObject("BGSprite");
+    auto& picture = background.AddComponent<engine::SpriteRenderer>();
+    picture.sprite = theme.background;
+    picture.size = {160.0f, 110.0f};
+    engine::SceneObject& camera = engine.CreateObject("camGame");
+    camera.SetLocalPosition({0.0f, kCameraHeight, -kCameraBehind});
+    camera.SetLocalRotation(engine::Quat::Euler(kCameraPitch, 0.0f, 0.0f));
+    run.camera = &camera.AddComponent<engine::Camera>();
+    run.camera->background = theme.sky;
+    auto& follower = camera.AddComponent<Marvolt::Skelda::SmoothCamera2D>();
+    follower.target = run.carrier;
+    follower.BGSprite = &background;
+    engine::SceneObject& effect = engine.CreateObject("LvlUpParticals");
+    effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
+    effect.SetActive(false);
+    run.gm->LvlUpParticals = &effect.AddComponent<engine::ParticleEffect>();
+    run.gm->LvlUpParticals->startColor = theme.tileGlow;
+    run.gm->camGame = run.camera;
+    run.gm->BGSprite = &background;
+}
+
+void BuildHud(engine::Engine& engine, GameManager& gm) {
+    engine::SceneObject& canvas = MakeCanvas(engine, "Canvas", 0);
+    const engine::Color white{};
+    engine::SceneObject& names =
+        MakePanel(canvas, "LevelNamePanel", {{0.5f, 1.0f}, {0.0f, -260.0f}, {620.0f, 200.0f}},
+                  {0.0f, 0.0f, 0.0f, 0.35f});
+    gm.LevelNamePanel = &names;
+    gm.titleText = &MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 40}, {600, 80}}, 56);
+    gm.bestScoreText =
+        &MakeLabel(names, "bestScoreText", "0", {{0.5f, 0.5f}, {0, -45}, {600, 60}}, 40);
+    gm.pointText = &MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96);
+    gm.BoostModeText =
+        &MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 64);
+    gm.BoostModeText->Object().SetActive(false);
+    MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
+    gm.diamondText =
+        &MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white);
+    MakeImage(canvas, "KeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}});
+    gm.KeyText =
+        &MakeLabel(canvas, "KeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40, white);
+    engine::SceneObject& hint =
+        MakeRect(canvas, "tutoAtStart", {{0.5f, 0.0f}, {0, 260}, {600, 200}}).Object();
+    MakeImage(hint, "HandIcon", "UI/hand", {{0.5f, 0.5f}, {0, 40}, {120, 120}});
+    MakeLabel(hint, "HintText", "Hold and drag to steer", {{0.5f, 0.5f}, {0, -60}, {600, 60}}, 40);
+    gm.tutoAtStart = &hint;
+    engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.4f});
+    MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 120}, {600, 100}}, 80);
+    pause.SetActive(false);
+    gm.PausePanel = &pause;
+}
+
+// The relive offer and the result screen; the run fills and opens them when it ends.
+void BuildEndScreens(engine::Engine& engine, GameManager& gm) {
+    engine::SceneObject& relive = MakeCanvas(engine, "PreOutScreenCanvas", 10);
+    MakePanel(relive, "ReliveShade", kFill, {0.0f, 0.0f, 0.0f, 0.6f});
+    engine::SceneObject& keys =
+        MakePanel(relive, "MinusKeyPanel", {{0.5f, 0.5f}, {0, 120}, {600, 300}}, {0, 0, 0, 0.5f});
+    gm.KeyMinusText = &MakeLabel(keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, 0}, {560, 200}}, 44);
+    keys.SetActive(false);
+    engine::SceneObject& countdown = MakePanel(
+        relive, "AdCOuntDownPanel", {{0.5f, 0.5f}, {0, -220}, {600, 300}}, {0, 0, 0, 0.5f});
+    gm.CountDownText =
+        &MakeLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 60}, {200, 120}}, 96);
+    gm.ReliveAdsIcont =
+        &MakeImage(countdown, "ReliveAdsIcont", "UI/ad", {{0.5f, 0.5f}, {0, -80}, {100, 100}});
+    countdown.SetActive(false);
+    relive.SetActive(false);
+    gm.PreOutScreenCanvas = &relive;
+    gm.MinusKeyPanel = &keys;
+    gm.AdCOuntDownPanel = &countdown;
+
+    engine::SceneObject& gift = MakeCanvas(engine, "GiftScreenCanvas", 20);
+    MakePanel(gift, "GiftShade", kFill, {0.0f, 0.0f, 0.0f, 0.7f});
+    gift.SetActive(false);
+    gm.GiftScreenCanvas = &gift;
+
+    engine::SceneObject& out = MakeCanvas(engine, "OutScreenCan", 30);
+    MakePanel(out, "OutShade", kFill, {0.05f, 0.05f, 0.1f, 0.85f});
+    gm.LevelNameText =
+        &MakeLabel(out, "LevelNameText", "", {{0.5f, 1.0f}, {0, -120}, {640, 90}}, 60);
+    gm.BaseImage =
+        &MakeImage(out, "BaseImage", "Star/starbase", {{0.5f, 1.0f}, {0, -300}, {520, 180}});
+    gm.BaseImage1 =
+        &MakeImage(out, "BaseImage1", "Star/star", {{0.5f, 1.0f}, {-160, -300}, {140, 140}});
+    gm.BaseImage2 =
+        &MakeImage(out, "BaseImage2", "Star/star", {{0.5f, 1.0f}, {0, -280}, {160, 160}});
+    gm.BaseImage3 =
+        &MakeImage(out, "BaseImage3", "Star/star", {{0.5f, 1.0f}, {160, -300}, {140, 140}});
+    gm.ScoreText = &MakeLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 220}, {400, 110}}, 96);
+    gm.HighestScoreText =
+        &MakeLabel(out, "HighestScoreText", "0", {{0.5f, 0.5f}, {0, 130}, {400, 60}}, 40);
+    gm.GotDiamondInGameText =
+        &MakeLabel(out, "GotDiamondInGameText", "0", {{0.5f, 0.5f}, {-150, 30}, {240, 60}}, 44);
+    gm.GotKeyInGameText =
+        &MakeLabel(out, "GotKeyInGameText", "0", {{0.5f, 0.5f}, {150, 30}, {240, 60}}, 44);
+    gm.TotalDiamondText =
+        &MakeLabel(out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40);
+    gm.TotalKeyText =
+        &MakeLabel(out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40);
+    MakeImage(out, "X4Button", "UI/x4", {{0.5f, 0.5f}, {0, -110}, {360, 110}});
+    out.SetActive(false);
+    gm.OutScreenCan = &out;
+}
+
+void BuildServices(engine::Engine& engine) {
+    engine.CreateObject("AdsManager").AddComponent<AdsManager>();
+    engine::SceneObject& music = engine.CreateObject("SoundManagerr");
+    auto& source = music.AddComponent<engine::AudioSource>();
+    source.SetVolume(0.9f);
+    auto& player = music.AddComponent<SoundManagerr>();
+    player._BgMusicSource = &source;
+    player.clips = {Clip("Audio/bg-music", 96.0f)};
+}
+
+void BuildController(engine::Engine& engine, const LevelTheme& theme, int level, Run& run) {
+    engine::SceneObject& o = engine.CreateObject("GameManager");
+    o.AddComponent<engine::AudioSource>();
+    auto& prefabs = o.AddComponent<ScenePrefabs>();
+    prefabs.tile = TilePrefab(theme);
+    prefabs.road = RoadPrefab(theme);
+    GameManager& gm = o.AddComponent<GameManager>();
+    run.gm = &gm;
+    gm.speedBounceInSeconds = kValues.speedBounceInSeconds;
+    gm.boostLowSpeed = kValues.boostLowSpeed;
+    gm.BoostMode = kValues.BoostMode;
+    gm.numberOfPlatformToSpawnedAtStart = kValues.numberOfPlatformToSpawnedAtStart;
+    gm.platformTemplate = &prefabs.tile;
+    gm.soundJump = Clip("Audio/jump", 0.3f);
+    gm.CoinDropClick = Clip("Audio/coin-drop", 0.4f);
+    gm.soundFall = Clip("Audio/fall", 1.0f);
+    gm.soundDiamond = Clip("Audio/diamond", 0.4f);
+    gm.soundKey = Clip("Audio/key", 0.5f);
+    BuildBall(engine, theme, level, run);
+    BuildCamera(engine, theme, run);
+    engine.CreateObject("WayGenerator").AddComponent<WayGenerator>().WayTemplate = &prefabs.road;
+}
+
+}  // namespace
+
+const LevelSceneValues& LevelValues() { return kValues; }
+
+void BuildLevelScene(engine::Engine& engine, int level) {
+    const LevelTheme& theme = ThemeOf(level);
+    BuildLook(engine, theme);
+    Run run;
+    BuildController(engine, theme, level, run);
+    BuildHud(engine, *run.gm);
+    BuildEndScreens(engine, *run.gm);
+    BuildServices(engine);
+}
+
+}  // namespace scenes

@@ -1,0 +1,56 @@
+// Building UI elements for scenes.
+#include "scenes/ui_build.h"
+
+namespace scenes {
+
+engine::SceneObject& MakeCanvas(engine::Engine& engine, const std::string& name, int sortOrder) {
+    engine::SceneObject& o = engine.CreateObject(name);
+    o.AddComponent<engine::UiCanvas>().sortOrder = sortOrder;
+    return o;
+}
+
+engine::UiRect& MakeRect(engine::SceneObject& parent, const std::string& name, const Place& at) {
+    engine::UiRect& rect = parent.CreateChild(name).AddComponent<engine::UiRect>();
+    const bool fill = at.size.x == 0.0f && at.size.y == 0.0f;
+    rect.anchorMin = fill ? engine::Vec2{0.0f, 0.0f} : at.anchor;
+    rect.anchorMax = fill ? engine::Vec2{1.0f, 1.0f} : at.anchor;
+    rect.pivot = {0.5f, 0.5f};
+    rect.anchoredPosition = at.position;
+    rect.sizeDelta = at.size;
+    return rect;
+}
+
+engine::SceneObject& MakePanel(engine::SceneObject& parent, const std::string& name,
+                               const Place& at, engine::Color color) {
+    engine::SceneObject& o = MakeRect(parent, name, at).Object();
+    o.AddComponent<engine::UiImage>().color = color;
+    return o;
+}
+
+engine::UiText& MakeLabel(engine::SceneObject& parent, const std::string& name,
+                          const std::string& text, const Place& at, float fontSize,
+                          engine::Color color) {
+    engine::UiText& label = MakeRect(parent, name, at).Object().AddComponent<engine::UiText>();
+    label.text = text;
+    label.fontSize = fontSize;
+    label.color = color;
+    return label;
+}
+
+engine::UiImage& MakeImage(engine::SceneObject& parent, const std::string& name,
+                           const std::string& sprite, const Place& at) {
+    engine::UiImage& image = MakeRect(parent, name, at).Object().AddComponent<engine::UiImage>();
+    image.sprite = sprite;
+    return image;
+}
+
+engine::UiButton& MakeButton(engine::SceneObject& parent, const std::string& name,
+                             const std::string& operation, std::function<void()> action,
+                             const Place& at, const std::string& sprite) {
+    engine::SceneObject& o = MakeImage(parent, name, sprite, at).Object();
+    engine::UiButton& button = o.AddComponent<engine::UiButton>();
+    button.Bind(operation, std::move(action));
+    return button;
+}
+
+}  // namespace scenes
