@@ -1,13 +1,17 @@
-// The demo player's hand: one press, then drags that aim the ball at the next landing tile.
+// The demo player's hand: a press, then drags that aim the ball at the next landing tile; once
+// the ball has fallen, taps on the relive offer, the gift box and the result screen.
 #include "app/demo_player.h"
 
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
+#include "app/controls.h"
+#include "gifts/giftmanager_for_level.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/stored_keys.h"
+#include "progress/util.h"
 #include "run/game_manager.h"
 
 namespace ivorela {
@@ -23,12 +27,14 @@ std::string DemoSummary::Line() const {
     std::ostringstream line;
     line << "level " << level << ": " << frames << " frames, score " << score << ", diamonds "
          << diamonds << ", keys " << keys << ", highest boost stage " << highestBoostStage
-         << ", power jumps " << powerJumps << ", ended: " << ended;
+         << ", power jumps " << powerJumps << ", relives " << relives << ", gift " << gift
+         << ", stars " << stars << ", balances " << balanceDiamonds << " diamonds and "
+         << balanceKeys << " keys, ended: " << ended;
     return line.str();
 }
 
-DemoPlayer::DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, float aimError)
-    : backend_(backend), random_(seed), aimError_(aimError) {}
+DemoPlayer::DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options)
+    : backend_(backend), random_(seed), options_(options) {}
 
 DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
     engine::LogCapture quiet;  // the run's log lines are not the summary's
@@ -37,19 +43,96 @@ DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
     summary.ended = "frames ran out";
     backend_.RunFrame();  // the level is built
     summary.level = engine.ActiveSceneIndex();
-    pressX_ = static_cast<float>(engine.screen().width) * 0.5f;
-    backend_.Press({pressX_, static_cast<float>(engine.screen().height) * 0.3f});
-    for (uint64_t frame = 1; frame < maxFrames; ++frame) {
-        Steer();
+    StartSteering();
+    for (uint64_t frame = 1; frame < maxFrames && phase_ != Phase::Done; ++frame) {
+        if (phase_ == Phase::Steering) Steer();
         backend_.RunFrame();
         Observe(summary);
-        if (FallEnded()) {
-            summary.ended = "fell";
-            break;
-        }
+        Screens(summary);
     }
     summary.frames = engine.time().FrameCount();
+    summary.balanceDiamonds = Marvolt::Skelda::Util::GetDiamond();
+    summary.balanceKeys = Marvolt::Skelda::Util::GetKey();
     return summary;
+}
+
+// The finger goes down in the lower middle of the screen and stays there while it steers.
+void DemoPlayer::StartSteering() {
+    const engine::Engine& engine = backend_.engine();
+    pressX_ = static_cast<float>(engine.screen().width) * 0.5f;
+    backend_.Press({pressX_, static_cast<float>(engine.screen().height) * 0.3f});
+    aimedFor_ = -1.0f;
+    phase_ = Phase::Steering;
+}
+
+// Presses and releases at a control's centre; false when no such control is showing.
+bool DemoPlayer::Tap(const std::string& control) {
+    const engine::UiButton* button = FindActiveControl(backend_.engine(), control);
+    const std::optional<engine::Vec2> centre = button ? ControlCentre(*button) : std::nullopt;
+    if (!centre) return false;
+    backend_.Press(*centre);
+    backend_.Release();
+    return true;
+}
+
+// Once the ball has fallen the finger lifts; then whatever screen the run shows is answered.
+void DemoPlayer::Screens(DemoSummary& summary) {
+    const GameManager* gm = GameManager::gameManagerRef;
+    if (!gm) return;
+    if (phase_ == Phase::Steering && gm->isGameOver) {
+        backend_.Release();
+        phase_ = Phase::Lifted;
+        return;
+    }
+    if (phase_ != Phase::Lifted || backend_.engine().services().CurrentAd()) return;
+    if (!gm->isGameOver) {  // relived: steer again
+        ++summary.relives;
+        StartSteering();
+        return;
+    }
+    if (ResultScreen(summary) || GiftScreen(summary)) return;
+    ReliveScreen(summary);
+}
+
+bool DemoPlayer::ReliveScreen(DemoSummary& summary) {
+    (void)summary;
+    const GameManager& gm = *GameManager::gameManagerRef;
+    if (!gm.PreOutScreenCanvas->ActiveInHierarchy()) return false;
+    // A countdown stopped by an earlier press waits for the advertisement; decline then.
+    const bool frozen =
+        gm.BoolAdCountDownPanel && !backend_.engine().routines().IsRunning(gm.countDownRoutine);
+    if (options_.relive && !frozen && Tap("GameManager.ReLiveBtnClick()")) return true;
+    return Tap("GameManager.NoThanksBtnClick()");
+}
+
+// Opens the box, waits for its count-up, then collects it.
+bool DemoPlayer::GiftScreen(DemoSummary& summary) {
+    const GameManager& gm = *GameManager::gameManagerRef;
+    const GIftManagerForLevel* box = GIftManagerForLevel::giftManagerForLevelRef;
+    if (!box || !gm.GiftScreenCanvas->ActiveInHierarchy()) return false;
+    if (!opened_) {
+        if (Tap("GIftManagerForLevel.BtnClick()")) opened_ = true;
+        return true;
+    }
+    if (!box->OpenBtn->ActiveInHierarchy()) return true;  // still counting
+    std::ostringstream gift;
+    gift << "kind " << box->GiftType << " (" << box->GiftDiamond << " diamonds, " << box->GiftKey
+         << " keys)";
+    summary.gift = gift.str();
+    Tap("GIftManagerForLevel.BtnClick()");
+    return true;
+}
+
+bool DemoPlayer::ResultScreen(DemoSummary& summary) {
+    const GameManager& gm = *GameManager::gameManagerRef;
+    if (!gm.OutScreenCan->ActiveInHierarchy()) return false;
+    summary.stars = 0;
+    for (const engine::UiImage* star : {gm.BaseImage1, gm.BaseImage2, gm.BaseImage3}) {
+        if (star->Object().ActiveInHierarchy()) ++summary.stars;
+    }
+    summary.ended = "result screen";
+    phase_ = Phase::Done;
+    return true;
 }
 
 // Pixels of drag per unit of sideways travel, as the stored sensitivity sets it.
@@ -81,7 +164,7 @@ void DemoPlayer::Steer() {
     if (gm->posZTarget != aimedFor_) {
         aimedFor_ = gm->posZTarget;
         // Most aims are close; now and then one is off by up to the player's widest miss.
-        const float error = aimError_ * (random_.Value() + random_.Value() - 1.0f);
+        const float error = options_.aimError * (random_.Value() + random_.Value() - 1.0f);
         aimX_ = AimAt(aimedFor_) + error;
     }
     float offset = aimX_ * PixelsPerUnit();
@@ -90,11 +173,6 @@ void DemoPlayer::Steer() {
     const float width = static_cast<float>(backend_.engine().screen().width);
     const float x = std::clamp(pressX_ + offset, 1.0f, width - 1.0f);
     backend_.Move({x, static_cast<float>(backend_.engine().screen().height) * 0.3f});
-}
-
-bool DemoPlayer::FallEnded() const {
-    const GameManager* gm = GameManager::gameManagerRef;
-    return gm && gm->isGameOver && gm->playerSphere->LocalPosition().y <= -10.0f + 1e-4f;
 }
 
 void DemoPlayer::Observe(DemoSummary& summary) {

@@ -1,5 +1,6 @@
 // The demo: a built-in player that plays a level headless the way a person would (press,
-// drag, hold), aiming the ball at the tile of the next landing, and a summary of the run.
+// drag, hold; taps on the run's screens), aiming the ball at the tile of the next landing, and
+// a summary of the run from the first touch to the result screen.
 #pragma once
 
 #include <cstdint>
@@ -18,34 +19,57 @@ struct DemoSummary {
     int keys = 0;
     int highestBoostStage = 0;
     int powerJumps = 0;
-    std::string ended;  // "fell" or "frames ran out"
+    int relives = 0;
+    std::string gift = "none";  // the gift box's kind and amounts, when one opened
+    int stars = 0;
+    int balanceDiamonds = 0;  // the stored balances at the end
+    int balanceKeys = 0;
+    std::string ended;  // "result screen" or "frames ran out"
 
     std::string Line() const;
 };
 
+struct DemoOptions {
+    // The widest miss, in units, of the player's aim at a tile (drawn for each bounce, most
+    // often small); above 1 (half a tile) a bounce can miss now and then. 0 never misses.
+    float aimError = 1.08f;
+    // Take the relive offers (keys, or the advertisement, watched to its end) instead of
+    // declining them.
+    bool relive = false;
+};
+
 class DemoPlayer {
 public:
-    // `aimError` is the widest miss, in units, of the player's aim at a tile (drawn for each
-    // bounce, most often small); above 1 (half a tile) a bounce can miss now and then.
-    DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, float aimError = 1.08f);
+    DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options = {});
+    DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, float aimError)
+        : DemoPlayer(backend, seed, DemoOptions{aimError, false}) {}
 
-    // Plays the loaded level until the ball's fall ends or `maxFrames` have run.
+    // Plays the loaded level until its result screen shows or `maxFrames` have run.
     DemoSummary Play(uint64_t maxFrames);
 
 private:
+    enum class Phase { Steering, Lifted, Done };
+
+    void StartSteering();
     void Steer();
+    void Screens(DemoSummary& summary);
+    bool ReliveScreen(DemoSummary& summary);
+    bool GiftScreen(DemoSummary& summary);
+    bool ResultScreen(DemoSummary& summary);
+    bool Tap(const std::string& control);
     float AimAt(float landingZ);
     float PixelsPerUnit() const;
-    bool FallEnded() const;
     void Observe(DemoSummary& summary);
 
     engine::HeadlessBackend& backend_;
     engine::Random random_;
-    float aimError_;
+    DemoOptions options_;
+    Phase phase_ = Phase::Steering;
     float pressX_ = 0.0f;     // screen pixels where the finger went down
     float aimedFor_ = -1.0f;  // the landing z the current aim belongs to
     float aimX_ = 0.0f;
     bool wasPowered_ = false;
+    bool opened_ = false;  // the gift box was opened
 };
 
 }  // namespace ivorela

@@ -57,7 +57,9 @@ int RunDemo(ivorela::Options options) {
         return 2;
     }
     game.backend->engine().LoadSceneAsync(options.level);
-    ivorela::DemoPlayer player(*game.backend, *options.seed);
+    ivorela::DemoOptions demo;
+    demo.relive = options.relive;
+    ivorela::DemoPlayer player(*game.backend, *options.seed, demo);
     const ivorela::DemoSummary summary = player.Play(options.frames.value_or(20000));
     std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << "\n";
     return 0;

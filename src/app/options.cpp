@@ -42,6 +42,10 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         o_.mode = RunMode::Demo;
         return true;
     }
+    if (name == "--relive") {
+        o_.relive = true;
+        return true;
+    }
     if (name == "--help" || name == "-h") {
         o_.help = true;
         return true;
@@ -99,7 +103,7 @@ const char* Usage() {
     return "usage: ivorela [--level N] [--data-dir DIR] [--seed N] [--ads "
            "ready|none|audience|admob]\n"
            "               [--ad-seconds S]\n"
-           "       ivorela --demo [--level N] [--seed S] [--frames F]\n"
+           "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
            "               [--ad-seconds S]\n";
 }

@@ -21,6 +21,7 @@ struct Options {
     std::optional<engine::AdReadiness> ads;
     std::optional<double> adSeconds;
     std::optional<int64_t> frames;  // --frames F of the demo
+    bool relive = false;            // --relive: the demo takes the relive offers
     bool help = false;
 };
 

@@ -2,8 +2,10 @@
 #include "app/scenario_runner.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
+#include "app/controls.h"
 #include "platform/datetime.h"
 #include "platform/ui.h"
 
@@ -11,15 +13,6 @@ namespace ivorela {
 namespace {
 
 constexpr float kReferenceWidth = 720.0f;
-
-engine::UiButton* ActiveControl(engine::Engine& engine, const std::string& name) {
-    for (const auto& o : engine.Objects()) {
-        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy()) continue;
-        auto* button = o->GetComponent<engine::UiButton>();
-        if (button && (o->Name() == name || button->operation == name)) return button;
-    }
-    return nullptr;
-}
 
 bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
     const engine::SceneObject* o = engine.FindObject(name);
@@ -160,23 +153,21 @@ bool ScenarioRunner::Until(const ScriptCommand& c) {
         if (i == budget || engine_.QuitRequested()) break;
         Frame();
     }
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", c.number);
     std::string why = "until: " + c.name + " was not " + (c.flag ? "active" : "inactive") +
-                      " after " + std::to_string(c.number) + " s";
+                      " after " + seconds + " s";
     if (!AnyObjectNamed(engine_, c.name)) why += " (no object has that name)";
     return Fail(c, why);
 }
 
 bool ScenarioRunner::Tap(const ScriptCommand& c) {
-    engine::UiButton* button = ActiveControl(engine_, c.name);
-    const auto* rect = button ? button->Object().GetComponent<engine::UiRect>() : nullptr;
-    const engine::UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
-    if (!canvas) {
+    const engine::UiButton* button = FindActiveControl(engine_, c.name);
+    const std::optional<engine::Vec2> centre = button ? ControlCentre(*button) : std::nullopt;
+    if (!centre) {
         return Fail(c, "tap: no active control is named or bound to \"" + c.name + "\"");
     }
-    const engine::Rect r = rect->CanvasRect();
-    const engine::Vec2 centre =
-        canvas->CanvasToScreen({r.x + r.width * 0.5f, r.y + r.height * 0.5f});
-    backend_.Press(centre);
+    backend_.Press(*centre);
     backend_.Release();
     return true;
 }

@@ -29,6 +29,9 @@ public:
     static void SetDiamond(int diamond);
     static int GetKey();
     static void SetKey(int key);
+    // Records the run's score as the last one and maybe as the level's best, and grants the
+    // score achievement it earns; once per game over.
+    static void SetLastScore(int score);
     static int GetLastScore();
     static int GetBestScore();
 
@@ -46,6 +49,15 @@ public:
     // The generator starts from a time-dependent seed; a seed makes runs repeatable.
     static void SeedRandom(uint64_t seed);
 
+    // The stack of waiting gifts; slot "AvailGift" is the top, the newest.
+    static int PlusGift(int Type);
+    static void AchievementPlusGift(int diamond, int key);
+    static int GetGiftType();
+    static void MinusGift();
+    // A daily reward is due when more than 23:59:59 have passed since the last claim.
+    static bool RewardIsAvailable();
+    static bool CheckDiamondAvailable(int diamondd);
+
     static void ReloadLevel();
     static void CleanMemory();
     static void SetAlpha(engine::UiText& text, float alpha);
@@ -54,7 +66,12 @@ public:
     // a + b without wrapping past the 32-bit limits: balances and counters saturate.
     static int SaturatingAdd(int a, int b);
 
+    // a x b without wrapping: rewards saturate at the 32-bit limits.
+    static int SaturatingMultiply(int a, int b);
+
 private:
+    static void SetBestScore(int score);
+    static void UnlockScoreAchievement(int score);
     static engine::PrefStore& Store();
     static engine::Random& Generator();
     static int Draw(int minimum, int maximum);

@@ -117,6 +117,24 @@ public:
     void SpawnPlatform();
     void SpawnPlatform(engine::SceneObject& t);
 
+    // Game over and relive.
+    void ReLiveCheck();
+    engine::Routine StartCountdown(float countdownValue);
+    void ReLiveBtnClick();
+    void NoThanksBtnClick();
+    void ReturnFromAdReLiveByCountDown();
+    void ReLive();
+    void GameOver();
+
+    // The result screen.
+    void SetOutScreenData();
+    void GetExtra4Stuff();
+    void ReturnFromAdAddExtraX4Diamonds();
+    void ClickToShare();
+    void ClickToHome();
+    void ClickToRestart();
+    void OnGiftClick();
+
 private:
     // Set-up, input and steering.
     engine::Routine WaitForFirstTouch();
@@ -146,7 +164,18 @@ private:
     void BoostAnnouncement();
     engine::Routine HideBoostText();
 
+    // Game over and relive.
+    void SlideLaneToCentre();
+    void EndOfRun();
+    void ReportScore();
+
+    // The result screen.
+    engine::Routine CaptureScreenshot();
+    void ShowStars(int grade);
+
     engine::Tweens& Tweens() const { return GetEngine().tweens(); }
+
+    bool runEnded_ = false;  // the game over has banked this run
 };
 
 }  // namespace Marvolt::Skelda

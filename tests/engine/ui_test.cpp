@@ -210,24 +210,9 @@ INSTANTIATE_TEST_SUITE_P(Layouts, RectLayoutTest,
                                                       {280, 270, 80, 40}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The test's pointer, in canvas units of a 720 x 1280 screen (one unit per pixel).
-class UiTest : public EngineTest {
-protected:
-    void Tap(Vec2 at) {
-        backend.Press(at);
-        backend.Release();
-        backend.RunFrame();
-    }
-    void PressAt(Vec2 at) {
-        backend.Press(at);
-        backend.RunFrame();
-    }
-    void ReleaseAt(Vec2 at) {
-        backend.Move(at);
-        backend.Release();
-        backend.RunFrame();
-    }
-};
+// The pointer's helpers of EngineTest, in canvas units of a 720 x 1280 screen (one unit per
+// pixel).
+using UiTest = EngineTest;
 
 TEST_F(UiTest, ClickIsAPressAndReleaseOverTheSameButton) {
     CountedButton a, b;

@@ -89,20 +89,6 @@ protected:
 public:
     // Public for the cases of a table.
     MobileServices& S() { return E().services(); }
-    void Tap(Vec2 at) {
-        backend.Press(at);
-        backend.Release();
-        backend.RunFrame();
-    }
-    void PressAt(Vec2 at) {
-        backend.Press(at);
-        backend.RunFrame();
-    }
-    void ReleaseAt(Vec2 at) {
-        backend.Move(at);
-        backend.Release();
-        backend.RunFrame();
-    }
     void Back() {
         backend.Back();
         backend.RunFrame();

@@ -13,6 +13,23 @@
 namespace enginetest {
 
 class EngineTest : public ::testing::Test {
+public:
+    // The pointer, in screen pixels; each runs one frame. Public so table cases can use them.
+    void Tap(engine::Vec2 at) {
+        backend.Press(at);
+        backend.Release();
+        backend.RunFrame();
+    }
+    void PressAt(engine::Vec2 at) {
+        backend.Press(at);
+        backend.RunFrame();
+    }
+    void ReleaseAt(engine::Vec2 at) {
+        backend.Move(at);
+        backend.Release();
+        backend.RunFrame();
+    }
+
 protected:
     engine::Engine& E() { return backend.engine(); }
 

@@ -1,0 +1,46 @@
+// The level's gift box: its set-up from the run's end and its calls into the run.
+#include "gifts/giftmanager_for_level.h"
+
+#include <string>
+
+#include "platform/log.h"
+#include "run/game_manager.h"
+
+using Marvolt::Skelda::GameManager;
+
+GIftManagerForLevel* GIftManagerForLevel::giftManagerForLevelRef = nullptr;
+
+void GIftManagerForLevel::OnCreate() { giftManagerForLevelRef = this; }
+
+void GIftManagerForLevel::OnDestroy() {
+    if (giftManagerForLevelRef == this) giftManagerForLevelRef = nullptr;
+}
+
+void GIftManagerForLevel::ShowGift(int GiftType, int Diamond, int Key) {
+    engine::Log("GIftManagerForLevel: gift type " + std::to_string(GiftType));
+    this->GiftType = GiftType;
+    if (GiftType < 1 || GiftType > gifts::kKeysKind) return;
+    GiftDiamond = Diamond;
+    GiftKey = Key;
+}
+
+GameManager* GIftManagerForLevel::Run(const char* call) {
+    GameManager* gm = GameManager::gameManagerRef;
+    if (!gm) engine::Log(std::string("GIftManagerForLevel: no run for ") + call);
+    return gm;
+}
+
+void GIftManagerForLevel::OpeningBegins() {
+    engine::Log(std::string("GIftManagerForLevel: open, openBtn ") + (openBtn ? "true" : "false"));
+    if (GameManager* gm = Run("PlaySoundJump")) gm->PlaySoundJump();
+}
+
+void GIftManagerForLevel::CountSound() {
+    if (GameManager* gm = Run("CoinDropSound")) gm->CoinDropSound();
+}
+
+void GIftManagerForLevel::BeforeGrant() { CountSound(); }
+
+void GIftManagerForLevel::LeaveBox() {
+    if (GameManager* gm = Run("SetOutScreenData")) gm->SetOutScreenData();
+}

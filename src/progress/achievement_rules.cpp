@@ -1,0 +1,61 @@
+// Counting an event of a family and unlocking its current tier.
+#include "progress/achievement_rules.h"
+
+#include <string_view>
+
+#include "platform/engine.h"
+#include "progress/game_service_names.h"
+#include "progress/stored_keys.h"
+#include "progress/util.h"
+
+namespace Marvolt::Skelda::AchievementRules {
+namespace {
+
+struct Tier {
+    int from;
+    std::string_view name;
+};
+
+// Highest tier first; a counter below every tier unlocks nothing.
+template <size_t N>
+void CountAndUnlock(std::string_view counterKey, const Tier (&tiers)[N]) {
+    engine::PrefStore& store = engine::Engine::Current().prefs();
+    store.SetInt(counterKey, Util::SaturatingAdd(store.GetInt(counterKey, 0), 1));
+    store.Save();
+    const int counter = store.GetInt(counterKey, 0);
+    for (const Tier& t : tiers) {
+        if (counter >= t.from) {
+            engine::Engine::Current().services().UnlockAchievement(t.name);
+            return;
+        }
+    }
+}
+
+using Names = GameServiceNames;
+
+}  // namespace
+
+void ReliveStep() {
+    static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementRelive100},
+                                      {50, Names::Achievement_AchivementRelive50},
+                                      {10, Names::Achievement_AchivementRelive10}};
+    CountAndUnlock(StoredKeys::ReliveCounter, kTiers);
+}
+
+void RetryStep() {
+    static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementRetry100},
+                                      {50, Names::Achievement_AchivementRetry50},
+                                      {10, Names::Achievement_AchivementRetry10}};
+    CountAndUnlock(StoredKeys::ReTryCounter, kTiers);
+}
+
+void LevelPurchaseStep() {
+    static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementLevelUnlock100},
+                                      {50, Names::Achievement_AchivementLevelUnlock50},
+                                      {10, Names::Achievement_AchivementLevelUnlock10},
+                                      {5, Names::Achievement_AchivementLevelUnlock5},
+                                      {1, Names::Achievement_AchivementLevelUnlock1}};
+    CountAndUnlock(StoredKeys::UnlockCounter, kTiers);
+}
+
+}  // namespace Marvolt::Skelda::AchievementRules

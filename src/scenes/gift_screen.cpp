@@ -1,0 +1,102 @@
+// Builds the in-run gift box: the closed box, the opened box with its reward picture and
+// animations, the count panel and the three controls, each named after its field.
+#include "scenes/gift_screen.h"
+
+#include "platform/visual.h"
+#include "scenes/ui_build.h"
+#include "services/ads_manager.h"
+
+namespace scenes {
+namespace {
+
+const engine::Color kPanelColor{0.1f, 0.1f, 0.2f, 0.8f};
+
+// A picture that plays a canned animation whenever it is shown.
+engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::string& name,
+                                   const std::string& sprite, const std::string& animation,
+                                   const Place& at) {
+    engine::SceneObject& o = MakeImage(parent, name, sprite, at).Object();
+    o.AddComponent<engine::Animator>().animation = animation;
+    return o;
+}
+
+void BuildPictures(engine::SceneObject& root, GIftManagerForLevel& box) {
+    box.OpenBoxImage =
+        &MakeImage(root, "OpenBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {360, 360}}).Object();
+    box.OpenBoxAnimImage = &MakeAnimation(root, "OpenBoxAnimImage", "Gift/box open", "GiftBoxOpen",
+                                          {{0.5f, 0.5f}, {0, 160}, {360, 360}});
+    box.DiamondAndKeyImage = &MakeImage(root, "DiamondAndKeyImage", "Button/diamond 1",
+                                        {{0.5f, 0.5f}, {0, 220}, {220, 220}})
+                                  .Object();
+    box.DiamondAnimImage = &MakeAnimation(root, "DiamondAnimImage", "Gift/diamonds",
+                                          "DiamondShower", {{0.5f, 0.5f}, {-170, 300}, {160, 160}});
+    box.KeyAnimImage = &MakeAnimation(root, "KeyAnimImage", "Gift/keys", "KeySpin",
+                                      {{0.5f, 0.5f}, {170, 300}, {160, 160}});
+}
+
+void BuildCountPanel(engine::SceneObject& root, GIftManagerForLevel& box) {
+    engine::SceneObject& panel = MakePanel(root, "GrabedDiamondAndKeyPanel",
+                                           {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kPanelColor);
+    MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {64, 64}});
+    box.DiamondText =
+        &MakeLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-100, 0}, {160, 80}}, 52);
+    MakeImage(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {70, 0}, {64, 64}});
+    box.KeyText = &MakeLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {160, 80}}, 52);
+    box.GrabedDiamondAndKeyPanel = &panel;
+}
+
+// The extra button's rewarded request; the ad dispatcher pays it to the box.
+void RequestExtraAd() {
+    if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(6);
+}
+
+void BuildOpenButton(engine::SceneObject& root, GIftManagerForLevel& box) {
+    engine::UiButton& open = MakeButton(
+        root, "OpenBtn", "GIftManagerForLevel.BtnClick()", [&box] { box.BtnClick(); },
+        {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
+    box.BtnText =
+        &MakeLabel(open.Object(), "BtnText", "Open", {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, 56);
+    // The advertisement mark of the open button; the box keeps it hidden.
+    MakeImage(open.Object(), "OpenBtnAdBadge", "UI/ad", {{1.0f, 1.0f}, {-20, -20}, {48, 48}})
+        .raycastTarget = false;
+    box.OpenBtn = &open.Object();
+}
+
+void BuildExtraButton(engine::SceneObject& root, GIftManagerForLevel& box) {
+    engine::UiButton& extra =
+        MakeButton(root, "ExtraAdBtn", "AdsManager.ShowRewardAds(6)", RequestExtraAd,
+                   {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
+    box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
+                                  {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
+    MakeImage(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}})
+        .raycastTarget = false;
+    box.ExtraAdBtn = &extra.Object();
+}
+
+void BuildNoThanksButton(engine::SceneObject& root, GIftManagerForLevel& box) {
+    engine::UiButton& decline =
+        MakeButton(root, "NoThanksBtn", "GIftManagerForLevel.NoThanksBtnClick()",
+                   [&box] { box.NoThanksBtnClick(); }, {{0.5f, 0.5f}, {0, -530}, {300, 80}});
+    decline.Object().GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.0f};
+    MakeLabel(decline.Object(), "NoThanksText", "No, thanks", {{0.5f, 0.5f}, {0, 0}, {300, 80}},
+              40);
+    box.NoThanksBtn = &decline.Object();
+}
+
+}  // namespace
+
+GIftManagerForLevel& BuildLevelGiftScreen(engine::SceneObject& giftScreenCanvas) {
+    engine::SceneObject& root = MakeRect(giftScreenCanvas, "GIftManagerForLevel", kFill).Object();
+    GIftManagerForLevel& box = root.AddComponent<GIftManagerForLevel>();
+    MakeLabel(root, "GiftTitleText", "You earned a gift!", {{0.5f, 1.0f}, {0, -180}, {640, 100}},
+              64);
+    BuildPictures(root, box);
+    BuildCountPanel(root, box);
+    BuildOpenButton(root, box);
+    BuildExtraButton(root, box);
+    BuildNoThanksButton(root, box);
+    box.ShowClosedBox();
+    return box;
+}
+
+}  // namespace scenes
