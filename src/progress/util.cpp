@@ -87,14 +87,15 @@ std::string Util::GetLevelName() {
     return CurrectLevelName[static_cast<size_t>(n)];
 }
 
+// Each threshold is drawn, as a float, only when the test reaches it.
 int Util::GetBaseImage(int point) {
     const auto p = static_cast<float>(point);
     int grade = 0;
-    if (static_cast<float>(Draw(400, 550)) < p) {
+    if (GetRandomNumber(400.0f, 550.0f) < p) {
         grade = 3;
-    } else if (p > static_cast<float>(Draw(201, 300))) {
+    } else if (p > GetRandomNumber(201.0f, 300.0f)) {
         grade = 2;
-    } else if (static_cast<float>(Draw(50, 51)) < p) {
+    } else if (GetRandomNumber(50.0f, 51.0f) < p) {
         grade = 1;
     }
     setMaxBaseImage(grade);

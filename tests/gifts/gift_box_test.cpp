@@ -181,7 +181,7 @@ TEST_F(GiftBoxTest, KeyCountUpEndStopsTheDiamondCountUpOfAKeysGift) {
     EXPECT_EQ(box.currCountdownValue, 0.0f);
 }
 
-// As the run's end hands it over: a keys gift brings no diamonds, and a diamond target of 0
+// A keys gift with no diamonds (the run's end always gives one some): a diamond target of 0
 // ends the diamond count-up at once, buttons included, while the keys still count.
 TEST_F(GiftBoxTest, KeysGiftWithoutDiamondsShowsTheButtonsAsSoonAsItOpens) {
     OpenGiftScreen(3, 0, 5);

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <ostream>
+#include <string>
 #include <vector>
 
 #include "level_fixture.h"
@@ -14,7 +18,6 @@
 
 namespace {
 
-using Marvolt::Skelda::StoredKeys::Sound;
 using Marvolt::Skelda::StoredKeys::SwipeSensibility;
 
 constexpr float kPressX = 360.0f;
@@ -22,16 +25,15 @@ constexpr float kFrame = 1.0f / 60.0f;
 
 // One bounce as the player saw it, from the frame it began to the frame the next one began.
 struct Bounce {
-    int point = 0;        // the score when it began (its take-off landing counted)
-    float half = 0.0f;    // the half-bounce duration it was started with
-    float fromZ = 0.0f;   // where the carrier took off
-    float toZ = 0.0f;     // where it is headed
-    float extra = 0.0f;   // extra forward travel
+    int point = 0;       // the score when it began (its take-off landing counted)
+    float half = 0.0f;   // the half-bounce duration it was started with
+    float fromZ = 0.0f;  // where the carrier took off
+    float toZ = 0.0f;    // where it is headed
+    float extra = 0.0f;  // extra forward travel
     bool power = false;
     engine::Vec3 carrier;  // the carrier at the end of the frame the bounce began in
     int frames = 0;        // frames from its start to the next bounce's start
     float peak = -std::numeric_limits<float>::infinity();  // highest world y of the ball
-    uint64_t startFrame = 0;
 };
 
 class BounceTest : public leveltest::LevelTest {
@@ -74,15 +76,13 @@ protected:
             b.extra = gm.ExtraBallDistance;
             b.power = gm.JumpPower;
             b.carrier = gm.playerParent->WorldPosition();
-            b.startFrame = E().time().FrameCount();
             bounces.push_back(b);
             lastTarget_ = gm.posZTarget;
         } else if (!bounces.empty()) {
             ++bounces.back().frames;
         }
         if (!bounces.empty()) {
-            bounces.back().peak =
-                std::max(bounces.back().peak, gm.playerSphere->WorldPosition().y);
+            bounces.back().peak = std::max(bounces.back().peak, gm.playerSphere->WorldPosition().y);
         }
     }
 
@@ -131,7 +131,6 @@ TEST_F(BounceTest, FirstBounceIsNotTestedAndEndsAtFive) {
     EXPECT_EQ(GM().point, 1);  // the landing at z = 5 is the first one tested
 }
 
-
 // After the landings that bring the score to 13, 26 and 39 the bounce is long; every other
 // bounce of the run is normal. The lane's wider gaps line up with them, so a careful player
 // never falls.
@@ -171,6 +170,8 @@ struct RhythmCase {
     std::vector<Segment> expected;  // from the first bounce on
 };
 
+void PrintTo(const RhythmCase& c, std::ostream* os) { *os << c.name; }
+
 class BounceRhythmTest : public BounceTest, public ::testing::WithParamInterface<RhythmCase> {};
 
 // The half-bounce each bounce is started with, and how long its hop really takes.
@@ -205,14 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0.297, 0.294, ... down to the first at or below 0.26 (0.258), then 0.0025 longer a
         // bounce to the first at or above 0.3 (0.3005), then shorter again.
-        RhythmCase{"ShortensThenLengthens", 0.3f, 0.26f, 0.3f, false,
+        RhythmCase{"ShortensThenLengthens",
+                   0.3f,
+                   0.26f,
+                   0.3f,
+                   false,
                    {{14, 0.297, -0.003}, {17, 0.2605, 0.0025}, {2, 0.2975, -0.003}}},
         // The scene's start, before any boost stage: the upper bound is 0, so the rhythm
         // shortens to the scene's lower bound and holds there.
-        RhythmCase{"SceneStartHoldsAtLowerBound", 0.36f, 0.32f, 0.0f, false,
+        RhythmCase{"SceneStartHoldsAtLowerBound",
+                   0.36f,
+                   0.32f,
+                   0.0f,
+                   false,
                    {{14, 0.357, -0.003}, {12, 0.318, 0.0}}},
-        // Set above the upper bound while lengthening, it stays put.
-        RhythmCase{"StallsAboveUpperBound", 0.35f, 0.26f, 0.3f, true, {{12, 0.35, 0.0}}}),
+        // Set beyond the bound it is heading for, it stays put.
+        RhythmCase{"StallsAboveUpperBound", 0.35f, 0.26f, 0.3f, true, {{12, 0.35, 0.0}}},
+        RhythmCase{"StallsBelowLowerBound", 0.25f, 0.26f, 0.3f, false, {{12, 0.25, 0.0}}}),
     [](const ::testing::TestParamInfo<RhythmCase>& info) { return std::string(info.param.name); });
 
 // Reaching a bound exactly counts as reaching it: the rhythm turns there.
@@ -239,6 +249,8 @@ struct RestCase {
     int level;
     float height;
 };
+
+void PrintTo(const RestCase& c, std::ostream* os) { *os << "level " << c.level; }
 
 class BounceRestTest : public BounceTest, public ::testing::WithParamInterface<RestCase> {};
 
@@ -381,9 +393,11 @@ protected:
                 EXPECT_FALSE(tile->key->ActiveSelf()) << "key left at z " << p.z;
             }
             w.laidDuring += laid;
-            // The tiles under the flight lie evenly, 5 apart.
-            if (laid == 1 && count < w.pickupCount + 30) {
-                EXPECT_FLOAT_EQ(gm.TileposZTarget - lastLaid, 5.0f) << "count " << count;
+            // The tiles under the flight (the thirty after the pickup's) lie evenly, each 5 after
+            // the last.
+            if (laid > 0 && count + laid - 1 < w.pickupCount + 30) {
+                EXPECT_FLOAT_EQ(gm.TileposZTarget - lastLaid, 5.0f * static_cast<float>(laid))
+                    << "count " << count;
             }
             if (!landed && gm.diamond + gm.key > pickups) {
                 EXPECT_GT(laid, 0) << "a pickup granted with no tile laid";

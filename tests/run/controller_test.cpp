@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 
 #include "level_fixture.h"
@@ -28,10 +29,14 @@ protected:
 
     engine::Vec3 Carrier() { return GM().playerParent->WorldPosition(); }
     engine::Vec3 Ball() { return GM().playerSphere->WorldPosition(); }
-    engine::AudioSource& Music() { return *Named("SoundManagerr").GetComponent<engine::AudioSource>(); }
-    engine::AudioSource& Effects() { return *Named("GameManager").GetComponent<engine::AudioSource>(); }
+    engine::AudioSource& Music() {
+        return *Named("SoundManagerr").GetComponent<engine::AudioSource>();
+    }
+    engine::AudioSource& Effects() {
+        return *Named("GameManager").GetComponent<engine::AudioSource>();
+    }
 
-    // The tile that the first bounce comes down on.
+    // The tile lying at `z`, if any.
     engine::SceneObject* TileAt(float z) {
         for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
             if (std::fabs(tile->WorldPosition().z - z) < 0.01f) return tile;
@@ -194,6 +199,8 @@ struct SoundCase {
     int sound;  // stored "Sound"
 };
 
+void PrintTo(const SoundCase& c, std::ostream* os) { *os << c.name; }
+
 class ControllerSoundTest : public ControllerTest,
                             public ::testing::WithParamInterface<SoundCase> {};
 
@@ -266,11 +273,13 @@ TEST_F(ControllerTest, GameOverClosesAPausePanelAndRestoresTime) {
 
 struct SteerCase {
     const char* name;
-    bool stored;       // whether "swipeSensibility" is stored at all
+    bool stored;        // whether "swipeSensibility" is stored at all
     float sensitivity;  // the stored value
-    float offset;      // drag from the press point, in pixels
-    float aim;         // where the carrier settles
+    float offset;       // drag from the press point, in pixels
+    float aim;          // where the carrier settles
 };
+
+void PrintTo(const SteerCase& c, std::ostream* os) { *os << c.name; }
 
 class ControllerSteerTest : public ControllerTest,
                             public ::testing::WithParamInterface<SteerCase> {};

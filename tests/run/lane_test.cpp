@@ -64,8 +64,7 @@ protected:
         DragTo(kPressX + x * kPixelsPerUnit + 0.01f);
     }
 
-    // Steered frames; `frame` sees the state before and after each. False if the ball fell or
-    // time ran out before `frame` said done.
+    // Steered frames until `done`; false if the ball fell or time ran out first.
     bool PlayUntil(const std::function<bool()>& done, double seconds) {
         for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
             if (GM().isGameOver) return false;

@@ -2,8 +2,8 @@
 // diamond and key pickups with their stored balances.
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>

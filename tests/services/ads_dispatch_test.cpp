@@ -1,0 +1,332 @@
+// Scenario tests of the ad dispatcher on the real level scene: network turns, reward routing,
+// the requests that show nothing, and the services' package start-up and sign-in log.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "level_fixture.h"
+#include "platform/mobile_services.h"
+#include "platform/ui.h"
+#include "services/ads_manager.h"
+#include "services/services_manager.h"
+
+namespace {
+
+using Marvolt::Skelda::Util;
+
+constexpr float kPressX = 360.0f;
+constexpr float kSteerAwayX = kPressX + 300.0f;
+// A rewarded id with no handler: its completion only reloads and logs.
+constexpr int kUnroutedId = 9;
+// A scene with no dispatcher and no run.
+constexpr int kEmptyScene = 40;
+
+const std::string kAudience(engine::kAudienceNetwork);
+const std::string kAdMob(engine::kAdMob);
+
+class AdsDispatchTest : public leveltest::LevelTest {
+protected:
+    AdsDispatchTest() {
+        E().RegisterScene(kEmptyScene, [](engine::Engine& e) { e.CreateObject("Nothing"); });
+    }
+
+    AdsManager& Ads() { return *AdsManager::Instance; }
+    engine::MobileServices& Services() { return E().services(); }
+
+    // The ball leaves the lane with the finger held hard right; frames run until the fall has
+    // ended and its relive check has run. `score` replaces the run's score at the miss.
+    void FallToCheck(std::optional<int> score = std::nullopt) {
+        StartRun();
+        DragTo(kSteerAwayX);
+        ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
+        if (score) GM().point = *score;
+        Release();
+        const size_t ends = log.Count("Hide Banner ... ");
+        ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
+    }
+
+    // A finger down on the control's centre in one frame and up in the next.
+    void TapControl(const std::string& nameOrOperation) {
+        engine::UiButton* button = ivorela::FindActiveControl(E(), nameOrOperation);
+        ASSERT_NE(button, nullptr) << "no active control " << nameOrOperation;
+        const std::optional<engine::Vec2> centre = ivorela::ControlCentre(*button);
+        ASSERT_TRUE(centre.has_value());
+        backend.Press(*centre);
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+    }
+
+    // A run of score 5 that ended on the countdown's decline, on its result screen.
+    void ToResultScreen() {
+        Prefs().SetInt("_KEY", 0);
+        Load(1);
+        FallToCheck(5);
+        TapControl("AdNoThanksBtn");
+        ASSERT_TRUE(RunUntil([&] { return Named("OutScreenCan").ActiveInHierarchy(); }, 1.5));
+    }
+
+    bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }
+    size_t GameOvers() { return log.Count("key = "); }
+    size_t Completions() { return log.Count("Rewarded ad has completed."); }
+    size_t FailedToasts() {
+        size_t n = 0;
+        for (const engine::Toast& t : Services().Toasts()) n += t.text == "Rewarded was Failed";
+        return n;
+    }
+};
+
+// The first network tried is ready or not, then the other; only a shown advertisement passes the
+// turn, and both readiness flags follow the networks.
+TEST_F(AdsDispatchTest, NetworksTakeTurnsAndOnlyAShownAdPassesTheTurn) {
+    struct Step {
+        engine::AdReadiness ready;
+        std::string shown;  // empty: nothing
+        bool toggleAfter;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const engine::AdReadiness both{true, true}, admob{false, true}, none{false, false};
+    const Row rows[] = {
+        {"both ready", {{both, kAudience, false}, {both, kAdMob, true}, {both, kAudience, false}}},
+        {"only AdMob ready", {{admob, kAdMob, false}, {both, kAdMob, true}}},
+        {"neither ready", {{none, "", true}, {none, "", true}, {both, kAudience, false}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Load(1);
+        backend.RunSeconds(1.5);  // the networks have reloaded after the last row
+        for (size_t i = 0; i < row.steps.size(); ++i) {
+            const Step& step = row.steps[i];
+            SCOPED_TRACE("request " + std::to_string(i + 1));
+            Services().SetAdReadiness(step.ready);
+            const size_t shown = Services().AdsShown().size();
+            const size_t completions = Completions();
+            const size_t toasts = Services().Toasts().size();
+            Ads().ShowRewardAds(kUnroutedId);
+            EXPECT_EQ(Ads().Ad_id, kUnroutedId);
+            EXPECT_EQ(Ads().FBRewardIsReady, step.ready.audience);
+            EXPECT_EQ(Ads().AdmobRewardIsReady, step.ready.admob);
+            EXPECT_EQ(Ads().AdsToggle, step.toggleAfter);
+            if (step.shown.empty()) {
+                EXPECT_EQ(Services().AdsShown().size(), shown);
+                EXPECT_EQ(Services().CurrentAd(), nullptr);
+                backend.RunSeconds(6.0);  // longer than a test advertisement
+                EXPECT_EQ(Completions(), completions);
+                EXPECT_EQ(Services().Toasts().size(), toasts);
+                continue;
+            }
+            ASSERT_EQ(Services().AdsShown().size(), shown + 1);
+            const engine::ShownAd& ad = Services().AdsShown().back();
+            EXPECT_EQ(ad.network, step.shown);
+            EXPECT_EQ(ad.placement, step.shown == kAudience ? "Startup" : "Default");
+            Services().CompleteAd();
+            backend.RunFrame();
+            EXPECT_EQ(Completions(), completions + 1);
+            backend.RunSeconds(1.2);  // the network reloads
+        }
+    }
+}
+
+// The end of a fall asks for interstitial 0, which runs the relive check inside the request; any
+// other interstitial and every banner request show nothing.
+TEST_F(AdsDispatchTest, InterstitialZeroRunsTheReliveCheckAndNothingElseShows) {
+    Prefs().SetInt("_KEY", 5);
+    Load(1);
+    StartRun();  // the run's start requests a banner
+    DragTo(kSteerAwayX);
+    ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0));
+    ASSERT_FALSE(Showing("PreOutScreenCanvas")) << "still falling";
+
+    Ads().ShowInterstialAds(1);
+    EXPECT_EQ(Ads().InterId, 1);
+    EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+    Ads().ShowBannerAds();
+    Ads().HideBannerAds();
+
+    Ads().ShowInterstialAds(0);
+    EXPECT_EQ(Ads().InterId, 0);
+    EXPECT_TRUE(Showing("PreOutScreenCanvas"));
+    EXPECT_TRUE(Showing("MinusKeyPanel"));
+    EXPECT_TRUE(Services().AdsShown().empty());
+    EXPECT_EQ(Services().CurrentAd(), nullptr);
+}
+
+// The relive advertisement: watched to the end it relives the run; closed early it toasts and
+// ends the run, once.
+TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "completed" : "skipped");
+        Prefs().SetInt("_KEY", 0);
+        Load(1);
+        FallToCheck(5);
+        ASSERT_TRUE(Showing("AdCOuntDownPanel"));
+        const size_t overs = GameOvers();
+        const size_t toasts = FailedToasts();
+        TapControl("GameManager.ReLiveBtnClick()");
+        ASSERT_NE(Services().CurrentAd(), nullptr);
+        EXPECT_EQ(Ads().Ad_id, 5);
+        watched ? Services().CompleteAd() : Services().SkipAd();
+        backend.RunFrame();
+        EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+        EXPECT_EQ(GM().isGameOver, !watched);
+        EXPECT_EQ(FailedToasts(), toasts + (watched ? 0u : 1u));
+        EXPECT_EQ(GameOvers(), overs + (watched ? 0u : 1u));
+        backend.RunSeconds(1.5);
+        if (watched) {
+            EXPECT_FALSE(GM().isGameOver);
+            EXPECT_GT(GM().point, 5) << "bouncing again";
+        } else {
+            backend.RunSeconds(10.0);  // past where the stopped countdown would have ended
+            EXPECT_EQ(GameOvers(), overs + 1);
+            EXPECT_EQ(log.Count("GameOver: the run has already ended"), 0u);
+            EXPECT_TRUE(Showing("OutScreenCan"));
+
+            // A later relive request closed early (a control may ask for 5) banks nothing again.
+            GM().diamond = 2;
+            const int diamonds = Util::GetDiamond();
+            Ads().ShowRewardAds(5);
+            ASSERT_NE(Services().CurrentAd(), nullptr);
+            Services().SkipAd();
+            backend.RunFrame();
+            EXPECT_EQ(Util::GetDiamond(), diamonds);
+            EXPECT_EQ(GameOvers(), overs + 1);
+            EXPECT_EQ(log.Count("GameOver: the run has already ended"), 1u);
+        }
+    }
+}
+
+// The x4 advertisement closed early only toasts: nothing is paid and the control stays; watched
+// to the end it pays and the control goes.
+TEST_F(AdsDispatchTest, X4AdPaysOnlyWhenWatched) {
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched ? "completed" : "skipped");
+        ToResultScreen();
+        GM().diamond = 3;  // what the run is taken to have collected
+        const int diamonds = Util::GetDiamond();
+        const size_t toasts = FailedToasts();
+        const size_t overs = GameOvers();
+        TapControl("X4Button");
+        ASSERT_NE(Services().CurrentAd(), nullptr);
+        EXPECT_EQ(Ads().Ad_id, 4);
+        watched ? Services().CompleteAd() : Services().SkipAd();
+        backend.RunFrame();
+        EXPECT_EQ(FailedToasts(), toasts + (watched ? 0u : 1u));
+        EXPECT_EQ(Showing("X4Button"), !watched);
+        EXPECT_EQ(Util::GetDiamond(), diamonds + (watched ? 3 : 0));
+        EXPECT_TRUE(Showing("OutScreenCan"));
+        EXPECT_EQ(GameOvers(), overs);
+        EXPECT_EQ(log.Count("GameOver: the run has already ended"), 0u) << "a skip ends only ad 5";
+    }
+}
+
+// Rewards of the home screen's controls have no screen in a level: they log and pay nothing.
+TEST_F(AdsDispatchTest, HomeScreenRewardsInALevelOnlyLog) {
+    Prefs().SetInt("_DIAMOND", 7);
+    Prefs().SetInt("_KEY", 4);
+    Load(1);
+    for (const int id : {1, 2, 3, 44, 55, 66, 77, kUnroutedId}) {
+        SCOPED_TRACE("id " + std::to_string(id));
+        const std::string line = "AdsManager: reward " + std::to_string(id) + " has no ";
+        Ads().ShowRewardAds(id);
+        ASSERT_NE(Services().CurrentAd(), nullptr);
+        Services().CompleteAd();
+        backend.RunFrame();
+        EXPECT_EQ(log.Count(line), id == kUnroutedId ? 0u : 1u);
+        EXPECT_EQ(Util::GetDiamond(), 7);
+        EXPECT_EQ(Util::GetKey(), 4);
+        EXPECT_EQ(E().ActiveSceneIndex(), 1);
+        backend.RunSeconds(1.2);
+    }
+}
+
+// Each load brings its own dispatcher with the turn back at Audience Network; it starts push on
+// its first frame, and the package is started only once.
+TEST_F(AdsDispatchTest, ANewLoadBringsAFreshDispatcher) {
+    Load(1);
+    EXPECT_EQ(log.Count("AdsManager: starting push notifications"), 1u);
+    Ads().ShowRewardAds(kUnroutedId);
+    ASSERT_FALSE(Ads().AdsToggle);
+    Services().CompleteAd();
+    backend.RunFrame();
+
+    Load(2);
+    ASSERT_NE(AdsManager::Instance, nullptr);
+    EXPECT_EQ(AdsManager::Instance, Named("AdsManager").GetComponent<AdsManager>());
+    EXPECT_TRUE(Ads().AdsToggle);
+    EXPECT_EQ(Ads().Ad_id, 0);
+    EXPECT_EQ(log.Count("AdsManager: starting push notifications"), 2u);
+    EXPECT_EQ(log.Count("mobile services: initialised"), 1u);
+    EXPECT_EQ(log.Count("mobile services: already initialised"), 0u);
+}
+
+// An advertisement that ends after its scene was replaced reaches none of that scene's handlers.
+TEST_F(AdsDispatchTest, AdEndingAfterItsSceneUnloadedPaysNothing) {
+    for (const int next : {2, kEmptyScene}) {
+        SCOPED_TRACE("then scene " + std::to_string(next));
+        ToResultScreen();
+        GM().diamond = 3;
+        TapControl("X4Button");
+        ASSERT_NE(Services().CurrentAd(), nullptr);
+        const int diamonds = Util::GetDiamond();
+        const int keys = Util::GetKey();
+        const size_t completions = Completions();
+        E().LoadSceneAsync(next);
+        backend.RunFrame();
+        Services().CompleteAd();
+        backend.RunSeconds(0.5);
+        EXPECT_EQ(Util::GetDiamond(), diamonds);
+        EXPECT_EQ(Util::GetKey(), keys);
+        EXPECT_EQ(E().ActiveSceneIndex(), next);
+        if (next == kEmptyScene) {
+            EXPECT_EQ(AdsManager::Instance, nullptr);
+            EXPECT_EQ(Completions(), completions) << "no dispatcher heard it";
+        } else {
+            // Only the new scene's dispatcher hears it, with no request of its own to pay.
+            EXPECT_EQ(Ads().Ad_id, 0);
+            EXPECT_FALSE(GM().isGameOver);
+            EXPECT_FALSE(Showing("OutScreenCan"));
+        }
+    }
+}
+
+// The services' own component starts the package with its scene (the dispatcher then skips
+// that) and logs the sign-in's result.
+TEST(AdsServicesManagerTest, StartsThePackageOnceAndLogsTheSignIn) {
+    struct Row {
+        bool succeeds;
+        const char* logged;
+        const char* notLogged;
+    };
+    const Row rows[] = {
+        {true, "User logged in successfully. $>>>>>", "User login failed. $>>>>>"},
+        {false, "User login failed. $>>>>>", "User logged in successfully. $>>>>>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.succeeds ? "sign-in succeeds" : "sign-in fails");
+        engine::LogCapture log;
+        engine::HeadlessBackend backend;
+        engine::Engine& e = backend.engine();
+        e.RegisterScene(0, [](engine::Engine& scene) {
+            scene.CreateObject("ServicesManager").AddComponent<ServicesManager>();
+            scene.CreateObject("AdsManager").AddComponent<AdsManager>();
+        });
+        e.LoadSceneAsync(0);
+        backend.RunFrame();
+        EXPECT_TRUE(e.services().IsInitialized());
+        if (!row.succeeds) e.services().SetSignInSucceeds(false);
+        backend.RunSeconds(1.0);
+        EXPECT_EQ(e.services().IsSignedIn(), row.succeeds);
+        EXPECT_EQ(log.Count(row.logged), 1u);
+        EXPECT_EQ(log.Count(row.notLogged), 0u);
+        EXPECT_EQ(log.Count("mobile services: initialised"), 1u);
+        EXPECT_EQ(log.Count("mobile services: already initialised"), 0u);
+    }
+}
+
+}  // namespace
