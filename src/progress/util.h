@@ -58,6 +58,10 @@ public:
     static bool RewardIsAvailable();
     static bool CheckDiamondAvailable(int diamondd);
 
+    // The countdown "hh : mm : ss" of a locked level; once the lock is over it opens the level
+    // and reads "00:00:00".
+    static std::string GetLevelUnlockTime(int LevelIndex);
+
     static void ReloadLevel();
     static void CleanMemory();
     static void SetAlpha(engine::UiText& text, float alpha);

@@ -1,5 +1,6 @@
-// Builds the in-run gift box: the closed box, the opened box with its reward picture and
-// animations, the count panel and the three controls, each named after its field.
+// Builds the gift box both gift screens show: the closed box, the opened box with its reward
+// picture and animations, the count panel and the three controls, each named after its field;
+// and the level's gift screen around it.
 #include "scenes/gift_screen.h"
 
 #include "platform/visual.h"
@@ -20,7 +21,7 @@ engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::strin
     return o;
 }
 
-void BuildPictures(engine::SceneObject& root, GIftManagerForLevel& box) {
+void BuildPictures(engine::SceneObject& root, GiftBoxParts& box) {
     box.OpenBoxImage =
         &MakeImage(root, "OpenBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {360, 360}}).Object();
     box.OpenBoxAnimImage = &MakeAnimation(root, "OpenBoxAnimImage", "Gift/box open", "GiftBoxOpen",
@@ -34,7 +35,7 @@ void BuildPictures(engine::SceneObject& root, GIftManagerForLevel& box) {
                                       {{0.5f, 0.5f}, {170, 300}, {160, 160}});
 }
 
-void BuildCountPanel(engine::SceneObject& root, GIftManagerForLevel& box) {
+void BuildCountPanel(engine::SceneObject& root, GiftBoxParts& box) {
     engine::SceneObject& panel = MakePanel(root, "GrabedDiamondAndKeyPanel",
                                            {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kPanelColor);
     MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {64, 64}});
@@ -45,15 +46,9 @@ void BuildCountPanel(engine::SceneObject& root, GIftManagerForLevel& box) {
     box.GrabedDiamondAndKeyPanel = &panel;
 }
 
-// The extra button's rewarded request; the ad dispatcher pays it to the box.
-void RequestExtraAd() {
-    if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(6);
-}
-
-void BuildOpenButton(engine::SceneObject& root, GIftManagerForLevel& box) {
-    engine::UiButton& open = MakeButton(
-        root, "OpenBtn", "GIftManagerForLevel.BtnClick()", [&box] { box.BtnClick(); },
-        {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
+void BuildOpenButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+    engine::UiButton& open = MakeButton(root, "OpenBtn", control.operation, control.action,
+                                        {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
     box.BtnText =
         &MakeLabel(open.Object(), "BtnText", "Open", {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, 56);
     // The advertisement mark of the open button; the box keeps it hidden.
@@ -62,10 +57,9 @@ void BuildOpenButton(engine::SceneObject& root, GIftManagerForLevel& box) {
     box.OpenBtn = &open.Object();
 }
 
-void BuildExtraButton(engine::SceneObject& root, GIftManagerForLevel& box) {
-    engine::UiButton& extra =
-        MakeButton(root, "ExtraAdBtn", "AdsManager.ShowRewardAds(6)", RequestExtraAd,
-                   {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
+void BuildExtraButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+    engine::UiButton& extra = MakeButton(root, "ExtraAdBtn", control.operation, control.action,
+                                         {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
     box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
                                   {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
     MakeImage(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}})
@@ -73,29 +67,41 @@ void BuildExtraButton(engine::SceneObject& root, GIftManagerForLevel& box) {
     box.ExtraAdBtn = &extra.Object();
 }
 
-void BuildNoThanksButton(engine::SceneObject& root, GIftManagerForLevel& box) {
-    engine::UiButton& decline =
-        MakeButton(root, "NoThanksBtn", "GIftManagerForLevel.NoThanksBtnClick()",
-                   [&box] { box.NoThanksBtnClick(); }, {{0.5f, 0.5f}, {0, -530}, {300, 80}});
+void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+    engine::UiButton& decline = MakeButton(root, "NoThanksBtn", control.operation, control.action,
+                                           {{0.5f, 0.5f}, {0, -530}, {300, 80}});
     decline.Object().GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.0f};
     MakeLabel(decline.Object(), "NoThanksText", "No, thanks", {{0.5f, 0.5f}, {0, 0}, {300, 80}},
               40);
     box.NoThanksBtn = &decline.Object();
 }
 
+// The extra button's rewarded request; the ad dispatcher pays it to the box.
+void RequestExtraAd() {
+    if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(6);
+}
+
 }  // namespace
+
+GiftBoxParts BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls) {
+    GiftBoxParts parts;
+    BuildPictures(root, parts);
+    BuildCountPanel(root, parts);
+    BuildOpenButton(root, controls.open, parts);
+    BuildExtraButton(root, controls.extra, parts);
+    BuildNoThanksButton(root, controls.noThanks, parts);
+    return parts;
+}
 
 GIftManagerForLevel& BuildLevelGiftScreen(engine::SceneObject& giftScreenCanvas) {
     engine::SceneObject& root = MakeRect(giftScreenCanvas, "GIftManagerForLevel", kFill).Object();
     GIftManagerForLevel& box = root.AddComponent<GIftManagerForLevel>();
     MakeLabel(root, "GiftTitleText", "You earned a gift!", {{0.5f, 1.0f}, {0, -180}, {640, 100}},
               64);
-    BuildPictures(root, box);
-    BuildCountPanel(root, box);
-    BuildOpenButton(root, box);
-    BuildExtraButton(root, box);
-    BuildNoThanksButton(root, box);
-    box.ShowClosedBox();
+    BuildGiftBox(root, box,
+                 {{"GIftManagerForLevel.BtnClick()", [&box] { box.BtnClick(); }},
+                  {"AdsManager.ShowRewardAds(6)", RequestExtraAd},
+                  {"GIftManagerForLevel.NoThanksBtnClick()", [&box] { box.NoThanksBtnClick(); }}});
     return box;
 }
 

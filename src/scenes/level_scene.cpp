@@ -2,7 +2,6 @@
 // and the services, with every object named after the field that references it.
 #include "scenes/level_scene.h"
 
-#include "home/sound_managerr.h"
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
@@ -14,9 +13,8 @@
 #include "scenes/gift_screen.h"
 #include "scenes/level_themes.h"
 #include "scenes/prefabs.h"
+#include "scenes/services_build.h"
 #include "scenes/ui_build.h"
-#include "services/ads_manager.h"
-#include "services/native_ads_script.h"
 
 namespace scenes {
 namespace {
@@ -233,15 +231,8 @@ void BuildEndScreens(engine::Engine& engine, GameManager& gm) {
 }
 
 void BuildServices(engine::Engine& engine) {
-    engine::SceneObject& ads = engine.CreateObject("AdsManager");
-    ads.AddComponent<AdsManager>();
-    ads.AddComponent<NativeAdsScript>();
-    engine::SceneObject& music = engine.CreateObject("SoundManagerr");
-    auto& source = music.AddComponent<engine::AudioSource>();
-    source.SetVolume(0.9f);
-    auto& player = music.AddComponent<SoundManagerr>();
-    player._BgMusicSource = &source;
-    player.clips = {Clip("Audio/bg-music", 96.0f)};
+    BuildAdDispatcher(engine);
+    BuildMusicPlayer(engine);
 }
 
 void BuildController(engine::Engine& engine, const LevelTheme& theme, int level, Run& run) {

@@ -1,11 +1,13 @@
 // Registering every scene the game has.
 #include "scenes/scenes.h"
 
+#include "scenes/home_scene.h"
 #include "scenes/level_scene.h"
 
 namespace scenes {
 
 void RegisterScenes(engine::Engine& engine) {
+    engine.RegisterScene(0, BuildHomeScene);
     for (int level = 1; level <= 13; ++level) {
         engine.RegisterScene(level, [level](engine::Engine& e) { BuildLevelScene(e, level); });
     }

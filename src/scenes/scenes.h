@@ -5,7 +5,7 @@
 
 namespace scenes {
 
-// Levels 1 to 13 (the home screen, index 0, comes with its own builder).
+// The home screen (index 0) and levels 1 to 13.
 void RegisterScenes(engine::Engine& engine);
 
 }  // namespace scenes

@@ -5,9 +5,13 @@
 
 #include <string>
 
+#include "gifts/giftmanager.h"
 #include "gifts/giftmanager_for_level.h"
+#include "home/main_screen_manager.h"
+#include "home/shop_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "progress/stored_keys.h"
 #include "run/game_manager.h"
 
 namespace {
@@ -133,6 +137,39 @@ void AdsManager::RewardedAdSkippedHandler(const std::string& network, const std:
     GameManager::gameManagerRef->GameOver();
 }
 
+// Requests 1 and 77 run the box's routines on this dispatcher's own object, so the box's
+// stopping of its own routines never cuts them short.
+void AdsManager::HomeGiftReward() {
+    GIftManager* box = GIftManager::giftManagerRef;
+    if (!box) {
+        Unreachable(Ad_id, "home gift box");
+        return;
+    }
+    if (Ad_id == 1) StartRoutine(box->ReturnToExtraRewardAdd());
+    if (Ad_id == 2) box->AfterAdAddGiftButton();
+    if (Ad_id == 77) StartRoutine(box->OpenBtnClick());
+}
+
+void AdsManager::HomeScreenReward() {
+    Marvolt::Skelda::MainScreenManager* home =
+        Marvolt::Skelda::MainScreenManager::mainScreenManagerRef;
+    if (!home) {
+        Unreachable(Ad_id, "home screen");
+        return;
+    }
+    if (Ad_id == 55) home->Add20Diamond();
+    if (Ad_id == 66) home->Add2Key();
+    if (Ad_id != 44) return;
+    // The level to open is the one stored last; with none stored there is none to open (a
+    // level "0" would count plays of a level that does not exist and reload the home screen).
+    engine::PrefStore& prefs = GetEngine().prefs();
+    if (!prefs.HasKey(Marvolt::Skelda::StoredKeys::LevelIndex)) {
+        engine::Log("AdsManager: reward 44 with no level chosen; nothing opened");
+        return;
+    }
+    home->OpenLevel(prefs.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex));
+}
+
 void AdsManager::RouteReward() {
     GameManager* run = GameManager::gameManagerRef;
     switch (Ad_id) {
@@ -153,15 +190,16 @@ void AdsManager::RouteReward() {
         case 1:
         case 2:
         case 77:
-            Unreachable(Ad_id, "home gift box");
+            HomeGiftReward();
             return;
         case 3:
-            Unreachable(Ad_id, "key shop");
+            ShopManager::ShopMangerRef ? ShopManager::ShopMangerRef->ReturnFromRewardAdX2Key()
+                                       : Unreachable(Ad_id, "key shop");
             return;
         case 44:
         case 55:
         case 66:
-            Unreachable(Ad_id, "home screen");
+            HomeScreenReward();
             return;
         default:
             return;

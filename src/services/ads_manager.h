@@ -40,6 +40,8 @@ private:
     void RewardedAdSkippedHandler(const std::string& network, const std::string& location);
     void RefreshReadiness();
     void RouteReward();
+    void HomeGiftReward();
+    void HomeScreenReward();
     engine::MobileServices& Services() const;
 
     engine::Subscription completed_ = 0;

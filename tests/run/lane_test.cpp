@@ -22,7 +22,6 @@ using engine::Vec3;
 using Marvolt::Skelda::GameManager;
 
 constexpr float kPressX = 360.0f;
-constexpr float kPixelsPerUnit = 100.0f / 1.5f;  // default sensitivity 0.5
 constexpr float kRest = 88.95f;
 // The tile's children, by the positions the run's end reads them at.
 constexpr size_t kDiamond = 2;
@@ -48,31 +47,6 @@ protected:
     // The camera stays where a test puts it.
     void UnhookCamera() {
         Named("camGame").GetComponent<Marvolt::Skelda::SmoothCamera2D>()->target = nullptr;
-    }
-
-    void Steer() {
-        const GameManager& gm = GM();
-        float nearest = 2.5f;
-        float x = gm.playerParent->WorldPosition().x;
-        for (SceneObject* tile : Tiles()) {
-            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
-            if (dz < nearest) {
-                nearest = dz;
-                x = tile->WorldPosition().x;
-            }
-        }
-        DragTo(kPressX + x * kPixelsPerUnit + 0.01f);
-    }
-
-    // Steered frames until `done`; false if the ball fell or time ran out first.
-    bool PlayUntil(const std::function<bool()>& done, double seconds) {
-        for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
-            if (GM().isGameOver) return false;
-            Steer();
-            backend.RunFrame();
-            if (done()) return true;
-        }
-        return false;
     }
 
     // New tiles through the controller's public placement, one a frame so that each picks

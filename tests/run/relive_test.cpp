@@ -24,7 +24,6 @@ using Marvolt::Skelda::Util;
 constexpr float kPressX = 360.0f;
 // Far enough right that the steering clamps the ball at 2.5, off most tiles.
 constexpr float kSteerAwayX = kPressX + 300.0f;
-constexpr float kPixelsPerUnit = 100.0f / 1.5f;  // at the default sensitivity
 constexpr double kFrame = 1.0 / 60.0;
 
 class ReliveFixture : public leveltest::LevelTest {
@@ -48,33 +47,6 @@ protected:
         Release();
         const size_t ends = log.Count("Hide Banner ... ");
         ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
-    }
-
-    // A finger down on the control's centre in one frame and up in the next.
-    void TapControl(const std::string& nameOrOperation) {
-        engine::UiButton* button = ivorela::FindActiveControl(E(), nameOrOperation);
-        ASSERT_NE(button, nullptr) << "no active control " << nameOrOperation;
-        const std::optional<engine::Vec2> centre = ivorela::ControlCentre(*button);
-        ASSERT_TRUE(centre.has_value());
-        backend.Press(*centre);
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
-
-    // Keeps the ball on the tile nearest its next landing.
-    void Steer() {
-        const GameManager& gm = GM();
-        float nearest = 2.5f;
-        float x = gm.playerParent->WorldPosition().x;
-        for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
-            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
-            if (dz < nearest) {
-                nearest = dz;
-                x = tile->WorldPosition().x;
-            }
-        }
-        DragTo(kPressX + x * kPixelsPerUnit + 0.01f);
     }
 
     bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }

@@ -97,19 +97,6 @@ protected:
     }
 
     // A finger down on the control's centre in one frame and up in the next; false when no
-    // active control has that name or operation.
-    [[nodiscard]] bool TapControl(const std::string& name) {
-        const engine::UiButton* button = ivorela::FindActiveControl(E(), name);
-        const std::optional<engine::Vec2> centre =
-            button ? ivorela::ControlCentre(*button) : std::nullopt;
-        if (!centre) return false;
-        backend.Press(*centre);
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-        return true;
-    }
-
     bool HasControl(const std::string& name) {
         return ivorela::FindActiveControl(E(), name) != nullptr;
     }
@@ -412,15 +399,16 @@ TEST_F(ResultTest, RestartSendsTheRetryTierOfTheCounter) {
     }
 }
 
-// No home screen is built yet, so its load only logs; the gift control leaves its flag.
+// Both lead to the home screen; the gift control's flag opens the gift box there, once.
 TEST_F(ResultTest, HomeAndGiftControlsHeadForTheHomeScreen) {
     struct Row {
         const char* control;
         int flag;  // "OutGiftClick" after the tap; INT_MIN: never stored
+        bool giftOpens;
     };
     const Row rows[] = {
-        {"HomeButton", INT_MIN},
-        {"GiftButton", 1},
+        {"HomeButton", INT_MIN, false},
+        {"GiftButton", 1, true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.control);
@@ -429,11 +417,14 @@ TEST_F(ResultTest, HomeAndGiftControlsHeadForTheHomeScreen) {
         const size_t jumps = backend.sounds().CountPlays("Audio/jump");
         ASSERT_TRUE(TapControl(row.control));
         EXPECT_EQ(log.Count("HomeBtnClick"), 1u);
-        EXPECT_EQ(log.Count("LoadSceneAsync: no scene with build index 0"), 1u);
         EXPECT_EQ(Committed("OutGiftClick"), row.flag);
         EXPECT_EQ(backend.sounds().CountPlays("Audio/jump"), jumps + 1);
         backend.RunFrame();
-        EXPECT_EQ(E().ActiveSceneIndex(), 1);
+        EXPECT_EQ(E().ActiveSceneIndex(), 0);
+        EXPECT_EQ(Named("GiftCanvas").ActiveInHierarchy(), row.giftOpens);
+        if (row.giftOpens) {
+            EXPECT_EQ(Committed("OutGiftClick"), 0);
+        }
     }
 }
 

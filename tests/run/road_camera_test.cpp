@@ -21,7 +21,6 @@ using Marvolt::Skelda::GameManager;
 using Marvolt::Skelda::SmoothCamera2D;
 
 constexpr float kPressX = 360.0f;
-constexpr float kPixelsPerUnit = 100.0f / 1.5f;  // default sensitivity 0.5
 constexpr float kCameraHeight = 95.5f;
 constexpr float kCameraBehind = 8.63f;
 
@@ -40,20 +39,6 @@ protected:
     }
 
     SmoothCamera2D& Follower() { return *Named("camGame").GetComponent<SmoothCamera2D>(); }
-
-    void Steer() {
-        const GameManager& gm = GM();
-        float nearest = 2.5f;
-        float x = gm.playerParent->WorldPosition().x;
-        for (SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
-            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
-            if (dz < nearest) {
-                nearest = dz;
-                x = tile->WorldPosition().x;
-            }
-        }
-        DragTo(kPressX + x * kPixelsPerUnit + 0.01f);
-    }
 };
 
 using CameraTest = RoadTest;

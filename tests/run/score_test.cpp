@@ -19,7 +19,6 @@ using Marvolt::Skelda::Util;
 
 constexpr float kPressX = 360.0f;
 // With the stored sensitivity at its default 0.5 the ball goes 1.5 units per 100 pixels.
-constexpr float kPixelsPerUnit = 100.0f / 1.5f;
 
 struct Stage {
     float speed;
@@ -59,32 +58,6 @@ protected:
         backend.RunFrames(2);
         StartRun();
         GM().point = point;
-    }
-
-    // A steady hand: drags so the ball comes down on the tile nearest its next landing.
-    void Steer() {
-        const GameManager& gm = GM();
-        float nearest = 2.5f;
-        float x = gm.playerParent->WorldPosition().x;
-        for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
-            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
-            if (dz < nearest) {
-                nearest = dz;
-                x = tile->WorldPosition().x;
-            }
-        }
-        DragTo(kPressX + x * kPixelsPerUnit + 0.01f);
-    }
-
-    // Steered frames until `done`; false if the ball fell or time ran out first.
-    bool PlayUntil(const std::function<bool()>& done, double seconds = 5.0) {
-        for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
-            if (GM().isGameOver) return false;
-            Steer();
-            backend.RunFrame();
-            if (done()) return true;
-        }
-        return false;
     }
 
     bool NextScoring() {

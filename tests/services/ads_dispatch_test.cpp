@@ -48,18 +48,6 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
     }
 
-    // A finger down on the control's centre in one frame and up in the next.
-    void TapControl(const std::string& nameOrOperation) {
-        engine::UiButton* button = ivorela::FindActiveControl(E(), nameOrOperation);
-        ASSERT_NE(button, nullptr) << "no active control " << nameOrOperation;
-        const std::optional<engine::Vec2> centre = ivorela::ControlCentre(*button);
-        ASSERT_TRUE(centre.has_value());
-        backend.Press(*centre);
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
-
     // A run of score 5 that ended on the countdown's decline, on its result screen.
     void ToResultScreen() {
         Prefs().SetInt("_KEY", 0);

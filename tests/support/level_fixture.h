@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "app/controls.h"
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -54,6 +58,56 @@ protected:
     // Frame by frame until `done` holds; false when `seconds` of frames ran out first.
     bool RunUntil(const std::function<bool()>& done, double seconds = 60.0) {
         return backend.RunUntil(done, seconds);
+    }
+
+    // The x of the tile nearest where the ball comes down next; the ball's own x when none is.
+    float NextTileX() {
+        const auto& gm = GM();
+        float nearest = 2.5f;
+        float x = gm.playerParent->WorldPosition().x;
+        for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
+            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
+            if (dz < nearest) {
+                nearest = dz;
+                x = tile->WorldPosition().x;
+            }
+        }
+        return x;
+    }
+
+    // A steady hand, its finger down at `pressX`: drags so the ball comes down on the next tile.
+    // A hair off the press point, since exactly on it the ball would not be steered at all.
+    void Steer(float pressX = 360.0f) {
+        const float stored = std::clamp(Prefs().GetFloat("swipeSensibility", 0.5f), 0.0f, 1.0f);
+        DragTo(pressX + NextTileX() * 100.0f / (stored + 1.0f) + 0.01f);
+    }
+
+    // Steered frames until `done`; false when the ball fell or time ran out first.
+    bool PlayUntil(const std::function<bool()>& done, double seconds = 60.0) {
+        for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
+            if (GM().isGameOver) return false;
+            Steer();
+            backend.RunFrame();
+            if (done()) return true;
+        }
+        return false;
+    }
+
+    // A finger down on a control's centre in one frame and up in the next; a failure (and
+    // false) when no such control is showing.
+    bool TapControl(const std::string& nameOrOperation) {
+        const engine::UiButton* button = ivorela::FindActiveControl(E(), nameOrOperation);
+        const std::optional<engine::Vec2> centre =
+            button ? ivorela::ControlCentre(*button) : std::nullopt;
+        if (!centre) {
+            ADD_FAILURE() << "no active control " << nameOrOperation;
+            return false;
+        }
+        backend.Press(*centre);
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+        return true;
     }
 
     // Declared before the backend: it sees the engine's last lines.

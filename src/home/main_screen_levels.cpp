@@ -1,0 +1,165 @@
+// The level half of the home screen: opening a level, drawing the cards, and the per-frame
+// check that locks a level after three plays or at the end of a bought period.
+#include <string>
+
+#include "home/main_screen_manager.h"
+#include "platform/datetime.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "progress/stored_keys.h"
+#include "progress/util.h"
+
+namespace Marvolt::Skelda {
+namespace {
+
+constexpr int kLockHours = 3;
+constexpr int kPlaysBeforeLock = 3;
+
+bool IsLevel(int n) { return n >= 1 && n <= MainScreenManager::kLevels; }
+
+size_t Slot(int level) { return static_cast<size_t>(level - 1); }
+
+void SetSprite(engine::UiImage* image, const std::string& sprite) {
+    if (image) image->sprite = sprite;
+}
+
+void SetText(engine::UiText* label, const std::string& text) {
+    if (label) label->text = text;
+}
+
+// An end that cannot be read would keep the level bought for ever: it counts as passed.
+bool BoughtPeriodOver(const engine::PrefStore& store, int level) {
+    const auto end = engine::DateTime::Parse(store.GetString(StoredKeys::LevelLockTime(level)));
+    return !end || engine::DateTime::Now() > *end;
+}
+
+}  // namespace
+
+void MainScreenManager::OpenLevel(int levelIndex) {
+    if (!newOpenLevel) return;
+    // Request 44 with no stored level passes 0, and 0 is this very scene: refused, so no play is
+    // counted for a level that does not exist.
+    if (!IsLevel(levelIndex)) {
+        engine::Log("OpenLevel: no level " + std::to_string(levelIndex) + "; nothing opened");
+        return;
+    }
+    newOpenLevel = false;
+    PlayButtonClick();
+    engine::PrefStore& store = GetEngine().prefs();
+    store.SetInt(StoredKeys::LevelIndex, levelIndex);
+    store.Save();
+    const std::string counter = StoredKeys::LevelPlayCounter(levelIndex);
+    const int plays = Util::SaturatingAdd(store.GetInt(counter, 0), 1);
+    store.SetInt(counter, plays);
+    store.Save();
+    engine::Log("LevelPlayCounter " + std::to_string(plays));
+    engine::Log("Playing level " + std::to_string(levelIndex));
+    GetEngine().LoadSceneAsync(levelIndex);
+}
+
+void MainScreenManager::UnlockLevel(int LevelIndexx) {
+    // The buying panel acts on the stored level, so only a real level is stored.
+    if (!IsLevel(LevelIndexx)) {
+        engine::Log("UnlockLevel: no level " + std::to_string(LevelIndexx));
+        return;
+    }
+    engine::PrefStore& store = GetEngine().prefs();
+    store.SetInt(StoredKeys::LevelIndex, LevelIndexx);
+    store.Save();
+    ShowUnlockLevel(true);
+}
+
+void MainScreenManager::ShowUnlockLevel(bool show) {
+    if (LevelUnlockCanvas) LevelUnlockCanvas->SetActive(show);
+}
+
+void MainScreenManager::RefressLevelUi() {
+    const engine::PrefStore& store = GetEngine().prefs();
+    for (int n = 1; n <= kLevels; ++n) {
+        const size_t i = Slot(n);
+        SetSprite(LevelBaseImage[i],
+                  std::to_string(store.GetInt(StoredKeys::MaxBase(n), 0)) + "star");
+        SetText(LevelBestScore[i], std::to_string(store.GetInt(StoredKeys::BestScore(n), 0)));
+        // During a bought period the plays picture stays as it was.
+        if (store.GetInt(StoredKeys::LevelBuy(n), 0) != 1) {
+            SetSprite(LevelLifeImage[i], "Button/heart" + std::to_string(store.GetInt(
+                                                              StoredKeys::LevelPlayCounter(n), 0)));
+        }
+        if (LevelUnlock[i]) LevelUnlock[i]->SetActive(store.GetInt(StoredKeys::Unlock(n), 1) == 0);
+    }
+}
+
+void MainScreenManager::LevelCheck() {
+    const engine::PrefStore& store = GetEngine().prefs();
+    for (int n = 1; n <= kLevels; ++n) {
+        if (store.GetInt(StoredKeys::Unlock(n), 1) != 0) {
+            const bool bought = store.GetInt(StoredKeys::LevelBuy(n), 0) == 1;
+            if (!bought && store.GetInt(StoredKeys::LevelPlayCounter(n), 0) < kPlaysBeforeLock) {
+                RefressLevelUi();
+            } else {
+                UnlockLevelChecker(n);
+            }
+        }
+        if (store.GetInt(StoredKeys::Unlock(n), 1) == 0) {
+            SetText(RemainingTime[Slot(n)], Util::GetLevelUnlockTime(n));
+        }
+    }
+}
+
+void MainScreenManager::UnlockLevelChecker(int Level) {
+    if (!IsLevel(Level)) {
+        engine::Log("UnlockLevelChecker: no level " + std::to_string(Level));
+        return;
+    }
+    engine::PrefStore& store = GetEngine().prefs();
+    if (store.GetInt(StoredKeys::LevelBuy(Level), 0) == 1) {
+        if (!BoughtPeriodOver(store, Level)) return;
+        store.SetInt(StoredKeys::LevelBuy(Level), 0);
+        LockLevel(Level);
+        engine::Log("Level " + std::to_string(Level) + " bought period over; locked");
+        return;
+    }
+    const int plays = store.GetInt(StoredKeys::LevelPlayCounter(Level), 0);
+    if (plays < kPlaysBeforeLock) {
+        engine::Log("Level " + std::to_string(Level) + " plays " + std::to_string(plays));
+        return;
+    }
+    store.SetInt(StoredKeys::LevelPlayCounter(Level), 0);
+    LockLevel(Level);
+    engine::Log("Level " + std::to_string(Level) + " locked after " + std::to_string(plays) +
+                " plays");
+    engine::Log("Level " + std::to_string(Level) + " unlocks at " +
+                store.GetString(StoredKeys::LevelLockTime(Level)));
+}
+
+// Locked from now for three hours, with the other writes of the caller in the same commit.
+void MainScreenManager::LockLevel(int Level) {
+    engine::PrefStore& store = GetEngine().prefs();
+    store.SetInt(StoredKeys::Unlock(Level), 0);
+    store.SetString(StoredKeys::LevelLockTime(Level),
+                    engine::DateTime::Now().AddHours(kLockHours).ToString());
+    store.Save();
+    RefressLevelUi();
+}
+
+// List prices of the levels; the buying panel takes its own prices from the scene.
+int MainScreenManager::GetPriceFromLevel(int levelIndex) {
+    switch (levelIndex) {
+        case 2:
+            return 1000;
+        case 3:
+            return 2000;
+        case 4:
+            return 5000;
+        case 5:
+            return 10000;
+        case 6:
+            return 15000;
+        case 7:
+            return 20000;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace Marvolt::Skelda

@@ -1,0 +1,223 @@
+// Builds the home screen: controller, top bar, sensitivity bar, thirteen level cards, bottom
+// controls, the five panels and the services, each object named after the field that holds it.
+#include "scenes/home_scene.h"
+
+#include <string>
+
+#include "home/main_screen_manager.h"
+#include "platform/audio.h"
+#include "platform/visual.h"
+#include "progress/util.h"
+#include "scenes/home_panels.h"
+#include "scenes/level_themes.h"
+#include "scenes/services_build.h"
+#include "scenes/ui_build.h"
+#include "services/ads_manager.h"
+#include "services/services_manager.h"
+
+namespace scenes {
+namespace {
+
+using Marvolt::Skelda::MainScreenManager;
+
+// Level cards: three columns, one row every 160 below the top controls.
+constexpr int kColumns = 3;
+constexpr float kCardLeft = 120.0f;
+constexpr float kCardStep = 240.0f;
+constexpr float kCardTop = -320.0f;
+constexpr float kRowStep = 160.0f;
+constexpr engine::Vec2 kCardSize{220.0f, 150.0f};
+
+// Sort orders of the panels over the level list; the gift box opens from the daily reward,
+// the shop from the buying panel.
+constexpr int kLevelUnlockOrder = 10;
+constexpr int kShopOrder = 20;
+constexpr int kSettingOrder = 30;
+constexpr int kDailyRewardOrder = 40;
+constexpr int kGiftOrder = 50;
+
+const engine::Color kWhite{};
+const engine::Color kBarColor{0.08f, 0.1f, 0.2f, 0.9f};
+const engine::Color kLockShade{0.0f, 0.0f, 0.0f, 0.75f};
+
+std::string Indexed(const std::string& name, int i) { return name + "[" + std::to_string(i) + "]"; }
+
+// A control bound to one of the home controller's operations.
+engine::UiButton& HomeControl(engine::SceneObject& parent, const std::string& name,
+                              const std::string& call, std::function<void()> action,
+                              const Place& at, const std::string& sprite) {
+    return MakeButton(parent, name, "MainScreenManager." + call, std::move(action), at, sprite);
+}
+
+MainScreenManager& BuildController(engine::Engine& engine) {
+    engine::SceneObject& o = engine.CreateObject("MainScreenManager");
+    o.AddComponent<engine::AudioSource>();
+    MainScreenManager& home = o.AddComponent<MainScreenManager>();
+    home.ButtonClick = {"Audio/button-click", 0.2f};
+    home.CoinDropClick = {"Audio/coin-drop", 0.4f};
+    for (int n = 1; n <= MainScreenManager::kLevels; ++n) {
+        home.ChartImage[static_cast<size_t>(n - 1)] = "Chart/level" + std::to_string(n);
+    }
+    return home;
+}
+
+void BuildTopBar(engine::SceneObject& canvas, MainScreenManager& home) {
+    engine::SceneObject& bar =
+        MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, kBarColor);
+    MakeImage(bar, "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
+    home.TotalDiamond =
+        &MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}}, 40, kWhite);
+    MakeImage(bar, "KeyIcon", "UI/key", {{1.0f, 0.5f}, {-290, 0}, {60, 60}});
+    home.TotalKey =
+        &MakeLabel(bar, "TotalKey", "0", {{1.0f, 0.5f}, {-190, 0}, {140, 60}}, 40, kWhite);
+    HomeControl(
+        bar, "SettingButton", "OpenSetting(true)", [&home] { home.OpenSetting(true); },
+        {{1.0f, 0.5f}, {-55, 0}, {80, 80}}, "Button/setting");
+}
+
+// The picture of the level last chosen and the steering-sensitivity bar beside it.
+void BuildSensitivity(engine::SceneObject& canvas, MainScreenManager& home) {
+    home.CharcterImage = &MakeImage(canvas, "CharcterImage", "Chart/level1",
+                                    {{0.0f, 1.0f}, {100, -180}, {140, 140}});
+    MakeLabel(canvas, "SensitivityLabel", "Steering", {{0.5f, 1.0f}, {80, -140}, {440, 50}}, 34,
+              kWhite);
+    engine::SceneObject& bar =
+        MakePanel(canvas, "swipeSensibility", {{0.5f, 1.0f}, {80, -200}, {440, 40}}, kBarColor);
+    home.swipeSensibility = &bar.AddComponent<engine::UiScrollBar>();
+}
+
+// The play control of a card, with the level's name, stars, plays and best score on it.
+void BuildPlayControl(engine::SceneObject& card, MainScreenManager& home, int i) {
+    const int n = i + 1;
+    engine::SceneObject& play =
+        HomeControl(card, Indexed("LevelButton", i), "OpenLevel(" + std::to_string(n) + ")",
+                    [&home, n] { home.OpenLevel(n); }, kFill, {})
+            .Object();
+    play.GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.2f};
+    MakeLabel(play, Indexed("LevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
+              {{0.5f, 1.0f}, {0, -22}, {210, 36}}, 24, kWhite);
+    const size_t s = static_cast<size_t>(i);
+    home.LevelBaseImage[s] = &MakeImage(play, Indexed("LevelBaseImage", i), "0star",
+                                        {{0.5f, 0.5f}, {-50, 0}, {100, 40}});
+    home.LevelLifeImage[s] = &MakeImage(play, Indexed("LevelLifeImage", i), "Button/heart0",
+                                        {{0.5f, 0.5f}, {55, 0}, {90, 36}});
+    home.LevelBestScore[s] = &MakeLabel(play, Indexed("LevelBestScore", i), "0",
+                                        {{0.5f, 0.0f}, {0, 25}, {200, 36}}, 28, kWhite);
+}
+
+// The lock overlay over the play control: the countdown and the buy control; it catches every
+// tap on a locked card, so only the buy control answers.
+void BuildLockOverlay(engine::SceneObject& card, MainScreenManager& home, int i) {
+    const int n = i + 1;
+    engine::SceneObject& lock = MakePanel(card, Indexed("LevelUnlock", i), kFill, kLockShade);
+    MakeImage(lock, Indexed("LockIcon", i), "UI/lock", {{0.5f, 1.0f}, {0, -28}, {40, 40}});
+    const size_t s = static_cast<size_t>(i);
+    home.RemainingTime[s] = &MakeLabel(lock, Indexed("RemainingTime", i), "",
+                                       {{0.5f, 0.5f}, {0, 2}, {210, 36}}, 26, kWhite);
+    engine::SceneObject& buy =
+        HomeControl(
+            lock, Indexed("LevelBuyButton", i), "UnlockLevel(" + std::to_string(n) + ")",
+            [&home, n] { home.UnlockLevel(n); }, {{0.5f, 0.0f}, {0, 28}, {160, 44}},
+            "Button/unlock")
+            .Object();
+    MakeLabel(buy, Indexed("LevelBuyText", i), "Unlock", kFill, 26, kWhite);
+    lock.SetActive(false);
+    home.LevelUnlock[s] = &lock;
+}
+
+void BuildCard(engine::SceneObject& canvas, MainScreenManager& home, int i) {
+    const engine::Vec2 at{kCardLeft + kCardStep * static_cast<float>(i % kColumns),
+                          kCardTop - kRowStep * static_cast<float>(i / kColumns)};
+    engine::SceneObject& card = MakePanel(canvas, Indexed("LevelCard", i),
+                                          {{0.0f, 1.0f}, at, kCardSize}, ThemeOf(i + 1).tile);
+    BuildPlayControl(card, home, i);
+    BuildLockOverlay(card, home, i);
+}
+
+// A button with an icon that carries the animator of its indicator, and the indicator's dot.
+engine::Animator& IconButton(engine::UiButton& button, const std::string& icon,
+                             const std::string& sprite, const std::string& animation) {
+    engine::UiImage& image =
+        MakeImage(button.Object(), icon, sprite, {{0.5f, 0.5f}, {0, 0}, {80, 80}});
+    engine::Animator& animator = image.Object().AddComponent<engine::Animator>();
+    animator.animation = animation;
+    return animator;
+}
+
+engine::SceneObject& Dot(engine::UiButton& button, const std::string& name) {
+    engine::SceneObject& dot =
+        MakeImage(button.Object(), name, "UI/red-dot", {{1.0f, 1.0f}, {-12, -12}, {28, 28}})
+            .Object();
+    dot.SetActive(false);
+    return dot;
+}
+
+void AdControl(engine::SceneObject& parent, const std::string& name, int id, const Place& at,
+               const std::string& sprite) {
+    MakeButton(
+        parent, name, "AdsManager.ShowRewardAds(" + std::to_string(id) + ")",
+        [id] {
+            if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(id);
+        },
+        at, sprite);
+}
+
+// The gift and shop buttons with their indicators, the game services' screens and the two
+// advertisement rewards.
+void BuildBottomBar(engine::SceneObject& canvas, MainScreenManager& home) {
+    const auto slot = [](float x) { return Place{{0.5f, 0.0f}, {x, 110}, {100, 100}}; };
+    engine::UiButton& gift = HomeControl(canvas, "GiftButton", "OpenGift(true)",
+                                         [&home] { home.OpenGift(true); }, slot(-300), {});
+    home.GiftIconImage = &IconButton(gift, "GiftIconImage", "Button/gift", "gift-shake");
+    home.RedDotImage = &Dot(gift, "RedDotImage");
+    engine::UiButton& shop = HomeControl(canvas, "ShopButton", "OpenShop(true)",
+                                         [&home] { home.OpenShop(true); }, slot(-180), {});
+    home.ShopIconImage = &IconButton(shop, "ShopIconImage", "Button/shop", "shop-shake");
+    home.ShopRedDotImage = &Dot(shop, "ShopRedDotImage");
+    HomeControl(
+        canvas, "LeaderBoardButton", "ShowLeaderBoardUi()", [&home] { home.ShowLeaderBoardUi(); },
+        slot(-60), "Button/leaderboard");
+    HomeControl(
+        canvas, "AchievementButton", "ShowAchievementUi()", [&home] { home.ShowAchievementUi(); },
+        slot(60), "Button/achievement");
+    AdControl(canvas, "FreeDiamondButton", 55, slot(180), "Button/free-diamond");
+    AdControl(canvas, "FreeKeyButton", 66, slot(300), "Button/free-key");
+}
+
+// A panel's canvas over the level list, closed at first, handed to its builder.
+engine::SceneObject& PanelCanvas(engine::Engine& engine, const std::string& name, int order) {
+    engine::SceneObject& panel = MakeCanvas(engine, name, order);
+    panel.SetActive(false);
+    return panel;
+}
+
+void BuildPanels(engine::Engine& engine, MainScreenManager& home) {
+    home.LevelUnlockCanvas = &PanelCanvas(engine, "LevelUnlockCanvas", kLevelUnlockOrder);
+    BuildLevelUnlockPanel(*home.LevelUnlockCanvas);
+    home.ShopCanvas = &PanelCanvas(engine, "ShopCanvas", kShopOrder);
+    BuildShopPanel(*home.ShopCanvas);
+    home.SettingCanvas = &PanelCanvas(engine, "SettingCanvas", kSettingOrder);
+    BuildSettingPanel(*home.SettingCanvas);
+    home.DailyRewardCanvas = &PanelCanvas(engine, "DailyRewardCanvas", kDailyRewardOrder);
+    BuildDailyRewardPanel(*home.DailyRewardCanvas);
+    home.GiftCanvas = &PanelCanvas(engine, "GiftCanvas", kGiftOrder);
+    BuildHomeGiftPanel(*home.GiftCanvas);
+}
+
+}  // namespace
+
+void BuildHomeScene(engine::Engine& engine) {
+    MainScreenManager& home = BuildController(engine);
+    engine::SceneObject& canvas = MakeCanvas(engine, "HomeCanvas", 0);
+    MakePanel(canvas, "HomeBackground", kFill, {0.1f, 0.12f, 0.25f, 1.0f});
+    BuildTopBar(canvas, home);
+    BuildSensitivity(canvas, home);
+    for (int i = 0; i < MainScreenManager::kLevels; ++i) BuildCard(canvas, home, i);
+    BuildBottomBar(canvas, home);
+    BuildPanels(engine, home);
+    BuildAdDispatcher(engine);
+    engine.CreateObject("ServicesManager").AddComponent<ServicesManager>();
+    BuildMusicPlayer(engine);
+}
+
+}  // namespace scenes

@@ -1,0 +1,115 @@
+// Builds the home screen's settings panel: the sound and music switches, rating, help, privacy
+// policy, the way to the key shop and the close control, each named after its field.
+#include "home/main_screen_manager.h"
+#include "home/setting_manager.h"
+#include "scenes/home_panels.h"
+#include "scenes/ui_build.h"
+
+namespace scenes {
+namespace {
+
+const engine::Color kBackdropColor{0.05f, 0.05f, 0.12f, 0.85f};
+const engine::Color kCardColor{0.15f, 0.15f, 0.3f, 1.0f};
+
+struct SwitchParts {
+    engine::UiImage* background;
+    engine::UiImage* icon;
+    engine::UiText* label;
+};
+
+// A switch: its background is the control; the icon and the label let clicks through.
+SwitchParts MakeSwitch(engine::SceneObject& parent, const std::string& field,
+                       const std::string& operation, std::function<void()> action, float y,
+                       const std::string& icon, const std::string& title) {
+    engine::UiButton& button =
+        MakeButton(parent, field + "BgImage", operation, std::move(action),
+                   {{0.5f, 0.5f}, {0, y}, {520, 130}}, "shopItemImage/shopItem3");
+    engine::SceneObject& o = button.Object();
+    engine::UiImage& iconImage =
+        MakeImage(o, field + "IconImage", icon, {{0.0f, 0.5f}, {80, 0}, {90, 90}});
+    iconImage.raycastTarget = false;
+    MakeLabel(o, field + "TitleText", title, {{0.5f, 0.5f}, {-10, 0}, {220, 90}}, 48);
+    engine::UiText& label =
+        MakeLabel(o, field + "OnText", "On", {{1.0f, 0.5f}, {-80, 0}, {120, 90}}, 48);
+    return {o.GetComponent<engine::UiImage>(), &iconImage, &label};
+}
+
+void BuildSwitches(engine::SceneObject& card, SettingManager& settings) {
+    const SwitchParts sound = MakeSwitch(
+        card, "Sound", "SettingManager.SoundOnOff()", [&settings] { settings.SoundOnOff(); }, 230,
+        "Button/speaker", "Sound");
+    settings.SoundBgImage = sound.background;
+    settings.SoundIconImage = sound.icon;
+    settings.SoundOnText = sound.label;
+    const SwitchParts music = MakeSwitch(
+        card, "Music", "SettingManager.MusiconOff()", [&settings] { settings.MusiconOff(); }, 70,
+        "Button/music-player", "Music");
+    settings.MusicBgImage = music.background;
+    settings.MusicIconImage = music.icon;
+    settings.MusicOnText = music.label;
+}
+
+// A plain control with a label, one under the other below the switches.
+void MakeTextButton(engine::SceneObject& parent, const std::string& name,
+                    const std::string& operation, std::function<void()> action, float y,
+                    const std::string& text) {
+    engine::UiButton& button = MakeButton(parent, name, operation, std::move(action),
+                                          {{0.5f, 0.5f}, {0, y}, {420, 100}}, "Button/green");
+    MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {0, 0}, {400, 90}}, 44);
+}
+
+void BuildControls(engine::SceneObject& card, SettingManager& settings) {
+    MakeTextButton(
+        card, "RateUsBtn", "SettingManager.RateUs()", [&settings] { settings.RateUs(); }, -90,
+        "Rate us");
+    MakeTextButton(
+        card, "HelpBtn", "SettingManager.Help(true)", [&settings] { settings.Help(true); }, -210,
+        "Help");
+    MakeTextButton(
+        card, "PrivatePolicyBtn", "SettingManager.PrivatePolicy()",
+        [&settings] { settings.PrivatePolicy(); }, -330, "Privacy policy");
+    MakeTextButton(
+        card, "KeyShopBtn", "SettingManager.OpenShop()", [&settings] { settings.OpenShop(); }, -450,
+        "Key shop");
+}
+
+// Closing goes through the home screen, which hides this panel with its click sound.
+void CloseSettings() {
+    if (Marvolt::Skelda::MainScreenManager* home =
+            Marvolt::Skelda::MainScreenManager::mainScreenManagerRef) {
+        home->OpenSetting(false);
+    }
+}
+
+void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
+    engine::SceneObject& help =
+        MakePanel(root, "HelpPanel", {{0.5f, 0.5f}, {0, 0}, {640, 900}}, kCardColor);
+    MakeLabel(help, "HelpTitleText", "How to play", {{0.5f, 1.0f}, {0, -80}, {600, 90}}, 56);
+    MakeLabel(help, "HelpText",
+              "Drag left and right to steer the ball.\nLand on the tiles to keep bouncing.\n"
+              "Collect diamonds to unlock levels.",
+              {{0.5f, 0.5f}, {0, 40}, {580, 500}}, 38);
+    MakeTextButton(
+        help, "HelpCloseBtn", "SettingManager.Help(false)", [&settings] { settings.Help(false); },
+        -360, "Back");
+    help.SetActive(false);
+    settings.HelpPanel = &help;
+}
+
+}  // namespace
+
+SettingManager& BuildSettingPanel(engine::SceneObject& panel) {
+    engine::SceneObject& root = MakePanel(panel, "SettingManager", kFill, kBackdropColor);
+    SettingManager& settings = root.AddComponent<SettingManager>();
+    engine::SceneObject& card =
+        MakePanel(root, "SettingCard", {{0.5f, 0.5f}, {0, 0}, {640, 1100}}, kCardColor);
+    MakeLabel(card, "SettingTitleText", "Settings", {{0.5f, 1.0f}, {0, -80}, {600, 100}}, 64);
+    BuildSwitches(card, settings);
+    BuildControls(card, settings);
+    MakeButton(card, "SettingCloseBtn", "MainScreenManager.OpenSetting(false)", CloseSettings,
+               {{1.0f, 1.0f}, {-50, -50}, {90, 90}}, "Button/close");
+    BuildHelpPanel(root, settings);
+    return settings;
+}
+
+}  // namespace scenes

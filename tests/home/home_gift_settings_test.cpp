@@ -1,0 +1,388 @@
+// Scenario tests of the home screen's gift box and settings panel: the real home scene at
+// 1/60 s, opened and tapped the way a player would.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless.h"
+#include "gifts/giftmanager.h"
+#include "home/main_screen_manager.h"
+#include "platform/datetime.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+#include "progress/stored_keys.h"
+#include "progress/util.h"
+#include "scenes/home_panels.h"
+#include "scenes/scenes.h"
+#include "scenes/ui_build.h"
+#include "services/ads_manager.h"
+
+namespace {
+
+using Marvolt::Skelda::Util;
+namespace StoredKeys = Marvolt::Skelda::StoredKeys;
+
+constexpr int kFramesPerSecond = 60;
+
+class HomeTest : public ::testing::Test {
+protected:
+    HomeTest() { scenes::RegisterScenes(E()); }
+
+    engine::Engine& E() { return backend.engine(); }
+    engine::PrefStore& Prefs() { return E().prefs(); }
+
+    // The home screen, with today's daily reward already claimed so its panel stays shut.
+    void LoadHome() {
+        Prefs().SetString(StoredKeys::LastRewardTime, engine::DateTime::Now().ToString());
+        E().LoadSceneAsync(0);
+        backend.RunFrame();
+    }
+
+    // By name, under `root` when one is given (several panels name a label "KeyText").
+    engine::SceneObject& Named(const std::string& name, const std::string& root = {}) {
+        engine::SceneObject* under = root.empty() ? nullptr : E().FindObject(root);
+        engine::SceneObject* found = under ? Find(*under, name) : E().FindObject(name);
+        EXPECT_NE(found, nullptr) << "no object named " << name;
+        return *found;
+    }
+    static engine::SceneObject* Find(engine::SceneObject& root, const std::string& name) {
+        if (root.Name() == name) return &root;
+        for (engine::SceneObject* child : root.Children()) {
+            if (engine::SceneObject* found = Find(*child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    // A finger down on the control's centre in one frame and up in the next.
+    void TapObject(engine::SceneObject& o) {
+        ASSERT_TRUE(o.ActiveInHierarchy()) << o.Name() << " is not on screen";
+        const auto* rect = o.GetComponent<engine::UiRect>();
+        const engine::Rect r = rect->CanvasRect();
+        backend.Press(rect->Canvas()->CanvasToScreen(r.Center()));
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+    }
+
+    bool RunUntil(const std::function<bool()>& done, double seconds) {
+        return backend.RunUntil(done, seconds);
+    }
+    void Frames(int count) { backend.RunFrames(count); }
+
+    engine::LogCapture log;
+    engine::HeadlessBackend backend;
+};
+
+class HomeGiftTest : public HomeTest {
+protected:
+    engine::SceneObject& Gift(const std::string& name) { return Named(name, "GiftCanvas"); }
+    bool Active(const std::string& name) { return Gift(name).ActiveInHierarchy(); }
+    std::string Text(const std::string& name) {
+        return Gift(name).GetComponent<engine::UiText>()->text;
+    }
+    std::string RewardSprite() {
+        return Gift("DiamondAndKeyImage").GetComponent<engine::UiImage>()->sprite;
+    }
+    void Tap(const std::string& name) { TapObject(Gift(name)); }
+    bool PanelOpen() { return Named("GiftCanvas").ActiveSelf(); }
+
+    void OpenPanel() {
+        TapObject(Named("GiftButton", "HomeCanvas"));
+        ASSERT_TRUE(PanelOpen());
+    }
+    // Opens the box and runs on until every count-up is over and the open button is back.
+    void OpenAndCount() {
+        Tap("OpenBtn");
+        ASSERT_TRUE(RunUntil([&] { return Active("OpenBtn"); }, 4.0)) << "the count-up never ended";
+    }
+    // The extra button's advertisement, watched to the end.
+    void WatchExtraAd() {
+        Tap("ExtraAdBtn");
+        ASSERT_NE(E().services().CurrentAd(), nullptr) << "no advertisement came up";
+        E().services().CompleteAd();
+        backend.RunFrame();
+        ASSERT_TRUE(RunUntil([&] { return Active("OpenBtn"); }, 4.0)) << "no extra count-up";
+    }
+    void Collect() {
+        Tap("OpenBtn");
+        Frames(kFramesPerSecond / 2);
+    }
+    void StoreDailyReward(int day) {
+        Prefs().SetInt(StoredKeys::Reward, 1);
+        Prefs().SetInt(StoredKeys::LastRewardDay, day);
+    }
+    int Stored(std::string_view key) { return Prefs().GetInt(key, 0); }
+};
+
+TEST_F(HomeGiftTest, DailyRewardComesBeforeStoredGiftsAndLeavesThemWaiting) {
+    for (int kind : {1, 2, 3}) Util::PlusGift(kind);
+    StoreDailyReward(2);
+    LoadHome();
+    OpenPanel();
+    EXPECT_TRUE(Active("AllGiftPanel"));
+    EXPECT_FALSE(Active("NoGiftPanel"));
+    EXPECT_FALSE(Active("CloseBtn"));
+    OpenAndCount();
+    EXPECT_EQ(RewardSprite(), "Button/diamond 1");
+    EXPECT_EQ(Text("DiamondText"), "100");
+    Collect();
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(Stored(StoredKeys::Reward), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 3);
+    EXPECT_EQ(Util::GetDiamond(), 100);
+
+    OpenPanel();
+    OpenAndCount();
+    EXPECT_EQ(RewardSprite(), "Button/chavi 1") << "the top stored gift, kind 3";
+    EXPECT_EQ(Text("KeyText"), "7");
+}
+
+TEST_F(HomeGiftTest, DecliningTheDailyRewardKeepsItWaiting) {
+    Util::PlusGift(2);
+    StoreDailyReward(1);
+    LoadHome();
+    OpenPanel();
+    Tap("NoThanksBtn");
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(Stored(StoredKeys::Reward), 1);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+
+    OpenPanel();
+    OpenAndCount();
+    EXPECT_EQ(Text("DiamondText"), "50");
+    EXPECT_EQ(Text("KeyText"), "0");
+    EXPECT_EQ(Util::GetDiamond(), 0) << "declining granted nothing";
+}
+
+TEST_F(HomeGiftTest, DaySevenMixedRewardOffersTheExtraOnceAndGrantsItMultiplied) {
+    StoreDailyReward(7);
+    LoadHome();
+    OpenPanel();
+    Tap("OpenBtn");
+    EXPECT_EQ(RewardSprite(), "Button/Mix");
+    EXPECT_EQ(Text("ExtraBtnText"), "Extra x4");
+    EXPECT_EQ(Text("BtnText"), "Collect");
+    EXPECT_FALSE(Active("NoThanksBtn"));
+    ASSERT_TRUE(RunUntil([&] { return Active("DiamondAnimImage"); }, 1.5));
+    EXPECT_TRUE(Active("KeyAnimImage"));
+    EXPECT_FALSE(Active("ExtraAdBtn"));
+    ASSERT_TRUE(RunUntil([&] { return Active("OpenBtn"); }, 3.0));
+    EXPECT_EQ(Text("DiamondText"), "500");
+    EXPECT_EQ(Text("KeyText"), "20");
+    EXPECT_TRUE(Active("ExtraAdBtn"));
+
+    WatchExtraAd();
+    EXPECT_EQ(Text("DiamondText"), "2000");
+    EXPECT_EQ(Text("KeyText"), "40");
+    EXPECT_FALSE(Active("ExtraAdBtn")) << "the extra reward is offered once per gift";
+    Collect();
+    EXPECT_EQ(Util::GetDiamond(), 2000);
+    EXPECT_EQ(Util::GetKey(), 40);
+}
+
+TEST_F(HomeGiftTest, DayFourKeyRewardEndsWithTheKeyCountUp) {
+    StoreDailyReward(4);
+    LoadHome();
+    OpenPanel();
+    Tap("OpenBtn");
+    EXPECT_EQ(RewardSprite(), "Button/chavi 1");
+    EXPECT_EQ(Text("ExtraBtnText"), "Extra x2");
+    // One second of opening, then five key steps of a frame each: long before 2.5 s.
+    ASSERT_TRUE(RunUntil([&] { return Active("OpenBtn"); }, 1.3));
+    EXPECT_EQ(Text("KeyText"), "5");
+    EXPECT_EQ(Text("DiamondText"), "0");
+    EXPECT_FALSE(Active("KeyAnimImage"));
+    EXPECT_TRUE(Active("ExtraAdBtn"));
+
+    WatchExtraAd();
+    EXPECT_EQ(Text("KeyText"), "10");
+    Collect();
+    EXPECT_EQ(Util::GetKey(), 10);
+    EXPECT_EQ(Util::GetDiamond(), 0);
+}
+
+TEST_F(HomeGiftTest, AchievementGiftShowsItsAmountsAndPopsTheStackEvenWithADailyReward) {
+    Util::PlusGift(1);
+    Util::AchievementPlusGift(250, 5);
+    LoadHome();
+    OpenPanel();
+    OpenAndCount();
+    EXPECT_EQ(RewardSprite(), "Button/Mix");
+    EXPECT_EQ(Text("DiamondText"), "250");
+    EXPECT_EQ(Text("KeyText"), "5");
+    Collect();
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Util::GetGiftType(), 1);
+
+    // The daily reward is claimed later in the same visit: it leaves the stack alone.
+    StoreDailyReward(3);
+    OpenPanel();
+    OpenAndCount();
+    EXPECT_EQ(Text("DiamondText"), "300");
+    Collect();
+    EXPECT_EQ(Stored(StoredKeys::Reward), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Util::GetDiamond(), 550);
+}
+
+TEST_F(HomeGiftTest, NoGiftViewEarnsAKindOneGiftThroughAnAdvertisement) {
+    LoadHome();
+    OpenPanel();
+    EXPECT_FALSE(Active("AllGiftPanel"));
+    EXPECT_TRUE(Active("NoGiftPanel"));
+    EXPECT_TRUE(Active("CloseBtn"));
+    Tap("GiftAdBtn");
+    ASSERT_NE(E().services().CurrentAd(), nullptr);
+    EXPECT_EQ(AdsManager::Instance->Ad_id, 2);
+    E().services().CompleteAd();
+    backend.RunFrame();
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Util::GetGiftType(), 1);
+    EXPECT_FALSE(PanelOpen());
+
+    OpenPanel();
+    EXPECT_FALSE(Active("CloseBtn"));
+    OpenAndCount();
+    EXPECT_EQ(Text("DiamondText"), "100");
+    EXPECT_EQ(RewardSprite(), "Button/diamond 1");
+}
+
+TEST_F(HomeGiftTest, ClosingTheNoGiftViewGrantsNothing) {
+    LoadHome();
+    OpenPanel();
+    Tap("CloseBtn");
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+}
+
+TEST_F(HomeGiftTest, CollectGrantsAtOnceAndRefreshesTheBalancesAfterItsWait) {
+    Util::PlusGift(1);
+    LoadHome();
+    OpenPanel();
+    OpenAndCount();
+    const std::string& total = Named("TotalDiamond").GetComponent<engine::UiText>()->text;
+    Tap("OpenBtn");
+    EXPECT_EQ(Util::GetDiamond(), 100);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+    EXPECT_EQ(total, "0") << "the home balances wait for the collect's 0.2 s";
+    EXPECT_TRUE(PanelOpen());
+    EXPECT_FALSE(Active("OpenBtn"));
+    Frames(static_cast<int>(0.25 * kFramesPerSecond));
+    EXPECT_EQ(total, "100");
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(Text("BtnText"), "Open");
+    EXPECT_EQ(Text("DiamondText"), "0");
+}
+
+// A damaged stored slot has no kind the count-ups end on; the box must not trap the player.
+TEST_F(HomeGiftTest, UnknownStoredKindStillLetsThePlayerCollect) {
+    Util::PlusGift(9);
+    LoadHome();
+    OpenPanel();
+    OpenAndCount();
+    EXPECT_FALSE(Active("ExtraAdBtn"));
+    Collect();
+    EXPECT_FALSE(PanelOpen());
+    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+}
+
+// Without the home screen's controller the box still works; each call out is a log line.
+TEST_F(HomeGiftTest, BoxWithoutAHomeScreenLogsInsteadOfCalling) {
+    E().RegisterScene(1, [](engine::Engine& e) {
+        engine::SceneObject& canvas = scenes::MakeCanvas(e, "GiftCanvas", 0);
+        scenes::BuildHomeGiftPanel(canvas);
+    });
+    Util::PlusGift(1);
+    E().LoadSceneAsync(1);
+    backend.RunFrame();
+    backend.RunFrame();
+    ASSERT_EQ(Marvolt::Skelda::MainScreenManager::mainScreenManagerRef, nullptr);
+    OpenAndCount();
+    Collect();
+    EXPECT_EQ(Util::GetDiamond(), 100);
+    EXPECT_GT(log.Count("GIftManager: no home screen for"), 0u);
+}
+
+class SettingsTest : public HomeTest {
+protected:
+    void OpenSettings() {
+        LoadHome();
+        TapObject(Named("SettingButton", "HomeCanvas"));
+        ASSERT_TRUE(Named("SettingCanvas").ActiveSelf());
+    }
+    std::string Sprite(const std::string& name) {
+        return Named(name, "SettingCanvas").GetComponent<engine::UiImage>()->sprite;
+    }
+    std::string Text(const std::string& name) {
+        return Named(name, "SettingCanvas").GetComponent<engine::UiText>()->text;
+    }
+    void Tap(const std::string& name) { TapObject(Named(name, "SettingCanvas")); }
+};
+
+TEST_F(SettingsTest, NewPlayerSeesBothSwitchesOn) {
+    // The scene starts the icons elsewhere, so the panel's first showing is what sets them.
+    LoadHome();
+    Named("SoundIconImage", "SettingCanvas").GetComponent<engine::UiImage>()->sprite = "";
+    Named("MusicIconImage", "SettingCanvas").GetComponent<engine::UiImage>()->sprite = "";
+    TapObject(Named("SettingButton", "HomeCanvas"));
+    EXPECT_EQ(Sprite("SoundBgImage"), "shopItemImage/shopItem3");
+    EXPECT_EQ(Sprite("MusicBgImage"), "shopItemImage/shopItem3");
+    EXPECT_EQ(Sprite("SoundIconImage"), "Button/speaker");
+    EXPECT_EQ(Sprite("MusicIconImage"), "Button/music-player");
+    EXPECT_EQ(Text("SoundOnText"), "On");
+    EXPECT_EQ(Text("MusicOnText"), "On");
+}
+
+TEST_F(SettingsTest, SoundSwitchTogglesTheFlagAndItsPictures) {
+    OpenSettings();
+    Tap("SoundBgImage");
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 0);
+    EXPECT_EQ(Sprite("SoundBgImage"), "SettingItemImage/DeActiveShopItem");
+    EXPECT_EQ(Sprite("SoundIconImage"), "Button/speaker 1");
+    EXPECT_EQ(Text("SoundOnText"), "Off");
+    Tap("SoundBgImage");
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 1);
+    EXPECT_EQ(Sprite("SoundIconImage"), "Button/speaker");
+    EXPECT_EQ(Text("SoundOnText"), "On");
+}
+
+TEST_F(SettingsTest, AnyStoredSoundOtherThanOneCountsAsOffAndTurnsOn) {
+    Prefs().SetInt(StoredKeys::Sound, 7);
+    OpenSettings();
+    EXPECT_EQ(Text("SoundOnText"), "Off");
+    Tap("SoundBgImage");
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 1);
+}
+
+TEST_F(SettingsTest, MusicOffKeepsTheIconItHad) {
+    OpenSettings();
+    Named("MusicIconImage", "SettingCanvas").GetComponent<engine::UiImage>()->sprite = "mark";
+    Tap("MusicBgImage");
+    EXPECT_EQ(Prefs().GetInt(StoredKeys::Music, 1), 0);
+    EXPECT_EQ(Sprite("MusicBgImage"), "SettingItemImage/DeActiveShopItem");
+    EXPECT_EQ(Sprite("MusicIconImage"), "mark");
+    EXPECT_EQ(Text("MusicOnText"), "Off");
+    Tap("MusicBgImage");
+    EXPECT_EQ(Sprite("MusicIconImage"), "Button/music-player");
+    EXPECT_EQ(Text("MusicOnText"), "On");
+}
+
+TEST_F(SettingsTest, ControlsRateHelpShopAndClose) {
+    OpenSettings();
+    Tap("RateUsBtn");
+    EXPECT_EQ(E().services().ReviewRequests(), 1);
+    Tap("HelpBtn");
+    EXPECT_TRUE(Named("HelpPanel", "SettingCanvas").ActiveSelf());
+    Tap("HelpCloseBtn");
+    EXPECT_FALSE(Named("HelpPanel", "SettingCanvas").ActiveSelf());
+    Tap("KeyShopBtn");
+    EXPECT_TRUE(Named("ShopCanvas").ActiveSelf());
+    Named("ShopCanvas").SetActive(false);
+    Tap("SettingCloseBtn");
+    EXPECT_FALSE(Named("SettingCanvas").ActiveSelf());
+}
+
+}  // namespace

@@ -1,0 +1,460 @@
+// Scenario tests of the home screen: the real scenes on the headless backend at 1/60 s, a clock
+// the tests set, and a player who taps controls and comes back from the levels.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/controls.h"
+#include "backends/headless/headless.h"
+#include "home/level_unlock_script.h"
+#include "home/main_screen_manager.h"
+#include "platform/datetime.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/ui.h"
+#include "progress/game_service_names.h"
+#include "progress/stored_keys.h"
+#include "progress/util.h"
+#include "scenes/scenes.h"
+
+namespace {
+
+using engine::DateTime;
+using engine::TimeSpan;
+using Marvolt::Skelda::MainScreenManager;
+using Marvolt::Skelda::Util;
+namespace Keys = Marvolt::Skelda::StoredKeys;
+
+const DateTime kStart = *DateTime::FromParts(2024, 5, 20, 12, 0, 0);
+
+class HomeTest : public ::testing::Test {
+protected:
+    HomeTest() { scenes::RegisterScenes(E()); }
+
+    void SetUp() override {
+        engine::Clock::Set(kStart);
+        // The daily reward was just claimed, so its panel stays shut unless a test wants it.
+        Prefs().SetString(Keys::LastRewardTime, kStart.ToString());
+    }
+    void TearDown() override { engine::Clock::UseSystemTime(); }
+
+    engine::Engine& E() { return backend.engine(); }
+    engine::PrefStore& Prefs() { return E().prefs(); }
+    MainScreenManager& Home() { return *MainScreenManager::mainScreenManagerRef; }
+
+    // Loads the home screen and runs its first frame.
+    void OpenHome() {
+        E().LoadSceneAsync(0);
+        backend.RunFrame();
+        ASSERT_EQ(E().ActiveSceneIndex(), 0);
+    }
+
+    engine::SceneObject& Named(const std::string& name) {
+        engine::SceneObject* o = E().FindObject(name);
+        EXPECT_NE(o, nullptr) << "no object named " << name;
+        return *o;
+    }
+    bool Active(const std::string& name) { return Named(name).ActiveInHierarchy(); }
+    std::string Text(const std::string& name) {
+        return Named(name).GetComponent<engine::UiText>()->text;
+    }
+    std::string Sprite(const std::string& name) {
+        return Named(name).GetComponent<engine::UiImage>()->sprite;
+    }
+    static std::string Card(const std::string& element, int level) {
+        return element + "[" + std::to_string(level - 1) + "]";
+    }
+
+    // A finger down on the control's centre in one frame and up in the next.
+    void Tap(const std::string& control) {
+        engine::UiButton* button = ivorela::FindActiveControl(E(), control);
+        ASSERT_NE(button, nullptr) << control << " is not on screen";
+        const auto centre = ivorela::ControlCentre(*button);
+        ASSERT_TRUE(centre.has_value());
+        backend.Press(*centre);
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+    }
+
+    // Opens a level from its card, lets the level load, and comes back home.
+    void PlayAndReturn(int level) {
+        Tap("MainScreenManager.OpenLevel(" + std::to_string(level) + ")");
+        backend.RunFrame();
+        ASSERT_EQ(E().ActiveSceneIndex(), level);
+        OpenHome();
+    }
+
+    void Lock(int level, DateTime until) {
+        Prefs().SetInt(Keys::Unlock(level), 0);
+        Prefs().SetString(Keys::LevelLockTime(level), until.ToString());
+    }
+
+    int Int(std::string_view key, int fallback = 0) { return Prefs().GetInt(key, fallback); }
+    const engine::Toast* LastToast() {
+        const auto& toasts = E().services().Toasts();
+        return toasts.empty() ? nullptr : &toasts.back();
+    }
+
+    engine::LogCapture log;
+    engine::HeadlessBackend backend;
+};
+
+// --- Indicators, balances, back key -------------------------------------------------------
+
+TEST_F(HomeTest, ShopDotNeedsMoreThanOneHundredDiamonds) {
+    for (const int diamonds : {100, 101}) {
+        SCOPED_TRACE(diamonds);
+        Prefs().SetInt(Keys::Diamond, diamonds);
+        OpenHome();
+        const bool on = diamonds > 100;
+        EXPECT_EQ(Active("ShopRedDotImage"), on);
+        EXPECT_EQ(Named("ShopIconImage").GetComponent<engine::Animator>()->GetBool("openshop"), on);
+        EXPECT_EQ(Text("TotalDiamond"), std::to_string(diamonds));
+    }
+}
+
+TEST_F(HomeTest, GiftDotShowsWhileAGiftWaits) {
+    for (const int waiting : {0, -1, 1}) {
+        SCOPED_TRACE(waiting);
+        Prefs().SetInt(Keys::AvailGift, waiting);
+        OpenHome();
+        EXPECT_EQ(Active("RedDotImage"), waiting >= 1);
+        EXPECT_EQ(Named("GiftIconImage").GetComponent<engine::Animator>()->GetBool("opengift"),
+                  waiting >= 1);
+    }
+}
+
+TEST_F(HomeTest, BackKeyAsksBeforeQuittingOnlyWithNoPanelOpen) {
+    OpenHome();
+    for (const char* panel :
+         {"ShopCanvas", "GiftCanvas", "SettingCanvas", "DailyRewardCanvas", "LevelUnlockCanvas"}) {
+        SCOPED_TRACE(panel);
+        Named(panel).SetActive(true);
+        backend.Back();
+        backend.RunFrame();
+        EXPECT_EQ(E().services().CurrentAlert(), nullptr);
+        Named(panel).SetActive(false);
+    }
+    backend.Back();
+    backend.RunFrame();
+    const engine::Alert* alert = E().services().CurrentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Exit App");
+    EXPECT_EQ(alert->message, "Do you want to exit?");
+    EXPECT_EQ(alert->buttons[0], "Yes");
+    EXPECT_EQ(alert->buttons[1], "No");
+    ASSERT_TRUE(E().services().AnswerAlert(1));
+    backend.RunFrames(2);
+    EXPECT_FALSE(E().QuitRequested());
+    backend.Back();
+    backend.RunFrame();
+    ASSERT_TRUE(E().services().AnswerAlert(0));
+    backend.RunFrame();
+    EXPECT_TRUE(E().QuitRequested());
+}
+
+TEST_F(HomeTest, StoredSensitivityIsShownWithoutAWriteAndEachMoveIsStored) {
+    auto memory = std::make_unique<engine::MemoryPrefBackend>(
+        engine::PrefSnapshot{{std::string(Keys::SwipeSensibility), 0.8f},
+                             {std::string(Keys::LastRewardTime), kStart.ToString()}});
+    engine::MemoryPrefBackend& disk = *memory;
+    Prefs().Open(std::move(memory));
+    OpenHome();
+    auto& bar = *Named("swipeSensibility").GetComponent<engine::UiScrollBar>();
+    EXPECT_FLOAT_EQ(bar.Value(), 0.8f);
+    EXPECT_EQ(disk.Commits(), 0);
+
+    const auto* rect = bar.Object().GetComponent<engine::UiRect>();
+    const engine::Rect r = rect->CanvasRect();
+    const auto at = [&](float fraction) {
+        return rect->Canvas()->CanvasToScreen({r.x + r.width * fraction, r.Center().y});
+    };
+    backend.Press(at(0.25f));
+    backend.RunFrame();
+    EXPECT_NEAR(Prefs().GetFloat(Keys::SwipeSensibility), 0.25f, 0.01f);
+    const int afterPress = disk.Commits();
+    EXPECT_GE(afterPress, 1);
+    backend.Move(at(0.75f));
+    backend.RunFrame();
+    backend.Release();
+    backend.RunFrame();
+    EXPECT_NEAR(Prefs().GetFloat(Keys::SwipeSensibility), 0.75f, 0.01f);
+    EXPECT_GT(disk.Commits(), afterPress);
+    EXPECT_FLOAT_EQ(std::get<float>(disk.Committed().at(std::string(Keys::SwipeSensibility))),
+                    bar.Value());
+}
+
+// --- Panels and services -------------------------------------------------------------------
+
+TEST_F(HomeTest, DailyRewardShowsAfterThreeSecondsAndHidesAtOnce) {
+    OpenHome();
+    Home().OpenDailyReward(true);
+    backend.RunSeconds(2.9);
+    EXPECT_FALSE(Active("DailyRewardCanvas"));
+    backend.RunSeconds(0.2);
+    EXPECT_TRUE(Active("DailyRewardCanvas"));
+    Home().OpenDailyReward(false);
+    EXPECT_FALSE(Active("DailyRewardCanvas"));
+}
+
+TEST_F(HomeTest, DueDailyRewardOpensThreeSecondsAfterArrival) {
+    Prefs().SetString(Keys::LastRewardTime, kStart.AddDays(-2).ToString());
+    OpenHome();
+    backend.RunSeconds(2.9);
+    EXPECT_FALSE(Active("DailyRewardCanvas"));
+    backend.RunSeconds(0.2);
+    EXPECT_TRUE(Active("DailyRewardCanvas"));
+}
+
+TEST_F(HomeTest, GiftButtonOfAResultScreenOpensTheGiftBoxOnce) {
+    Prefs().SetInt(Keys::OutGiftClick, 1);
+    OpenHome();
+    EXPECT_TRUE(Active("GiftCanvas"));
+    EXPECT_EQ(Int(Keys::OutGiftClick), 0);
+    OpenHome();
+    EXPECT_FALSE(Active("GiftCanvas"));
+}
+
+TEST_F(HomeTest, LeaderboardBeforeSignInStartsTheSignInAndShowsNothing) {
+    E().services().SetSignInSucceeds(false);
+    OpenHome();
+    ASSERT_TRUE(backend.RunUntil([&] { return log.Count("sign-in failed") > 0; }, 5.0));
+    log.Clear();
+    Tap("MainScreenManager.ShowLeaderBoardUi()");
+    EXPECT_EQ(E().services().OpenScreen(), engine::ServiceScreen::None);
+    EXPECT_EQ(log.Count("game services: signing in"), 1u);
+
+    E().services().SetSignInSucceeds(true);
+    ASSERT_TRUE(backend.RunUntil([&] { return E().services().IsSignedIn(); }, 5.0));
+    Tap("MainScreenManager.ShowAchievementUi()");
+    EXPECT_EQ(E().services().OpenScreen(), engine::ServiceScreen::Achievements);
+}
+
+// --- Level cards and locks -----------------------------------------------------------------
+
+TEST_F(HomeTest, CardsShowEachLevelsRecord) {
+    Prefs().SetInt(Keys::MaxBase(3), 2);
+    Prefs().SetInt(Keys::BestScore(3), 345);
+    Prefs().SetInt(Keys::LevelPlayCounter(3), 2);
+    OpenHome();
+    for (int n = 1; n <= 13; ++n) {
+        SCOPED_TRACE(n);
+        const bool played = n == 3;
+        EXPECT_EQ(Sprite(Card("LevelBaseImage", n)), played ? "2star" : "0star");
+        EXPECT_EQ(Sprite(Card("LevelLifeImage", n)), played ? "Button/heart2" : "Button/heart0");
+        EXPECT_EQ(Text(Card("LevelBestScore", n)), played ? "345" : "0");
+        EXPECT_FALSE(Active(Card("LevelUnlock", n)));
+    }
+}
+
+TEST_F(HomeTest, ThirdPlayLocksTheLevelForThreeHours) {
+    OpenHome();
+    PlayAndReturn(5);
+    PlayAndReturn(5);
+    EXPECT_EQ(Sprite(Card("LevelLifeImage", 5)), "Button/heart2");
+    EXPECT_FALSE(Active(Card("LevelUnlock", 5)));
+
+    // The lock comes with the level check of the frame that asked for the level.
+    Tap("MainScreenManager.OpenLevel(5)");
+    EXPECT_EQ(Int(Keys::Unlock(5), 1), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(5)), 0);
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
+    backend.RunFrame();
+    EXPECT_EQ(E().ActiveSceneIndex(), 5);
+
+    OpenHome();
+    EXPECT_TRUE(Active(Card("LevelUnlock", 5)));
+    engine::Clock::Advance(TimeSpan::FromSeconds(1));
+    backend.RunFrame();
+    EXPECT_EQ(Text(Card("RemainingTime", 5)), "02 : 59 : 59");
+}
+
+TEST_F(HomeTest, SecondOpenLevelOfAVisitIsIgnored) {
+    OpenHome();
+    engine::UiButton* play = ivorela::FindActiveControl(E(), "MainScreenManager.OpenLevel(2)");
+    ASSERT_NE(play, nullptr);
+    play->Click();
+    play->Click();
+    Home().OpenLevel(7);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(2)), 1);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(7)), 0);
+    EXPECT_EQ(Int(Keys::LevelIndex), 2);
+    EXPECT_EQ(E().PendingSceneIndex(), 2);
+}
+
+TEST_F(HomeTest, OpenLevelRefusesANumberThatIsNoLevel) {
+    OpenHome();
+    for (const int n : {0, 14}) Home().OpenLevel(n);
+    EXPECT_FALSE(Prefs().HasKey("0_LevelPlayCounter"));
+    EXPECT_EQ(E().PendingSceneIndex(), -1);
+    Home().OpenLevel(4);  // the refused calls did not use up the visit's one load
+    EXPECT_EQ(E().PendingSceneIndex(), 4);
+}
+
+TEST_F(HomeTest, CountdownText) {
+    OpenHome();
+    struct Case {
+        int64_t secondsLeft;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{2 * 3600 + 5 * 60 + 9, "02 : 05 : 09"}, Case{10 * 3600, "10 : 00 : 00"},
+          Case{59, "00 : 00 : 59"}, Case{0, "00 : 00 : 00"}}) {
+        SCOPED_TRACE(c.text);
+        Lock(6, kStart.AddSeconds(c.secondsLeft));
+        EXPECT_EQ(Util::GetLevelUnlockTime(6), c.text);
+        EXPECT_EQ(Int(Keys::Unlock(6), 1), 0);
+    }
+}
+
+TEST_F(HomeTest, LockEndsWhenTheCountdownPassesZero) {
+    Lock(13, kStart.AddSeconds(2));
+    OpenHome();
+    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
+    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00 : 00 : 02");
+    engine::Clock::Advance(TimeSpan::FromSeconds(3));
+    backend.RunFrame();
+    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00:00:00");
+    EXPECT_EQ(Int(Keys::Unlock(13), 1), 1);
+    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
+    backend.RunFrame();
+    EXPECT_FALSE(Active(Card("LevelUnlock", 13)));
+}
+
+TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {
+    Prefs().SetInt(Keys::Unlock(8), 0);
+    Prefs().SetString(Keys::LevelLockTime(8), "soon");
+    OpenHome();
+    backend.RunFrame();
+    EXPECT_EQ(Int(Keys::Unlock(8), 1), 1);
+    EXPECT_FALSE(Active(Card("LevelUnlock", 8)));
+}
+
+TEST_F(HomeTest, LockEndingWithThreePlaysLocksAgainAtOnce) {
+    Lock(9, kStart.AddSeconds(1));
+    Prefs().SetInt(Keys::LevelPlayCounter(9), 3);
+    OpenHome();
+    engine::Clock::Advance(TimeSpan::FromSeconds(2));
+    backend.RunFrames(2);
+    EXPECT_EQ(Int(Keys::Unlock(9), 1), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(9)), 0);
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(9)),
+              kStart.AddSeconds(2).AddHours(3).ToString());
+}
+
+// --- Buying a level ------------------------------------------------------------------------
+
+TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
+    Lock(4, kStart.AddHours(2));
+    Prefs().SetInt(Keys::Diamond, 1001);
+    OpenHome();
+    Tap("MainScreenManager.UnlockLevel(4)");
+    EXPECT_TRUE(Active("LevelUnlockCanvas"));
+    Tap("LevelUnlockScript.UnlockLevelByDIamond(2)");  // 1000 diamonds for 3 days
+    EXPECT_EQ(Util::GetDiamond(), 1);
+    EXPECT_FALSE(Active("LevelUnlockCanvas"));
+    EXPECT_FALSE(Active(Card("LevelUnlock", 4)));
+    ASSERT_NE(LastToast(), nullptr);
+    EXPECT_EQ(LastToast()->text, "Level Unlock Success For 3 Days");
+    EXPECT_EQ(LastToast()->length, engine::ToastLength::Long);
+    EXPECT_EQ(Int(Keys::LevelBuy(4)), 1);
+
+    for (int play = 0; play < 4; ++play) PlayAndReturn(4);
+    EXPECT_FALSE(Active(Card("LevelUnlock", 4)));
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(4)), 4);
+
+    engine::Clock::Set(kStart.AddDays(3).AddSeconds(1));
+    backend.RunFrame();
+    EXPECT_EQ(Int(Keys::Unlock(4), 1), 0);
+    EXPECT_EQ(Int(Keys::LevelBuy(4)), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(4)), 4);
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(4)),
+              kStart.AddDays(3).AddSeconds(1).AddHours(3).ToString());
+    EXPECT_TRUE(Active(Card("LevelUnlock", 4)));
+}
+
+TEST_F(HomeTest, PriceMustBeExceeded) {
+    Lock(2, kStart.AddHours(1));
+    Prefs().SetInt(Keys::Diamond, 500);
+    OpenHome();
+    Tap("MainScreenManager.UnlockLevel(2)");
+    Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");  // 500 diamonds
+    EXPECT_EQ(Util::GetDiamond(), 500);
+    EXPECT_EQ(Int(Keys::Unlock(2), 1), 0);
+    ASSERT_NE(LastToast(), nullptr);
+    EXPECT_EQ(LastToast()->text, "insufficient Diamond");
+    EXPECT_EQ(LastToast()->length, engine::ToastLength::Short);
+    EXPECT_TRUE(Active("ShopCanvas"));
+    EXPECT_FALSE(Active("LevelUnlockCanvas"));
+
+    Home().OpenShop(false);
+    Prefs().SetInt(Keys::Diamond, 501);
+    Tap("MainScreenManager.UnlockLevel(2)");
+    Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");
+    EXPECT_EQ(Util::GetDiamond(), 1);
+    EXPECT_EQ(Int(Keys::Unlock(2), 1), 1);
+    EXPECT_EQ(LastToast()->text, "Level Unlock Success For 1 Days");
+}
+
+TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
+    Lock(3, kStart.AddHours(1));
+    Prefs().SetInt(Keys::Diamond, 8001);
+    Prefs().SetInt(Keys::Key, 300);
+    OpenHome();
+    Home().UnlockLevel(3);
+    Tap("LevelUnlockScript.UnlockLevelByDIamond(6)");
+    EXPECT_EQ(Util::GetDiamond(), 8001);
+    EXPECT_EQ(Util::GetKey(), 300);
+    EXPECT_EQ(LastToast()->text, "insufficient Diamond");
+
+    Home().OpenShop(false);
+    Prefs().SetInt(Keys::Key, 301);
+    Home().UnlockLevel(3);
+    Tap("LevelUnlockScript.UnlockLevelByDIamond(6)");
+    EXPECT_EQ(Util::GetDiamond(), 1);
+    EXPECT_EQ(Util::GetKey(), 1);
+    EXPECT_EQ(LastToast()->text, "Level Unlock Success For 60 Days");
+}
+
+TEST_F(HomeTest, OptionOutsideTheListBuysNothing) {
+    Prefs().SetInt(Keys::Diamond, 100000);
+    OpenHome();
+    Home().UnlockLevel(5);
+    auto* script = Named("LevelUnlockCanvas").GetComponent<LevelUnlockScript>();
+    ASSERT_NE(script, nullptr);
+    for (const int option : {0, 7, -1}) script->UnlockLevelByDIamond(option);
+    EXPECT_EQ(Util::GetDiamond(), 100000);
+    EXPECT_EQ(Int(Keys::LevelBuy(5)), 0);
+    EXPECT_TRUE(E().services().Toasts().empty());
+}
+
+TEST_F(HomeTest, PurchasesUnlockTheirAchievementTier) {
+    OpenHome();
+    ASSERT_TRUE(backend.RunUntil([&] { return E().services().IsSignedIn(); }, 5.0));
+    using Names = Marvolt::Skelda::GameServiceNames;
+    struct Case {
+        int purchase;
+        std::string_view achievement;
+    };
+    for (const Case c : {Case{1, Names::Achievement_AchivementLevelUnlock1},
+                         Case{5, Names::Achievement_AchivementLevelUnlock5},
+                         Case{10, Names::Achievement_AchivementLevelUnlock10},
+                         Case{49, Names::Achievement_AchivementLevelUnlock10},
+                         Case{50, Names::Achievement_AchivementLevelUnlock50}}) {
+        SCOPED_TRACE(c.purchase);
+        Prefs().SetInt(Keys::UnlockCounter, c.purchase - 1);
+        Prefs().SetInt(Keys::Diamond, 501);
+        Home().UnlockLevel(1);
+        Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");
+        const auto& reports = E().services().Reports();
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().kind, "achievement");
+        EXPECT_EQ(reports.back().name, c.achievement);
+        EXPECT_EQ(Int(Keys::UnlockCounter), c.purchase);
+    }
+}
+
+}  // namespace
