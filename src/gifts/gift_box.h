@@ -51,9 +51,8 @@ constexpr int kKeysKind = 3;
 //   static constexpr bool kLogCountUps;            diamond target and steps to the log
 //   static constexpr bool kLogEndSteps;            each end step to the log
 // The diamond count-up's end step always stops every routine running on the box.
-template <class Box>
-class GiftBox : public engine::Component {
-public:
+// The box's parts in the scene, named by their fields; a layout fills them in.
+struct GiftBoxParts {
     engine::SceneObject* GrabedDiamondAndKeyPanel = nullptr;
     engine::SceneObject* KeyAnimImage = nullptr;
     engine::SceneObject* DiamondAndKeyImage = nullptr;  // carries an engine::UiImage
@@ -67,7 +66,11 @@ public:
     engine::SceneObject* OpenBtn = nullptr;
     engine::SceneObject* NoThanksBtn = nullptr;
     engine::SceneObject* ExtraAdBtn = nullptr;
+};
 
+template <class Box>
+class GiftBox : public engine::Component, public GiftBoxParts {
+public:
     bool openBtn = true;  // true: the open button opens; false: it collects
     float currCountdownValue = 0.0f;
     float currCountdownValue1 = 0.0f;

@@ -21,7 +21,7 @@ engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::strin
     return o;
 }
 
-void BuildPictures(engine::SceneObject& root, GiftBoxParts& box) {
+void BuildPictures(engine::SceneObject& root, gifts::GiftBoxParts& box) {
     box.OpenBoxImage =
         &MakeImage(root, "OpenBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {360, 360}}).Object();
     box.OpenBoxAnimImage = &MakeAnimation(root, "OpenBoxAnimImage", "Gift/box open", "GiftBoxOpen",
@@ -35,7 +35,7 @@ void BuildPictures(engine::SceneObject& root, GiftBoxParts& box) {
                                       {{0.5f, 0.5f}, {170, 300}, {160, 160}});
 }
 
-void BuildCountPanel(engine::SceneObject& root, GiftBoxParts& box) {
+void BuildCountPanel(engine::SceneObject& root, gifts::GiftBoxParts& box) {
     engine::SceneObject& panel = MakePanel(root, "GrabedDiamondAndKeyPanel",
                                            {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kPanelColor);
     MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {64, 64}});
@@ -46,7 +46,8 @@ void BuildCountPanel(engine::SceneObject& root, GiftBoxParts& box) {
     box.GrabedDiamondAndKeyPanel = &panel;
 }
 
-void BuildOpenButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+void BuildOpenButton(engine::SceneObject& root, const GiftControl& control,
+                     gifts::GiftBoxParts& box) {
     engine::UiButton& open = MakeButton(root, "OpenBtn", control.operation, control.action,
                                         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
     box.BtnText =
@@ -57,7 +58,8 @@ void BuildOpenButton(engine::SceneObject& root, const GiftControl& control, Gift
     box.OpenBtn = &open.Object();
 }
 
-void BuildExtraButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+void BuildExtraButton(engine::SceneObject& root, const GiftControl& control,
+                      gifts::GiftBoxParts& box) {
     engine::UiButton& extra = MakeButton(root, "ExtraAdBtn", control.operation, control.action,
                                          {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
     box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
@@ -67,7 +69,8 @@ void BuildExtraButton(engine::SceneObject& root, const GiftControl& control, Gif
     box.ExtraAdBtn = &extra.Object();
 }
 
-void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control, GiftBoxParts& box) {
+void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control,
+                         gifts::GiftBoxParts& box) {
     engine::UiButton& decline = MakeButton(root, "NoThanksBtn", control.operation, control.action,
                                            {{0.5f, 0.5f}, {0, -530}, {300, 80}});
     decline.Object().GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -83,14 +86,13 @@ void RequestExtraAd() {
 
 }  // namespace
 
-GiftBoxParts BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls) {
-    GiftBoxParts parts;
+void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls,
+                        gifts::GiftBoxParts& parts) {
     BuildPictures(root, parts);
     BuildCountPanel(root, parts);
     BuildOpenButton(root, controls.open, parts);
     BuildExtraButton(root, controls.extra, parts);
     BuildNoThanksButton(root, controls.noThanks, parts);
-    return parts;
 }
 
 GIftManagerForLevel& BuildLevelGiftScreen(engine::SceneObject& giftScreenCanvas) {
