@@ -14,6 +14,13 @@ IVORELA_DEBIAN_PACKAGES=(
     libc++abi-14-dev
     nlohmann-json3-dev
     libstb-dev
+    libglfw3-dev
+    libgles-dev
+    libegl-dev
+    libgl1-mesa-dri
+    fonts-dejavu-core
+    xvfb
+    xauth
 )
 
 # Prints, one a line, the packages of IVORELA_DEBIAN_PACKAGES that are not fully installed.

@@ -1,4 +1,4 @@
-// Building the headless game's services from the options.
+// Building the game's services from the options, on a headless backend or any engine.
 #include "app/game_setup.h"
 
 #include "backends/desktop/file_prefs.h"
@@ -17,39 +17,49 @@ engine::Settings SettingsFor(const Options& options, const std::string& dataDir)
 
 }  // namespace
 
-HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error) {
-    HeadlessGame game;
+bool ResolveDataDir(const Options& options, bool useDefaultDataDir, std::string& dataDir,
+                    std::string& error) {
+    dataDir.clear();
     if (options.dataDir) {
-        game.dataDir = *options.dataDir;
+        dataDir = *options.dataDir;
     } else if (useDefaultDataDir) {
-        game.dataDir = engine::DefaultDataDirectory();
+        dataDir = engine::DefaultDataDirectory();
     }
-    if (!game.dataDir.empty() && !engine::EnsureDirectory(game.dataDir)) {
-        error = "cannot make the data directory " + game.dataDir;
-        return game;
+    if (!dataDir.empty() && !engine::EnsureDirectory(dataDir)) {
+        error = "cannot make the data directory " + dataDir;
+        return false;
     }
-    engine::HeadlessOptions headless;
-    headless.seed = options.seed.value_or(0);
-    game.backend = std::make_unique<engine::HeadlessBackend>(headless);
-    engine::Engine& engine = game.backend->engine();
+    return true;
+}
+
+void SetUpGame(engine::Engine& engine, const Options& options, const std::string& dataDir,
+               uint64_t seed) {
     // Both generators from the one seed, so a seeded run repeats exactly.
-    Marvolt::Skelda::Util::SeedRandom(headless.seed);
+    engine.random().Seed(seed);
+    Marvolt::Skelda::Util::SeedRandom(seed);
     scenes::RegisterScenes(engine);
 
     std::unique_ptr<engine::PrefBackend> record;
-    if (!game.dataDir.empty()) {
-        engine.prefs().Open(
-            std::make_unique<engine::FilePrefBackend>(game.dataDir + "/prefs.json"));
-        record = std::make_unique<engine::FilePrefBackend>(game.dataDir + "/game_services.json");
+    if (!dataDir.empty()) {
+        engine.prefs().Open(std::make_unique<engine::FilePrefBackend>(dataDir + "/prefs.json"));
+        record = std::make_unique<engine::FilePrefBackend>(dataDir + "/game_services.json");
     }
-    auto services = std::make_unique<engine::MobileServices>(
-        engine, SettingsFor(options, game.dataDir), std::move(record));
-    if (!game.dataDir.empty()) {
-        services->SetShareTarget(
-            std::make_unique<engine::FolderShareTarget>(game.dataDir + "/shared"));
+    auto services = std::make_unique<engine::MobileServices>(engine, SettingsFor(options, dataDir),
+                                                             std::move(record));
+    if (!dataDir.empty()) {
+        services->SetShareTarget(std::make_unique<engine::FolderShareTarget>(dataDir + "/shared"));
     }
     if (options.ads) services->SetAdReadiness(*options.ads);
     engine.SetServices(std::move(services));
+}
+
+HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error) {
+    HeadlessGame game;
+    if (!ResolveDataDir(options, useDefaultDataDir, game.dataDir, error)) return game;
+    engine::HeadlessOptions headless;
+    headless.seed = options.seed.value_or(0);
+    game.backend = std::make_unique<engine::HeadlessBackend>(headless);
+    SetUpGame(game.backend->engine(), options, game.dataDir, headless.seed);
     return game;
 }
 

@@ -1,8 +1,9 @@
-// Setting up a game on the headless backend from the command line: the scenes, the seed,
-// preference store, settings, local services (record file, share folder, advertisement
+// Setting up a game from the command line on any engine (headless or windowed): the scenes, the
+// seed, preference store, settings, local services (record file, share folder, advertisement
 // readiness and length).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,18 @@ struct HeadlessGame {
     std::unique_ptr<engine::HeadlessBackend> backend;
     std::string dataDir;  // empty: the store and the services' record live in memory
 };
+
+// The data directory the options ask for: --data-dir, else the default one when
+// `useDefaultDataDir`, else empty (the store and the record live in memory). False, with `error`
+// set, when the directory cannot be made.
+bool ResolveDataDir(const Options& options, bool useDefaultDataDir, std::string& dataDir,
+                    std::string& error);
+
+// The game on `engine`: the engine's and the game's generators seeded from `seed`, the scenes
+// registered, the store, the services' record and shares in `dataDir` (in memory when empty),
+// the settings and the advertisement readiness from the options.
+void SetUpGame(engine::Engine& engine, const Options& options, const std::string& dataDir,
+               uint64_t seed);
 
 // Without --seed the seed is 0. With --data-dir (or `useDefaultDataDir`) the store, the services'
 // record and shares live in files there; otherwise in memory, so scripted runs never touch a

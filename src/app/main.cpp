@@ -1,5 +1,4 @@
-// ivorela: the game's executable. A window comes with the renderer; until then the headless
-// modes run: the scenario runner and the demo, which also stands in for the window.
+// ivorela: the game's executable: the game in a window, the demo, or the scenario runner.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +10,7 @@
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
+#include "app/window_run.h"
 
 namespace {
 
@@ -87,6 +87,5 @@ int main(int argc, char** argv) {
         case ivorela::RunMode::Window:
             break;
     }
-    std::cout << "ivorela: no window yet; playing the demo instead (ivorela --help)\n";
-    return RunDemo(options);
+    return ivorela::RunWindowGame(options);
 }

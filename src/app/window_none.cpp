@@ -1,0 +1,14 @@
+// The window game of a build made without the window (IVORELA_WINDOW off).
+#include <iostream>
+
+#include "app/window_run.h"
+
+namespace ivorela {
+
+int RunWindowGame(const Options& options) {
+    (void)options;
+    std::cerr << "ivorela: this build has no window; try --demo or --headless --script FILE\n";
+    return 3;
+}
+
+}  // namespace ivorela

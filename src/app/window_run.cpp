@@ -1,0 +1,67 @@
+// Setting up and playing the window game.
+#include "app/window_run.h"
+
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include "app/game_setup.h"
+#include "backends/desktop/desktop_loop.h"
+#include "backends/gles/gles_renderer.h"
+#include "backends/glfw/glfw_window.h"
+
+namespace ivorela {
+namespace {
+
+constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+// A player's session differs each time unless a seed is asked for.
+uint64_t SessionSeed(const Options& options) {
+    if (options.seed) return *options.seed;
+    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+}
+
+// The home screen, or straight into the level asked for; false when there is no such scene.
+bool LoadFirstScene(engine::Engine& engine, const Options& options) {
+    const int first = options.level >= 0 ? options.level : 0;
+    if (!engine.HasScene(first)) {
+        std::cerr << "ivorela: there is no scene " << first << " in this build\n";
+        return false;
+    }
+    engine.LoadSceneAsync(first);
+    return true;
+}
+
+int Play(engine::Engine& engine, engine::GlfwWindow& window) {
+    engine::GlesRenderer renderer(kFontPath);
+    // The first poll reports the framebuffer's size, before the first frame is drawn.
+    window.onResize = [&renderer](int width, int height) { renderer.SetViewport(width, height); };
+    const int status = engine::RunWindowLoop(engine, window, &renderer);
+    window.onResize = nullptr;
+    return status;
+}
+
+}  // namespace
+
+int RunWindowGame(const Options& options) {
+    std::string dataDir;
+    std::string error;
+    if (!ResolveDataDir(options, true, dataDir, error)) {
+        std::cerr << "ivorela: " << error << "\n";
+        return 2;
+    }
+    engine::Engine engine;
+    engine.SetCapabilities(engine::DesktopCapabilities());
+    SetUpGame(engine, options, dataDir, SessionSeed(options));
+    if (!LoadFirstScene(engine, options)) return 2;
+
+    engine::GlfwWindow window;
+    if (!window.Open(engine::kDefaultWindowWidth, engine::kDefaultWindowHeight, "Ivorela", error)) {
+        std::cerr << "ivorela: cannot open a window: " << error << "\n"
+                  << "ivorela: without a display, try --demo or --headless --script FILE\n";
+        return 3;
+    }
+    return Play(engine, window);
+}
+
+}  // namespace ivorela

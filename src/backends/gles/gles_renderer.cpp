@@ -1,0 +1,372 @@
+// The GLES renderer: two tiny programs (lit meshes; flat quads for UI, glyphs, sprites and
+// particles), eight procedural meshes and an offscreen frame copied to the screen.
+#include "backends/gles/gles_renderer.h"
+
+#include <GLES3/gl3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+#include "backends/gles/gles_meshes.h"
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+using gles::FlatVertex;
+using gles::Mat4;
+using gles::QuadBatch;
+
+constexpr const char* kLitVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+uniform mat4 uMvp;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+out vec3 vNormal;
+out vec3 vWorld;
+void main() {
+    vWorld = (uModel * vec4(aPos, 1.0)).xyz;
+    vNormal = uNormal * aNormal;
+    gl_Position = uMvp * vec4(aPos, 1.0);
+})";
+
+// Lit from both sides (meshes are drawn without culling), then linear fog by eye distance.
+constexpr const char* kLitFragment = R"(#version 300 es
+precision mediump float;
+in vec3 vNormal;
+in vec3 vWorld;
+uniform vec3 uEye;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec4 uBase;
+uniform vec3 uEmission;
+uniform vec2 uFog;
+uniform vec3 uFogColor;
+out vec4 oColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (dot(n, uEye - vWorld) < 0.0) n = -n;
+    float diffuse = max(dot(n, -uLightDir), 0.0);
+    vec3 color = uBase.rgb * (uAmbient + diffuse * uLightColor) + uEmission;
+    if (uFog.y > uFog.x) {
+        float keep = clamp((uFog.y - distance(vWorld, uEye)) / (uFog.y - uFog.x), 0.0, 1.0);
+        color = mix(uFogColor, color, keep);
+    }
+    oColor = vec4(color, uBase.a);
+})";
+
+constexpr const char* kFlatVertex = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uMatrix;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    gl_Position = uMatrix * vec4(aPos, 1.0);
+})";
+
+// A negative u is a solid quad; otherwise the atlas gives the glyph's coverage.
+constexpr const char* kFlatFragment = R"(#version 300 es
+precision mediump float;
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uAtlas;
+out vec4 oColor;
+void main() {
+    float cover = vUv.x < 0.0 ? 1.0 : texture(uAtlas, vUv).r;
+    oColor = vec4(vColor.rgb, vColor.a * cover);
+})";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[512] = {};
+        glGetShaderInfoLog(shader, sizeof info, nullptr, info);
+        Log(std::string("renderer: a shader does not compile: ") + info);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint Link(const char* vertex, const char* fragment) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    GLuint program = 0;
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            Log("renderer: a program does not link");
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    return program;
+}
+
+// Rotation with the inverse scale: normals stay perpendicular under non-uniform scales.
+void NormalMatrix(Quat rotation, Vec3 scale, float out[9]) {
+    auto inverse = [](float s) { return std::fabs(s) > 1e-6f ? 1.0f / s : 0.0f; };
+    const Vec3 axes[3] = {rotation.Rotate({1, 0, 0}) * inverse(scale.x),
+                          rotation.Rotate({0, 1, 0}) * inverse(scale.y),
+                          rotation.Rotate({0, 0, 1}) * inverse(scale.z)};
+    for (int col = 0; col < 3; ++col) {
+        out[col * 3 + 0] = axes[col].x;
+        out[col * 3 + 1] = axes[col].y;
+        out[col * 3 + 2] = axes[col].z;
+    }
+}
+
+bool Visible(const Component& c) { return c.Object().ActiveInHierarchy(); }
+
+Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+}  // namespace
+
+GlesRenderer::GlesRenderer(std::string fontPath) : fontPath_(std::move(fontPath)) {}
+
+GlesRenderer::~GlesRenderer() {
+    if (!initialised_) return;
+    for (GpuMesh& m : meshes_) {
+        glDeleteVertexArrays(1, &m.vao);
+        glDeleteBuffers(1, &m.vbo);
+        glDeleteBuffers(1, &m.ibo);
+    }
+    glDeleteVertexArrays(1, &flatVao_);
+    glDeleteBuffers(1, &flatVbo_);
+    glDeleteTextures(1, &fontTexture_);
+    glDeleteProgram(lit_.id);
+    glDeleteProgram(flatProgram_);
+    ReleaseTarget();
+}
+
+void GlesRenderer::SetViewport(int width, int height) {
+    viewportWidth_ = std::max(0, width);
+    viewportHeight_ = std::max(0, height);
+}
+
+bool GlesRenderer::EnsureResources() {
+    if (initialised_ || failed_) return initialised_;
+    lit_.id = Link(kLitVertex, kLitFragment);
+    flatProgram_ = Link(kFlatVertex, kFlatFragment);
+    if (!lit_.id || !flatProgram_) {
+        failed_ = true;
+        return false;
+    }
+    const char* names[] = {"uMvp",     "uModel", "uNormal",   "uEye", "uLightDir", "uLightColor",
+                           "uAmbient", "uBase",  "uEmission", "uFog", "uFogColor"};
+    int* slots[] = {&lit_.mvp,      &lit_.model,      &lit_.normal,  &lit_.eye,
+                    &lit_.lightDir, &lit_.lightColor, &lit_.ambient, &lit_.base,
+                    &lit_.emission, &lit_.fog,        &lit_.fogColor};
+    for (size_t i = 0; i < std::size(names); ++i)
+        *slots[i] = glGetUniformLocation(lit_.id, names[i]);
+    flatMatrix_ = glGetUniformLocation(flatProgram_, "uMatrix");
+    CreateMeshes();
+    CreateFlatBuffers();
+    CreateFontTexture();
+    initialised_ = true;
+    return true;
+}
+
+void GlesRenderer::CreateMeshes() {
+    for (size_t kind = 0; kind < meshes_.size(); ++kind) {
+        const gles::MeshData data = gles::BuildMesh(static_cast<Mesh>(kind));
+        GpuMesh& m = meshes_[kind];
+        glGenVertexArrays(1, &m.vao);
+        glGenBuffers(1, &m.vbo);
+        glGenBuffers(1, &m.ibo);
+        glBindVertexArray(m.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(float)),
+                     data.vertices.data(), GL_STATIC_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                     static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint16_t)),
+                     data.indices.data(), GL_STATIC_DRAW);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
+                              reinterpret_cast<const void*>(3 * sizeof(float)));
+        m.count = static_cast<int>(data.indices.size());
+    }
+    glBindVertexArray(0);
+}
+
+void GlesRenderer::CreateFlatBuffers() {
+    glGenVertexArrays(1, &flatVao_);
+    glGenBuffers(1, &flatVbo_);
+    glBindVertexArray(flatVao_);
+    glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
+    const GLsizei stride = sizeof(FlatVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(FlatVertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(FlatVertex, r)));
+    glBindVertexArray(0);
+}
+
+// Without a font the texture is one blank texel, so the sampler is always complete.
+void GlesRenderer::CreateFontTexture() {
+    font_.Load(fontPath_);
+    glGenTextures(1, &fontTexture_);
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const uint8_t blank = 0;
+    const bool loaded = font_.Loaded();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, loaded ? font_.AtlasWidth() : 1,
+                 loaded ? font_.AtlasHeight() : 1, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 loaded ? font_.Atlas().data() : &blank);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+bool GlesRenderer::EnsureTarget(int width, int height) {
+    if (framebuffer_ && width == targetWidth_ && height == targetHeight_) return true;
+    ReleaseTarget();
+    glGenRenderbuffers(1, &colorBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenRenderbuffers(1, &depthBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        Log("renderer: the offscreen frame of " + std::to_string(width) + " x " +
+            std::to_string(height) + " is incomplete");
+        ReleaseTarget();
+        return false;
+    }
+    targetWidth_ = width;
+    targetHeight_ = height;
+    return true;
+}
+
+void GlesRenderer::ReleaseTarget() {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colorBuffer_);
+    glDeleteRenderbuffers(1, &depthBuffer_);
+    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+}
+
+void GlesRenderer::DrawFrame(Engine& engine) {
+    drawCalls_ = 0;
+    if (!EnsureResources()) return;
+    GLint screenFramebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screenFramebuffer);
+    const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
+    const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
+    if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, width, height);
+    const Camera* camera = engine.FindObjectOfType<Camera>();
+    const Color clear = camera ? camera->background : engine.look().sky;
+    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    // Colour blends over; alpha accumulates so the read-back frame stays opaque.
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    if (camera) DrawScene(engine, *camera);
+    glDisable(GL_DEPTH_TEST);
+    DrawUi(engine);
+    DrawServices(engine);
+    width_ = width;
+    height_ = height;
+    drawn_ = true;
+    Present(static_cast<unsigned>(screenFramebuffer));
+}
+
+void GlesRenderer::DrawScene(Engine& engine, const Camera& camera) {
+    const float aspect = static_cast<float>(targetWidth_) / static_cast<float>(targetHeight_);
+    const float nearClip = std::max(camera.nearClip, 1e-4f);
+    const float farClip = std::max(camera.farClip, nearClip * 2.0f);
+    const float fov = Clamp(camera.fieldOfView, 1.0f, 179.0f);
+    const Vec3 eye = camera.Object().WorldPosition();
+    const Mat4 viewProj = gles::Perspective(fov, aspect, nearClip, farClip) *
+                          gles::View(eye, camera.Object().WorldRotation());
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    DrawMeshes(engine, viewProj, eye);
+    DrawBillboards(engine, camera, viewProj);
+}
+
+void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
+    Vec3 lightDir = Normalized(Vec3{-0.3f, -1.0f, 0.6f});
+    Color lightColor{1.0f, 1.0f, 1.0f, 1.0f};
+    for (const auto& object : engine.Objects()) {
+        const Light* light = object->GetComponent<Light>();
+        if (!light || !Visible(*light) || light->kind != LightKind::Directional) continue;
+        lightDir = Normalized(object->WorldRotation().Rotate({0, 0, 1}));
+        lightColor = Times(light->color, std::max(light->intensity, 0.0f));
+        break;
+    }
+    const SceneLook& look = engine.look();
+    glUseProgram(lit_.id);
+    glUniform3f(lit_.eye, eye.x, eye.y, eye.z);
+    glUniform3f(lit_.lightDir, lightDir.x, lightDir.y, lightDir.z);
+    glUniform3f(lit_.lightColor, lightColor.r, lightColor.g, lightColor.b);
+    glUniform3f(lit_.ambient, look.ambient.r, look.ambient.g, look.ambient.b);
+    glUniform2f(lit_.fog, look.fog ? look.fogStart : 0.0f, look.fog ? look.fogEnd : 0.0f);
+    glUniform3f(lit_.fogColor, look.fogColor.r, look.fogColor.g, look.fogColor.b);
+    // Opaque meshes first; see-through ones over them without writing depth.
+    for (int pass = 0; pass < 2; ++pass) {
+        glDepthMask(pass == 0 ? GL_TRUE : GL_FALSE);
+        for (const auto& object : engine.Objects()) {
+            const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
+            if (!mesh || !Visible(*mesh)) continue;
+            const float alpha = Clamp01(mesh->material.baseColor.a * mesh->material.opacity);
+            if ((alpha < 1.0f) != (pass == 1) || alpha <= 0.0f) continue;
+            const Vec3 scale = object->LossyScale();
+            if (scale.x == 0.0f && scale.y == 0.0f && scale.z == 0.0f) continue;
+            const Quat rotation = object->WorldRotation();
+            const Mat4 model = gles::Pose(object->WorldPosition(), rotation, scale);
+            const Mat4 mvp = viewProj * model;
+            float normal[9];
+            NormalMatrix(rotation, scale, normal);
+            glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.m);
+            glUniformMatrix4fv(lit_.model, 1, GL_FALSE, model.m);
+            glUniformMatrix3fv(lit_.normal, 1, GL_FALSE, normal);
+            const Color base = mesh->material.baseColor;
+            const Color glow = mesh->material.emission;
+            glUniform4f(lit_.base, base.r, base.g, base.b, alpha);
+            glUniform3f(lit_.emission, glow.r, glow.g, glow.b);
+            const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh->mesh) % meshes_.size()];
+            glBindVertexArray(gpu.vao);
+            glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_SHORT, nullptr);
+            ++drawCalls_;
+        }
+    }
+    glDepthMask(GL_TRUE);
+    glBindVertexArray(0);
+}
+
+}  // namespace engine

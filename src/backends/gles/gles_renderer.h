@@ -1,0 +1,86 @@
+// The OpenGL ES 3 renderer: the scene through its first active camera, the UI canvases and the
+// mobile services' screens, drawn into an offscreen frame that is shown and can be read back.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "backends/gles/gles_batch.h"
+#include "backends/gles/gles_font.h"
+#include "backends/gles/gles_math.h"
+#include "platform/camera.h"
+#include "platform/engine.h"
+
+namespace engine {
+
+// Contract:
+//  - an OpenGL ES 3.0 context is current on the calling thread for DrawFrame, ReadFrame and
+//    the destructor; GL objects are made on the first DrawFrame, so construction needs none;
+//  - DrawFrame clears to the first active camera's background (the scene's sky without a
+//    camera), draws meshes, sprites and particles through that camera, then the canvases by
+//    sort order and the services' screens over everything, and shows the frame in the
+//    framebuffer that was bound when it was called;
+//  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
+//  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
+//  - a font that cannot be read is logged once and no text is drawn.
+class GlesRenderer : public Renderer {
+public:
+    explicit GlesRenderer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    ~GlesRenderer() override;
+    GlesRenderer(const GlesRenderer&) = delete;
+    GlesRenderer& operator=(const GlesRenderer&) = delete;
+
+    void DrawFrame(Engine& engine) override;
+    Picture ReadFrame() override;
+
+    // The framebuffer's size in pixels changed (a resize or a rotation).
+    void SetViewport(int width, int height);
+    // Draw calls of the last frame, the final copy to the screen not counted.
+    int DrawCalls() const { return drawCalls_; }
+
+private:
+    struct GpuMesh {
+        unsigned vao = 0, vbo = 0, ibo = 0;
+        int count = 0;
+    };
+    struct LitProgram {
+        unsigned id = 0;
+        int mvp = -1, model = -1, normal = -1, eye = -1, lightDir = -1, lightColor = -1,
+            ambient = -1, base = -1, emission = -1, fog = -1, fogColor = -1;
+    };
+
+    bool EnsureResources();
+    void CreateMeshes();
+    void CreateFlatBuffers();
+    void CreateFontTexture();
+    bool EnsureTarget(int width, int height);
+    void ReleaseTarget();
+
+    void DrawScene(Engine& engine, const Camera& camera);
+    void DrawMeshes(Engine& engine, const gles::Mat4& viewProj, Vec3 eye);
+    void DrawBillboards(Engine& engine, const Camera& camera, const gles::Mat4& viewProj);
+    void DrawUi(Engine& engine);
+    void DrawServices(Engine& engine);
+    void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
+    void Present(unsigned screenFramebuffer);
+
+    std::string fontPath_;
+    gles::Font font_;
+    bool initialised_ = false;
+    bool failed_ = false;
+    int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
+    int width_ = 0, height_ = 0;                  // of the last frame
+    int drawCalls_ = 0;
+    bool drawn_ = false;
+
+    std::array<GpuMesh, 8> meshes_{};
+    LitProgram lit_;
+    unsigned flatProgram_ = 0;
+    int flatMatrix_ = -1;
+    unsigned flatVao_ = 0, flatVbo_ = 0;
+    unsigned fontTexture_ = 0;
+    unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    int targetWidth_ = 0, targetHeight_ = 0;
+};
+
+}  // namespace engine

@@ -1,0 +1,171 @@
+// The desktop window backend and frame loop: coordinate and size conversions, and the real home
+// scene stepped in a window (skipped when there is no display).
+#include <GLFW/glfw3.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/game_setup.h"
+#include "backends/desktop/desktop_loop.h"
+#include "backends/gles/gles_renderer.h"
+#include "backends/glfw/glfw_window.h"
+
+namespace {
+
+using engine::Vec2;
+using engine::WindowSize;
+
+TEST(WindowConversion, WindowCoordinatesBecomeBottomLeftFramebufferPixels) {
+    struct Case {
+        double x, y;
+        int windowW, windowH, fbW, fbH;
+        Vec2 expected;
+    };
+    const std::vector<Case> cases = {
+        {0, 0, 405, 720, 405, 720, {0, 720}},          // top-left corner
+        {405, 720, 405, 720, 405, 720, {405, 0}},      // bottom-right corner
+        {100, 200, 405, 720, 405, 720, {100, 520}},    // y flips
+        {100, 200, 405, 720, 810, 1440, {200, 1040}},  // a pixel ratio of 2
+        {10, 10, 100, 200, 150, 100, {15, 95}},        // unequal scales per axis
+        {50, 50, 0, 0, 405, 720, {0, 0}},              // an iconified window
+    };
+    for (const Case& c : cases) {
+        const Vec2 got = engine::WindowToScreen(c.x, c.y, c.windowW, c.windowH, c.fbW, c.fbH);
+        EXPECT_FLOAT_EQ(got.x, c.expected.x) << "at " << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(got.y, c.expected.y) << "at " << c.x << "," << c.y;
+    }
+}
+
+TEST(WindowConversion, DefaultSizeShrinksInProportionToTheWorkArea) {
+    struct Case {
+        WindowSize workArea;
+        WindowSize expected;
+    };
+    const WindowSize wanted{engine::kDefaultWindowWidth, engine::kDefaultWindowHeight};
+    const std::vector<Case> cases = {
+        {{1920, 1080}, {405, 720}},  // fits
+        {{405, 720}, {405, 720}},    // fits exactly
+        {{1366, 700}, {393, 700}},   // too short
+        {{300, 1000}, {300, 533}},   // too narrow
+        {{0, 0}, {405, 720}},        // no monitor known
+    };
+    for (const Case& c : cases) {
+        const WindowSize got = engine::FitWindow(wanted, c.workArea);
+        EXPECT_EQ(got.width, c.expected.width) << c.workArea.width << "x" << c.workArea.height;
+        EXPECT_EQ(got.height, c.expected.height) << c.workArea.width << "x" << c.workArea.height;
+    }
+}
+
+// A real window over the real game; no display is a skip, never a failure.
+class WindowLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+            GTEST_SKIP() << "no display (run under xvfb-run -a)";
+        }
+        std::string error;
+        if (!window_.Open(engine::kDefaultWindowWidth, engine::kDefaultWindowHeight, "window_tests",
+                          error)) {
+            // A display that GLFW cannot reach is a skip; one without the context is a fault.
+            if (error.rfind("cannot start GLFW", 0) == 0) GTEST_SKIP() << error;
+            FAIL() << error;
+        }
+        engine_.SetCapabilities(engine::DesktopCapabilities());
+        ivorela::SetUpGame(engine_, ivorela::Options{}, "", 7);
+        engine_.LoadSceneAsync(0);
+    }
+
+    // Asks the game to quit in the `frames`-th frame from now, as a game's quit button would.
+    void QuitAfter(int frames) {
+        engine_.PostCallback([this, frames] {
+            if (frames <= 1) {
+                engine_.Quit();
+            } else {
+                QuitAfter(frames - 1);
+            }
+        });
+    }
+
+    engine::Engine engine_;
+    engine::GlfwWindow window_;  // after the engine: the window closes first
+};
+
+TEST_F(WindowLoopTest, StepsTheHomeSceneAndReportsTheFramebuffer) {
+    std::vector<std::pair<int, int>> resizes;
+    window_.onResize = [&](int w, int h) { resizes.emplace_back(w, h); };
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+
+    EXPECT_EQ(engine_.time().FrameCount(), 5u);
+    EXPECT_EQ(engine_.ActiveSceneIndex(), 0);
+    const engine::Screen fb = window_.FramebufferScreen();
+    EXPECT_GT(fb.width, 0);
+    EXPECT_EQ(engine_.screen().width, fb.width);
+    EXPECT_EQ(engine_.screen().height, fb.height);
+    EXPECT_FLOAT_EQ(engine_.screen().pixelRatio, fb.pixelRatio);
+    // Told once, on the first poll: the size has not changed since.
+    ASSERT_EQ(resizes.size(), 1u);
+    EXPECT_EQ(resizes[0], std::make_pair(fb.width, fb.height));
+    EXPECT_TRUE(engine_.capabilities().display);
+    EXPECT_FALSE(engine_.input().IsMobilePlatform());
+}
+
+TEST_F(WindowLoopTest, AResizeReachesTheEngineAndTheRenderer) {
+    std::vector<std::pair<int, int>> resizes;
+    window_.onResize = [&](int w, int h) { resizes.emplace_back(w, h); };
+    ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    glfwSetWindowSize(window_.Handle(), 300, 500);
+    // The display server answers in its own time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (engine_.screen().width != 300 && std::chrono::steady_clock::now() < deadline) {
+        ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    }
+    const engine::Screen fb = window_.FramebufferScreen();
+    EXPECT_EQ(engine_.screen().width, fb.width);
+    EXPECT_EQ(engine_.screen().height, fb.height);
+    ASSERT_EQ(resizes.size(), 2u);
+    EXPECT_EQ(resizes[1], std::make_pair(fb.width, fb.height));
+    EXPECT_EQ(fb.width, static_cast<int>(300 * fb.pixelRatio));
+}
+
+TEST_F(WindowLoopTest, QuitRequestedEndsTheLoopAfterThatFrame) {
+    QuitAfter(1);
+    EXPECT_EQ(engine::RunWindowLoop(engine_, window_, nullptr), 0);
+    EXPECT_EQ(engine_.time().FrameCount(), 1u);
+    EXPECT_EQ(engine_.GetRenderer(), nullptr);
+    // Once quit, a step runs no frame.
+    EXPECT_FALSE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    EXPECT_EQ(engine_.time().FrameCount(), 1u);
+}
+
+TEST_F(WindowLoopTest, TheRendererDrawsTheHomeSceneAtTheWindowSize) {
+    engine::GlesRenderer renderer;
+    window_.onResize = [&](int w, int h) { renderer.SetViewport(w, h); };
+    QuitAfter(3);
+    EXPECT_EQ(engine::RunWindowLoop(engine_, window_, &renderer), 0);
+    const engine::Picture frame = renderer.ReadFrame();
+    const engine::Screen fb = window_.FramebufferScreen();
+    EXPECT_EQ(frame.width, fb.width);
+    EXPECT_EQ(frame.height, fb.height);
+    window_.onResize = nullptr;
+}
+
+TEST_F(WindowLoopTest, PacesToTheTargetFrameRateOnRealTime) {
+    engine_.time().SetTargetFrameRate(20);
+    QuitAfter(3);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine::RunWindowLoop(engine_, window_, nullptr), 0);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    EXPECT_EQ(engine_.time().FrameCount(), 3u);
+    // Two whole 50 ms frames were slept out before the third, which quit.
+    EXPECT_GE(elapsed, 0.095);
+    // The engine saw the real time: a nominal first frame, then the two paced ones.
+    EXPECT_GE(engine_.time().RealTime(), 0.095);
+}
+
+}  // namespace
