@@ -39,6 +39,7 @@ int RunScript(const ivorela::Options& options) {
     }
     ivorela::ScenarioRunner runner(*game.backend, std::cout, std::cerr);
     runner.SetStateReporter(ivorela::ReportRunState);
+    ivorela::AttachScreenshots(runner, engine);
     return runner.Run(text.str(), options.script);
 }
 

@@ -134,13 +134,20 @@ bool ScenarioRunner::Services(const ScriptCommand& c) {
             engine_.LoadSceneAsync(static_cast<int>(c.integer));
             return true;
         case ScriptOp::Screenshot:
-            return Fail(c, "screenshot: a headless run draws no frames");
+            return Screenshot(c);
         case ScriptOp::Dump:
             out_ << dumper_.DumpLine(engine_, log_) << "\n";
             return true;
         default:
             return Fail(c, "internal: command not handled");
     }
+}
+
+bool ScenarioRunner::Screenshot(const ScriptCommand& c) {
+    if (!screenshotter_) return Fail(c, "screenshot: a headless run draws no frames");
+    std::string error;
+    if (!screenshotter_(c.name, error)) return Fail(c, "screenshot: " + error);
+    return true;
 }
 
 bool ScenarioRunner::Until(const ScriptCommand& c) {

@@ -17,6 +17,9 @@ namespace ivorela {
 // The clock a run starts at unless its script sets one; it moves with the run's real time.
 inline constexpr const char* kScenarioStartTime = "2026-01-01 12:00:00";
 
+// Writes the current state, drawn, as a PNG file; false with `error` set when it cannot.
+using Screenshotter = std::function<bool(const std::string& file, std::string& error)>;
+
 class ScenarioRunner {
 public:
     // Dumps go to `out`, the first error (with its line) to `err`.
@@ -25,6 +28,12 @@ public:
 
     // Extra state for dumps (the run controller's, when a level is loaded).
     void SetStateReporter(StateReporter reporter) { dumper_.SetReporter(std::move(reporter)); }
+
+    // What `screenshot FILE` calls; without one the command fails, since headless frames are not
+    // drawn. It must only read the engine's state, so that the frames that follow stay the same.
+    void SetScreenshotter(Screenshotter screenshotter) {
+        screenshotter_ = std::move(screenshotter);
+    }
 
     // 0 when the script ran to its end or the game quit, 2 at the first bad line.
     int Run(const std::string& scriptText, const std::string& scriptName);
@@ -37,6 +46,7 @@ private:
     bool Tap(const ScriptCommand& c);
     bool SetPref(const ScriptCommand& c);
     bool Services(const ScriptCommand& c);
+    bool Screenshot(const ScriptCommand& c);
     engine::Vec2 ToScreen(engine::Vec2 reference) const;
 
     engine::HeadlessBackend& backend_;
@@ -46,6 +56,7 @@ private:
     std::string scriptName_;
     engine::LogCapture log_;
     StateDumper dumper_;
+    Screenshotter screenshotter_;
     long long clockSeconds_ = 0;  // whole seconds of real time already added to the clock
 };
 

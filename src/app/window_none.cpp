@@ -1,4 +1,4 @@
-// The window game of a build made without the window (IVORELA_WINDOW off).
+// The window game and the screenshots of a build made without the window (IVORELA_WINDOW off).
 #include <iostream>
 
 #include "app/window_run.h"
@@ -9,6 +9,13 @@ int RunWindowGame(const Options& options) {
     (void)options;
     std::cerr << "ivorela: this build has no window; try --demo or --headless --script FILE\n";
     return 3;
+}
+
+// With no renderer the runner keeps refusing `screenshot`.
+bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
+    (void)runner;
+    (void)engine;
+    return false;
 }
 
 }  // namespace ivorela

@@ -1,13 +1,17 @@
-// Setting up and playing the window game.
+// Setting up and playing the window game; drawing the scenario runner's screenshots offscreen.
 #include "app/window_run.h"
 
 #include <chrono>
 #include <iostream>
+#include <memory>
 #include <string>
 
 #include "app/game_setup.h"
+#include "app/scenario_runner.h"
 #include "backends/desktop/desktop_loop.h"
+#include "backends/desktop/share_folder.h"
 #include "backends/gles/gles_renderer.h"
+#include "backends/gles/offscreen_context.h"
 #include "backends/glfw/glfw_window.h"
 
 namespace ivorela {
@@ -41,7 +45,58 @@ int Play(engine::Engine& engine, engine::GlfwWindow& window) {
     return status;
 }
 
+// Made at the first screenshot. The renderer is declared last so that it goes first, while its
+// context is current and still exists.
+struct Screenshots {
+    ~Screenshots() {
+        if (renderer) context.MakeCurrent();
+    }
+    engine::OffscreenGlContext context;
+    std::unique_ptr<engine::GlesRenderer> renderer;
+};
+
+bool EnsureRenderer(Screenshots& shots, const engine::Engine& engine, std::string& error) {
+    if (shots.renderer) {
+        if (shots.context.MakeCurrent()) return true;
+        error = "the GL context was lost";
+        return false;
+    }
+    std::string why;
+    if (!shots.context.Open(engine.screen().width, engine.screen().height, why)) {
+        error = "no GL context to draw with (" + why + ")";
+        return false;
+    }
+    shots.renderer = std::make_unique<engine::GlesRenderer>(kFontPath);
+    return true;
+}
+
+// Drawing reads the state only and the renderer is not the engine's, so the frames that follow
+// are the same as without the screenshot.
+bool TakeScreenshot(Screenshots& shots, engine::Engine& engine, const std::string& file,
+                    std::string& error) {
+    if (!EnsureRenderer(shots, engine, error)) return false;
+    shots.renderer->DrawFrame(engine);
+    const engine::Picture picture = shots.renderer->ReadFrame();
+    if (picture.Empty()) {
+        error = "the frame could not be drawn";
+        return false;
+    }
+    if (!engine::WritePng(file, picture)) {
+        error = "cannot write " + file;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
+    auto shots = std::make_shared<Screenshots>();
+    runner.SetScreenshotter([shots, &engine](const std::string& file, std::string& error) {
+        return TakeScreenshot(*shots, engine, file, error);
+    });
+    return true;
+}
 
 int RunWindowGame(const Options& options) {
     std::string dataDir;

@@ -1,10 +1,16 @@
 // The window game: the game set up on a real engine in a desktop window, drawn by the OpenGL ES
-// renderer and run by the desktop frame loop.
+// renderer and run by the desktop frame loop; and the scenario runner's offscreen screenshots.
 #pragma once
 
 #include "app/options.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace ivorela {
+
+class ScenarioRunner;
 
 // Sets the game up as the headless paths do, but on the default data directory unless
 // --data-dir is given and with a clock seed unless --seed is; opens the window, starts on
@@ -12,5 +18,10 @@ namespace ivorela {
 // Returns 0 after a played session, 2 for a bad data directory or level, 3 when no window can
 // be opened (no display).
 int RunWindowGame(const Options& options);
+
+// Lets the runner's `screenshot FILE` draw `engine`'s current state once, offscreen, and write
+// it as a PNG of the engine's screen size. The GL context is made at the first screenshot, so
+// scripts without one need no GL. False (and nothing attached) in a build without the window.
+bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine);
 
 }  // namespace ivorela

@@ -122,6 +122,8 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     gm.BoostModeText =
         &MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 64);
     gm.BoostModeText->Object().SetActive(false);
+    // A shaded strip keeps the balances readable over a light sky.
+    MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.3f});
     MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
     gm.diamondText =
         &MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white);

@@ -1,13 +1,12 @@
 // The GLES renderer on an offscreen Mesa context: UI colours, text, a lit cube, the services'
 // screens and the read-back frame's row order. Skipped where no GLES 3 context can be made.
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
 #include "backends/gles/gles_renderer.h"
+#include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
 #include "platform/camera.h"
 #include "platform/log.h"
@@ -27,60 +26,21 @@ constexpr int kWidth = 180;  // a quarter of the reference width: 0.25 pixels pe
 constexpr int kHeight = 320;
 constexpr Color kSky{0.0f, 0.0f, 1.0f, 1.0f};
 
-// One surfaceless (no display server) GLES 3 context for the whole run.
+// One offscreen GLES 3 context for the whole run.
 class OffscreenContext {
 public:
     static OffscreenContext& Get() {
         static OffscreenContext context;
         return context;
     }
-    bool Ready() const { return ready_; }
+    // Current again, since another test may have made and dropped its own.
+    bool Ready() { return ready_ && context_.MakeCurrent(); }
     const std::string& Why() const { return why_; }
 
 private:
-    OffscreenContext() { ready_ = Make(); }
-    bool Make() {
-        auto getDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-            eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        display_ = getDisplay
-                       ? getDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                       : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-        if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
-            return Fail("no EGL display");
-        }
-        const EGLint want[] = {EGL_RENDERABLE_TYPE,
-                               EGL_OPENGL_ES3_BIT,
-                               EGL_SURFACE_TYPE,
-                               EGL_PBUFFER_BIT,
-                               EGL_RED_SIZE,
-                               8,
-                               EGL_GREEN_SIZE,
-                               8,
-                               EGL_BLUE_SIZE,
-                               8,
-                               EGL_NONE};
-        EGLConfig config = nullptr;
-        EGLint count = 0;
-        if (!eglChooseConfig(display_, want, &config, 1, &count) || count < 1) {
-            return Fail("no GLES 3 pbuffer configuration");
-        }
-        eglBindAPI(EGL_OPENGL_ES_API);
-        const EGLint version[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
-        EGLContext context = eglCreateContext(display_, config, EGL_NO_CONTEXT, version);
-        const EGLint size[] = {EGL_WIDTH, kWidth, EGL_HEIGHT, kHeight, EGL_NONE};
-        EGLSurface surface = eglCreatePbufferSurface(display_, config, size);
-        if (context == EGL_NO_CONTEXT || surface == EGL_NO_SURFACE ||
-            !eglMakeCurrent(display_, surface, surface, context)) {
-            return Fail("cannot make a GLES 3 context current");
-        }
-        return true;
-    }
-    bool Fail(const char* why) {
-        why_ = why;
-        return false;
-    }
+    OffscreenContext() { ready_ = context_.Open(kWidth, kHeight, why_); }
 
-    EGLDisplay display_ = EGL_NO_DISPLAY;
+    engine::OffscreenGlContext context_;
     bool ready_ = false;
     std::string why_;
 };

@@ -14,20 +14,22 @@
 namespace engine {
 namespace {
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool SizeMatches(const Picture& picture) {
+    return picture.rgba.size() == static_cast<size_t>(picture.width) * picture.height * 4;
+}
+
+bool WriteSharedPicture(const std::string& path, const Picture& picture) {
     if (picture.Empty()) {
         // An older picture of that name would go with the new message; it must not.
         std::remove(path.c_str());
         Log("share: the screen capture is empty; no picture written");
         return true;
     }
-    const size_t expected = static_cast<size_t>(picture.width) * picture.height * 4;
-    if (picture.rgba.size() != expected) {
+    if (!SizeMatches(picture)) {
         Log("share: the screen capture has the wrong size; no picture written");
         return false;
     }
-    if (!stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(),
-                        picture.width * 4)) {
+    if (!WritePng(path, picture)) {
         Log("share: could not write " + path);
         return false;
     }
@@ -46,11 +48,17 @@ bool WriteText(const std::string& path, const std::string& message, const std::s
 
 }  // namespace
 
+bool WritePng(const std::string& path, const Picture& picture) {
+    if (picture.Empty() || !SizeMatches(picture)) return false;
+    return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(),
+                          picture.width * 4) != 0;
+}
+
 std::string FolderShareTarget::Share(const Picture& picture, const std::string& fileName,
                                      const std::string& message, const std::string& subject) {
     if (!EnsureDirectory(folder_)) return {};
     const std::string base = folder_ + "/" + fileName;
-    const bool png = WritePng(base + ".png", picture);
+    const bool png = WriteSharedPicture(base + ".png", picture);
     const bool txt = WriteText(base + ".txt", message, subject);
     return png && txt ? folder_ : std::string();
 }

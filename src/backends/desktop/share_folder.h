@@ -1,5 +1,5 @@
 // The desktop share target: a shared picture and its message become files in a folder
-// (<data dir>/shared/), since a desktop has no share sheet.
+// (<data dir>/shared/), since a desktop has no share sheet; and the PNG writer it uses.
 #pragma once
 
 #include <string>
@@ -7,6 +7,10 @@
 #include "platform/mobile_services.h"
 
 namespace engine {
+
+// Writes a picture (rows from the top, RGBA) as a PNG file; false when it is empty, its pixels
+// do not match its size, or the file cannot be written.
+bool WritePng(const std::string& path, const Picture& picture);
 
 class FolderShareTarget : public ShareTarget {
 public:
