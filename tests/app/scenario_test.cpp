@@ -246,6 +246,24 @@ TEST(ScenarioRun, ClockStartsFixedAndFollowsTheFrames) {
     EXPECT_FALSE(engine::Clock::IsSet());
 }
 
+// A screenshot that cannot be taken stops the script at its line, with the reason.
+TEST(ScenarioRun, AFailedScreenshotStopsAtItsLine) {
+    engine::HeadlessBackend backend;
+    std::ostringstream out, err;
+    ScenarioRunner runner(backend, out, err);
+    std::string asked;
+    runner.SetScreenshotter([&](const std::string& file, std::string& error) {
+        asked = file;
+        error = "the disk is full";
+        return false;
+    });
+    EXPECT_EQ(runner.Run("frames 1\nscreenshot shot.png\ndump\n", "t.scn"), 2);
+    EXPECT_EQ(asked, "shot.png");
+    EXPECT_NE(err.str().find("t.scn:2: screenshot: the disk is full"), std::string::npos)
+        << err.str();
+    EXPECT_TRUE(out.str().empty()) << "nothing after the failed line runs";
+}
+
 TEST(ScenarioRun, SameScriptAndSeedReplayByteForByte) {
     const std::string script =
         "frames 3\ntap PlayButton\nseconds 1.5\nads ready both\ntap AdButton\n"
