@@ -14,6 +14,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libc++abi-14-dev
     nlohmann-json3-dev
     libstb-dev
+    librsvg2-bin
     libglfw3-dev
     libgles-dev
     libegl-dev

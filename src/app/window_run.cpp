@@ -38,6 +38,7 @@ bool LoadFirstScene(engine::Engine& engine, const Options& options) {
 
 int Play(engine::Engine& engine, engine::GlfwWindow& window) {
     engine::GlesRenderer renderer(kFontPath);
+    renderer.SetSpriteFolder(engine::gles::SpriteFolderBesideExecutable());
     // The first poll reports the framebuffer's size, before the first frame is drawn.
     window.onResize = [&renderer](int width, int height) { renderer.SetViewport(width, height); };
     const int status = engine::RunWindowLoop(engine, window, &renderer);
@@ -67,6 +68,7 @@ bool EnsureRenderer(Screenshots& shots, const engine::Engine& engine, std::strin
         return false;
     }
     shots.renderer = std::make_unique<engine::GlesRenderer>(kFontPath);
+    shots.renderer->SetSpriteFolder(engine::gles::SpriteFolderBesideExecutable());
     return true;
 }
 

@@ -90,7 +90,7 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     engine::SceneObject& background = engine.CreateObject("BGSprite");
     auto& picture = background.AddComponent<engine::SpriteRenderer>();
     picture.sprite = theme.background;
-    picture.size = {160.0f, 110.0f};
+    picture.size = {90.0f, 160.0f};  // the pictures are portrait, 720 x 1280
     engine::SceneObject& camera = engine.CreateObject("camGame");
     camera.SetLocalPosition({0.0f, kCameraHeight, -kCameraBehind});
     camera.SetLocalRotation(engine::Quat::Euler(kCameraPitch, 0.0f, 0.0f));

@@ -71,16 +71,24 @@ void main() {
     gl_Position = uMatrix * vec4(aPos, 1.0);
 })";
 
-// A negative u is a solid quad; otherwise the atlas gives the glyph's coverage.
+// A negative u is a solid quad; otherwise the font atlas gives a glyph's coverage, or a
+// premultiplied picture its colour, which the vertex colour tints.
 constexpr const char* kFlatFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uAtlas;
+uniform bool uPicture;
 out vec4 oColor;
 void main() {
-    float cover = vUv.x < 0.0 ? 1.0 : texture(uAtlas, vUv).r;
-    oColor = vec4(vColor.rgb, vColor.a * cover);
+    if (vUv.x < 0.0) {
+        oColor = vColor;
+    } else if (uPicture) {
+        vec4 t = texture(uAtlas, vUv);
+        oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
+    } else {
+        oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+    }
 })";
 
 GLuint Compile(GLenum kind, const char* source) {
@@ -140,7 +148,10 @@ Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 }  // namespace
 
-GlesRenderer::GlesRenderer(std::string fontPath) : fontPath_(std::move(fontPath)) {}
+GlesRenderer::GlesRenderer(std::string fontPath, std::string spriteFolder)
+    : fontPath_(std::move(fontPath)), sprites_(std::move(spriteFolder)) {}
+
+void GlesRenderer::SetSpriteFolder(std::string folder) { sprites_.SetFolder(std::move(folder)); }
 
 GlesRenderer::~GlesRenderer() {
     if (!initialised_) return;
@@ -152,6 +163,7 @@ GlesRenderer::~GlesRenderer() {
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteTextures(1, &fontTexture_);
+    sprites_.Release();
     glDeleteProgram(lit_.id);
     glDeleteProgram(flatProgram_);
     ReleaseTarget();
@@ -178,6 +190,7 @@ bool GlesRenderer::EnsureResources() {
     for (size_t i = 0; i < std::size(names); ++i)
         *slots[i] = glGetUniformLocation(lit_.id, names[i]);
     flatMatrix_ = glGetUniformLocation(flatProgram_, "uMatrix");
+    flatPicture_ = glGetUniformLocation(flatProgram_, "uPicture");
     CreateMeshes();
     CreateFlatBuffers();
     CreateFontTexture();

@@ -8,6 +8,7 @@
 #include "backends/gles/gles_batch.h"
 #include "backends/gles/gles_font.h"
 #include "backends/gles/gles_math.h"
+#include "backends/gles/gles_sprites.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 
@@ -22,10 +23,14 @@ namespace engine {
 //    framebuffer that was bound when it was called;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
-//  - a font that cannot be read is logged once and no text is drawn.
+//  - a font that cannot be read is logged once and no text is drawn;
+//  - UI images and sprites with a resource path show `<sprite folder>/<path>.png`, tinted by
+//    their colour; with no folder ("") or no such file (logged once per path) they keep
+//    their plain look.
 class GlesRenderer : public Renderer {
 public:
-    explicit GlesRenderer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    explicit GlesRenderer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                          std::string spriteFolder = "");
     ~GlesRenderer() override;
     GlesRenderer(const GlesRenderer&) = delete;
     GlesRenderer& operator=(const GlesRenderer&) = delete;
@@ -35,6 +40,8 @@ public:
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
+    // Where the pictures are; pictures already loaded from another folder are dropped.
+    void SetSpriteFolder(std::string folder);
     // Draw calls of the last frame, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
 
@@ -66,6 +73,7 @@ private:
 
     std::string fontPath_;
     gles::Font font_;
+    gles::SpriteCache sprites_;
     bool initialised_ = false;
     bool failed_ = false;
     int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
@@ -76,7 +84,7 @@ private:
     std::array<GpuMesh, 8> meshes_{};
     LitProgram lit_;
     unsigned flatProgram_ = 0;
-    int flatMatrix_ = -1;
+    int flatMatrix_ = -1, flatPicture_ = -1;
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;

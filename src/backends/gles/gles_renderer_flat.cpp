@@ -32,6 +32,17 @@ Vec3 BurstDirection(int i, int count) {
     return {r * std::cos(phi), y, r * std::sin(phi)};
 }
 
+// A sprite's picture faces the camera tinted by its colour; without one, a shaded square.
+void SpriteQuad(QuadBatch& batch, unsigned picture, Vec3 center, Vec3 right, Vec3 up, Color c) {
+    if (!picture) {
+        Billboard(batch, center, right, up, Shade(c, 0.85f, 1.0f), c);
+        return;
+    }
+    batch.Sprite(
+        {center - right - up, center + right - up, center + right + up, center - right + up},
+        {c, c, c, c}, picture);
+}
+
 void Particles(const ParticleEffect& effect, Vec3 right, Vec3 up, QuadBatch& batch) {
     const float age = effect.PlaybackTime();
     if (!(effect.lifetime > 0.0f) || age >= effect.lifetime) return;
@@ -46,9 +57,14 @@ void Particles(const ParticleEffect& effect, Vec3 right, Vec3 up, QuadBatch& bat
     }
 }
 
-// A sprite image with no picture of its own is drawn as a grey control with a thin border.
-void ImageQuads(const UiImage& image, Rect r, float scale, QuadBatch& batch) {
+// A picture shows tinted by the image's colour; a sprite image with none is drawn as a grey
+// control with a thin border.
+void ImageQuads(const UiImage& image, unsigned picture, Rect r, float scale, QuadBatch& batch) {
     const Color c = image.color;
+    if (picture) {
+        batch.Sprite(r, c, picture);
+        return;
+    }
     if (image.sprite.empty() || c.r < 1.0f || c.g < 1.0f || c.b < 1.0f) {
         batch.Rectangle(r, c);
         return;
@@ -77,8 +93,8 @@ void GlesRenderer::DrawBillboards(Engine& engine, const Camera& camera, const Ma
             const Vec3 scale = object->LossyScale();
             const Vec3 halfRight = right * (sprite->size.x * scale.x * 0.5f);
             const Vec3 halfUp = up * (sprite->size.y * scale.y * 0.5f);
-            Billboard(batch, object->WorldPosition(), halfRight, halfUp,
-                      Shade(sprite->color, 0.85f, 1.0f), sprite->color);
+            SpriteQuad(batch, sprites_.Texture(sprite->sprite), object->WorldPosition(), halfRight,
+                       halfUp, sprite->color);
         }
         const ParticleEffect* effect = object->GetComponent<ParticleEffect>();
         if (effect && effect->IsPlaying()) Particles(*effect, right, up, batch);
@@ -106,7 +122,7 @@ void GlesRenderer::DrawUi(Engine& engine) {
         const float scale = canvas->ScaleFactor();
         const Rect r = ToPixels(rect->CanvasRect(), scale);
         if (const UiImage* image = object->GetComponent<UiImage>())
-            ImageQuads(*image, r, scale, batch);
+            ImageQuads(*image, sprites_.Texture(image->sprite), r, scale, batch);
         if (const UiText* text = object->GetComponent<UiText>()) {
             batch.Text(font_, text->text, text->fontSize * scale, r, text->alignment, text->color);
         }
@@ -127,13 +143,16 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     glUseProgram(flatProgram_);
     glUniformMatrix4fv(flatMatrix_, 1, GL_FALSE, matrix.m);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glBindVertexArray(flatVao_);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(vertices[0])),
                  vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
-    ++drawCalls_;
+    for (const gles::TextureRun& run : batch.Runs()) {
+        glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
+        glUniform1i(flatPicture_, run.texture ? 1 : 0);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        ++drawCalls_;
+    }
     glBindVertexArray(0);
 }
 

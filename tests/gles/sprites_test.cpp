@@ -1,0 +1,182 @@
+// The renderer's pictures on an offscreen context: built PNGs drawn where their images are,
+// tinted, the right way up, batched by texture, as camera-facing sprites, and a missing picture.
+// Skipped where no GL context can be made.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "backends/gles/gles_renderer.h"
+#include "backends/gles/offscreen_context.h"
+#include "backends/headless/headless.h"
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/visual.h"
+
+using engine::Color;
+using engine::Picture;
+using engine::SceneObject;
+using engine::UiImage;
+using engine::UiRect;
+
+namespace {
+
+constexpr int kWidth = 180;  // 0.25 pixels per canvas unit
+constexpr int kHeight = 320;
+constexpr Color kSky{0.0f, 0.0f, 1.0f, 1.0f};
+constexpr Color kBehind{0.0f, 1.0f, 0.0f, 1.0f};
+constexpr Color kDotRed{1.0f, 42 / 255.0f, 42 / 255.0f, 1.0f};  // the red dot's fill
+constexpr Color kPlainGrey{0.58f, 0.58f, 0.6f, 1.0f};           // a sprite with no picture
+
+struct Pixel {
+    int r, g, b, a;
+};
+
+// x from the left, y from the top.
+Pixel At(const Picture& p, int x, int y) {
+    const size_t i =
+        (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
+    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
+}
+
+bool Near(Pixel p, Color c, int tolerance = 4) {
+    auto close = [&](int v, float want) {
+        return std::abs(v - static_cast<int>(want * 255.0f + 0.5f)) <= tolerance;
+    };
+    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b) && p.a == 255;
+}
+
+std::string Describe(Pixel p) {
+    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
+}
+
+class SpriteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static engine::OffscreenGlContext context;
+        static std::string why;
+        static const bool opened = context.Open(kWidth, kHeight, why);
+        if (!opened || !context.MakeCurrent()) GTEST_SKIP() << "no GL context: " << why;
+        engine::HeadlessOptions options;
+        options.screen = {kWidth, kHeight, 1.0f};
+        backend_ = std::make_unique<engine::HeadlessBackend>(options);
+        backend_->engine().look().sky = kSky;
+        renderer_ = std::make_unique<engine::GlesRenderer>(
+            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+            engine::gles::SpriteFolderBesideExecutable());  // tests/../assets/sprites
+        backend_->engine().SetRenderer(renderer_.get());
+    }
+    void TearDown() override {
+        if (backend_) backend_->engine().SetRenderer(nullptr);
+    }
+
+    // A plain green panel over the whole canvas, to show through transparent texels.
+    SceneObject& CanvasWithBackdrop() {
+        SceneObject& canvas = backend_->engine().CreateObject("canvas");
+        canvas.AddComponent<engine::UiCanvas>();
+        Image(canvas, {0, 0}, {720, 1280}, "").color = kBehind;
+        return canvas;
+    }
+    // An image of `size` canvas units centred `offset` units from the canvas centre.
+    UiImage& Image(SceneObject& canvas, engine::Vec2 offset, engine::Vec2 size,
+                   const std::string& sprite) {
+        SceneObject& o = canvas.CreateChild("image");
+        UiRect& rect = o.AddComponent<UiRect>();
+        rect.anchoredPosition = offset;
+        rect.sizeDelta = size;
+        UiImage& image = o.AddComponent<UiImage>();
+        image.sprite = sprite;
+        image.color = {1, 1, 1, 1};
+        return image;
+    }
+    Picture Draw() {
+        backend_->RunFrame();
+        return renderer_->ReadFrame();
+    }
+
+    std::unique_ptr<engine::HeadlessBackend> backend_;
+    std::unique_ptr<engine::GlesRenderer> renderer_;
+};
+
+// A 400-unit square (100 pixels) at the centre: the dot fills 7/8 of its width.
+TEST_F(SpriteTest, PictureShowsItsBodyAndLetsTheBackdropThroughItsCorners) {
+    engine::LogCapture log;
+    Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/red-dot");
+    const Picture p = Draw();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    for (Pixel body : {At(p, cx, cy), At(p, cx + 30, cy), At(p, cx, cy - 30)})
+        EXPECT_TRUE(Near(body, kDotRed)) << Describe(body);
+    for (Pixel corner : {At(p, cx - 47, cy - 47), At(p, cx + 47, cy - 47), At(p, cx - 47, cy + 47),
+                         At(p, cx + 47, cy + 47)}) {
+        EXPECT_TRUE(Near(corner, kBehind)) << Describe(corner);
+    }
+    EXPECT_TRUE(Near(At(p, 5, 5), kBehind));
+    EXPECT_EQ(log.Count("UI/red-dot"), 0u);
+}
+
+TEST_F(SpriteTest, ImageColourTintsThePicture) {
+    Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/red-dot").color = {0.5f, 1, 1, 1};
+    const Picture p = Draw();
+    const Pixel centre = At(p, kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(centre, {0.5f, kDotRed.g, kDotRed.b, 1})) << Describe(centre);
+}
+
+// The hand's finger rises on the left of an empty top right: a picture mirrored left to right
+// would leave the finger's place empty, one upside down would fill the empty place.
+TEST_F(SpriteTest, PictureIsTheRightWayRound) {
+    Image(CanvasWithBackdrop(), {0, 0}, {512, 512}, "UI/hand");  // 128 pixels, one per texel
+    const Picture p = Draw();
+    const int left = kWidth / 2 - 64, top = kHeight / 2 - 64;
+    const Pixel finger = At(p, left + 58, top + 30);
+    const Pixel empty = At(p, left + 100, top + 30);
+    EXPECT_TRUE(Near(finger, {1, 1, 1, 1})) << Describe(finger);
+    EXPECT_TRUE(Near(empty, kBehind)) << Describe(empty);
+}
+
+// Solid quads join the picture's run: a backdrop and ten dots take two draws, not eleven.
+TEST_F(SpriteTest, ImagesOfOnePictureShareOneDraw) {
+    SceneObject& canvas = CanvasWithBackdrop();
+    for (int i = 0; i < 10; ++i)
+        Image(canvas, {-300.0f + 60.0f * static_cast<float>(i), 0}, {50, 50}, "UI/red-dot");
+    Draw();
+    EXPECT_EQ(renderer_->DrawCalls(), 2);
+}
+
+TEST_F(SpriteTest, SpriteRendererFacesTheCameraWithItsPicture) {
+    engine::Engine& e = backend_->engine();
+    e.CreateObject("camera").AddComponent<engine::Camera>().background = kSky;
+    SceneObject& dot = e.CreateObject("dot");
+    dot.SetLocalPosition({0, 0, 3});
+    engine::SpriteRenderer& sprite = dot.AddComponent<engine::SpriteRenderer>();
+    sprite.sprite = "UI/red-dot";
+    sprite.color = {1, 1, 1, 1};
+    const Picture p = Draw();
+    const int cx = kWidth / 2, cy = kHeight / 2;
+    EXPECT_TRUE(Near(At(p, cx, cy), kDotRed)) << Describe(At(p, cx, cy));
+    // Inside the sprite's square, outside its dot.
+    const Pixel corner = At(p, cx + 38, cy + 38);
+    EXPECT_TRUE(Near(corner, kSky)) << Describe(corner);
+}
+
+TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {
+    engine::LogCapture log;
+    Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/no-such-picture");
+    Draw();
+    const Picture p = Draw();
+    EXPECT_EQ(log.Count("UI/no-such-picture"), 1u);
+    const Pixel centre = At(p, kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(centre, kPlainGrey)) << Describe(centre);
+}
+
+TEST_F(SpriteTest, NoFolderDrawsThePlainLookSilently) {
+    engine::LogCapture log;
+    renderer_->SetSpriteFolder("");
+    Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/red-dot");
+    const Picture p = Draw();
+    EXPECT_TRUE(log.Lines().empty());
+    const Pixel centre = At(p, kWidth / 2, kHeight / 2);
+    EXPECT_TRUE(Near(centre, kPlainGrey)) << Describe(centre);
+}
+
+}  // namespace
