@@ -8,6 +8,7 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
+#include "pixels.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 
@@ -19,6 +20,10 @@ using engine::SceneObject;
 using engine::UiImage;
 using engine::UiRect;
 using engine::UiText;
+
+using pixeltest::At;
+using pixeltest::Near;
+using pixeltest::Pixel;
 
 namespace {
 
@@ -44,24 +49,6 @@ private:
     bool ready_ = false;
     std::string why_;
 };
-
-struct Pixel {
-    int r, g, b, a;
-};
-
-// x from the left, y from the top, as the picture stores its rows.
-Pixel At(const Picture& p, int x, int y) {
-    const size_t i =
-        (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
-}
-
-bool Near(Pixel p, Color c, int tolerance = 3) {
-    auto close = [&](int v, float want) {
-        return std::abs(v - static_cast<int>(want * 255.0f + 0.5f)) <= tolerance;
-    };
-    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b);
-}
 
 class RendererTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
+#include "pixels.h"
 #include "platform/camera.h"
 #include "platform/log.h"
 #include "platform/visual.h"
@@ -20,6 +21,10 @@ using engine::SceneObject;
 using engine::UiImage;
 using engine::UiRect;
 
+using pixeltest::At;
+using pixeltest::Describe;
+using pixeltest::Pixel;
+
 namespace {
 
 constexpr int kWidth = 180;  // 0.25 pixels per canvas unit
@@ -29,27 +34,8 @@ constexpr Color kBehind{0.0f, 1.0f, 0.0f, 1.0f};
 constexpr Color kDotRed{1.0f, 42 / 255.0f, 42 / 255.0f, 1.0f};  // the red dot's fill
 constexpr Color kPlainGrey{0.58f, 0.58f, 0.6f, 1.0f};           // a sprite with no picture
 
-struct Pixel {
-    int r, g, b, a;
-};
-
-// x from the left, y from the top.
-Pixel At(const Picture& p, int x, int y) {
-    const size_t i =
-        (static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)) * 4;
-    return {p.rgba[i], p.rgba[i + 1], p.rgba[i + 2], p.rgba[i + 3]};
-}
-
-bool Near(Pixel p, Color c, int tolerance = 4) {
-    auto close = [&](int v, float want) {
-        return std::abs(v - static_cast<int>(want * 255.0f + 0.5f)) <= tolerance;
-    };
-    return close(p.r, c.r) && close(p.g, c.g) && close(p.b, c.b) && p.a == 255;
-}
-
-std::string Describe(Pixel p) {
-    return std::to_string(p.r) + "," + std::to_string(p.g) + "," + std::to_string(p.b);
-}
+// Opaque and within a few steps of the colour.
+bool NearOpaque(Pixel p, Color c) { return pixeltest::Near(p, c, 4) && p.a == 255; }
 
 class SpriteTest : public ::testing::Test {
 protected:
@@ -106,12 +92,12 @@ TEST_F(SpriteTest, PictureShowsItsBodyAndLetsTheBackdropThroughItsCorners) {
     const Picture p = Draw();
     const int cx = kWidth / 2, cy = kHeight / 2;
     for (Pixel body : {At(p, cx, cy), At(p, cx + 30, cy), At(p, cx, cy - 30)})
-        EXPECT_TRUE(Near(body, kDotRed)) << Describe(body);
+        EXPECT_TRUE(NearOpaque(body, kDotRed)) << Describe(body);
     for (Pixel corner : {At(p, cx - 47, cy - 47), At(p, cx + 47, cy - 47), At(p, cx - 47, cy + 47),
                          At(p, cx + 47, cy + 47)}) {
-        EXPECT_TRUE(Near(corner, kBehind)) << Describe(corner);
+        EXPECT_TRUE(NearOpaque(corner, kBehind)) << Describe(corner);
     }
-    EXPECT_TRUE(Near(At(p, 5, 5), kBehind));
+    EXPECT_TRUE(NearOpaque(At(p, 5, 5), kBehind));
     EXPECT_EQ(log.Count("UI/red-dot"), 0u);
 }
 
@@ -119,7 +105,7 @@ TEST_F(SpriteTest, ImageColourTintsThePicture) {
     Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/red-dot").color = {0.5f, 1, 1, 1};
     const Picture p = Draw();
     const Pixel centre = At(p, kWidth / 2, kHeight / 2);
-    EXPECT_TRUE(Near(centre, {0.5f, kDotRed.g, kDotRed.b, 1})) << Describe(centre);
+    EXPECT_TRUE(NearOpaque(centre, {0.5f, kDotRed.g, kDotRed.b, 1})) << Describe(centre);
 }
 
 // The hand's finger rises on the left of an empty top right: a picture mirrored left to right
@@ -130,8 +116,8 @@ TEST_F(SpriteTest, PictureIsTheRightWayRound) {
     const int left = kWidth / 2 - 64, top = kHeight / 2 - 64;
     const Pixel finger = At(p, left + 58, top + 30);
     const Pixel empty = At(p, left + 100, top + 30);
-    EXPECT_TRUE(Near(finger, {1, 1, 1, 1})) << Describe(finger);
-    EXPECT_TRUE(Near(empty, kBehind)) << Describe(empty);
+    EXPECT_TRUE(NearOpaque(finger, {1, 1, 1, 1})) << Describe(finger);
+    EXPECT_TRUE(NearOpaque(empty, kBehind)) << Describe(empty);
 }
 
 // Solid quads join the picture's run: a backdrop and ten dots take two draws, not eleven.
@@ -153,10 +139,10 @@ TEST_F(SpriteTest, SpriteRendererFacesTheCameraWithItsPicture) {
     sprite.color = {1, 1, 1, 1};
     const Picture p = Draw();
     const int cx = kWidth / 2, cy = kHeight / 2;
-    EXPECT_TRUE(Near(At(p, cx, cy), kDotRed)) << Describe(At(p, cx, cy));
+    EXPECT_TRUE(NearOpaque(At(p, cx, cy), kDotRed)) << Describe(At(p, cx, cy));
     // Inside the sprite's square, outside its dot.
     const Pixel corner = At(p, cx + 38, cy + 38);
-    EXPECT_TRUE(Near(corner, kSky)) << Describe(corner);
+    EXPECT_TRUE(NearOpaque(corner, kSky)) << Describe(corner);
 }
 
 TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {
@@ -166,7 +152,7 @@ TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {
     const Picture p = Draw();
     EXPECT_EQ(log.Count("UI/no-such-picture"), 1u);
     const Pixel centre = At(p, kWidth / 2, kHeight / 2);
-    EXPECT_TRUE(Near(centre, kPlainGrey)) << Describe(centre);
+    EXPECT_TRUE(NearOpaque(centre, kPlainGrey)) << Describe(centre);
 }
 
 TEST_F(SpriteTest, NoFolderDrawsThePlainLookSilently) {
@@ -176,7 +162,7 @@ TEST_F(SpriteTest, NoFolderDrawsThePlainLookSilently) {
     const Picture p = Draw();
     EXPECT_TRUE(log.Lines().empty());
     const Pixel centre = At(p, kWidth / 2, kHeight / 2);
-    EXPECT_TRUE(Near(centre, kPlainGrey)) << Describe(centre);
+    EXPECT_TRUE(NearOpaque(centre, kPlainGrey)) << Describe(centre);
 }
 
 }  // namespace
