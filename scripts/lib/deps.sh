@@ -18,6 +18,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libglfw3-dev
     libgles-dev
     libegl-dev
+    libopenal-dev
     libgl1-mesa-dri
     fonts-dejavu-core
     xvfb

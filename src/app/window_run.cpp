@@ -13,6 +13,7 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/glfw/glfw_window.h"
+#include "backends/openal/openal_output.h"
 
 namespace ivorela {
 namespace {
@@ -36,12 +37,41 @@ bool LoadFirstScene(engine::Engine& engine, const Options& options) {
     return true;
 }
 
-int Play(engine::Engine& engine, engine::GlfwWindow& window) {
+// The sound output, attached while it lives: the engine's sources report to it until they are
+// gone, so it detaches itself before it is destroyed.
+class GameSound {
+public:
+    explicit GameSound(engine::Engine& engine) : engine_(engine) {
+        std::string error;
+        if (!output_.Open(error)) {
+            std::cerr << "ivorela: no sound (" << error << "); playing silent\n";
+            return;
+        }
+        engine.audio().SetOutput(&output_);
+        engine::Capabilities capabilities = engine.capabilities();
+        capabilities.audio = true;
+        engine.SetCapabilities(capabilities);
+    }
+    ~GameSound() {
+        if (output_.IsOpen()) engine_.audio().SetOutput(nullptr);
+    }
+    GameSound(const GameSound&) = delete;
+    GameSound& operator=(const GameSound&) = delete;
+
+    void Update() { output_.Update(engine_.audio()); }
+
+private:
+    engine::Engine& engine_;
+    engine::OpenAlOutput output_;
+};
+
+int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound) {
     engine::GlesRenderer renderer(kFontPath);
     renderer.SetSpriteFolder(engine::gles::SpriteFolderBesideExecutable());
     // The first poll reports the framebuffer's size, before the first frame is drawn.
     window.onResize = [&renderer](int width, int height) { renderer.SetViewport(width, height); };
-    const int status = engine::RunWindowLoop(engine, window, &renderer);
+    const int status =
+        engine::RunWindowLoop(engine, window, &renderer, [&sound] { sound.Update(); });
     window.onResize = nullptr;
     return status;
 }
@@ -109,6 +139,7 @@ int RunWindowGame(const Options& options) {
     }
     engine::Engine engine;
     engine.SetCapabilities(engine::DesktopCapabilities());
+    GameSound sound(engine);
     SetUpGame(engine, options, dataDir, SessionSeed(options));
     if (!LoadFirstScene(engine, options)) return 2;
 
@@ -118,7 +149,7 @@ int RunWindowGame(const Options& options) {
                   << "ivorela: without a display, try --demo or --headless --script FILE\n";
         return 3;
     }
-    return Play(engine, window);
+    return Play(engine, window, sound);
 }
 
 }  // namespace ivorela

@@ -38,12 +38,14 @@ bool StepOnce(Engine& engine, GlfwWindow& window, float realDeltaTime) {
     return !ShouldStop(engine, window);
 }
 
-int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer) {
+int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer,
+                  const std::function<void()>& afterFrame) {
     engine.SetRenderer(renderer);
     FrameTimer timer;
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
         if (!StepOnce(engine, window, timer.Tick())) break;
+        if (afterFrame) afterFrame();
         Pace(start, engine.time().TargetFrameRate());
     }
     // The renderer may not outlive the caller's scope; the engine must not keep it.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 
 #include "backends/glfw/glfw_window.h"
 #include "platform/engine.h"
@@ -27,7 +28,9 @@ bool StepOnce(Engine& engine, GlfwWindow& window, float realDeltaTime);
 // Frames until the window should close or Engine::QuitRequested(), with `renderer` (may be
 // null) attached so the engine draws in its frame; then flushes the store. Returns 0.
 // A positive time().TargetFrameRate() is kept by sleeping out the rest of each frame;
-// otherwise the window's vsync paces the loop.
-int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer);
+// otherwise the window's vsync paces the loop. `afterFrame` (may be empty) runs after each frame
+// that does not end the loop, for backends that follow the engine's state (the sound).
+int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer,
+                  const std::function<void()>& afterFrame = {});
 
 }  // namespace engine

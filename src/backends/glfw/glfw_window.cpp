@@ -60,7 +60,7 @@ Capabilities DesktopCapabilities() {
     Capabilities c;
     c.mobile = false;
     c.display = true;
-    c.audio = false;  // no sound backend yet
+    c.audio = false;  // set once a sound device opens
     c.shareFiles = true;
     return c;
 }

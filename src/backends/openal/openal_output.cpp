@@ -1,0 +1,182 @@
+// OpenAL voices for the audio model's sources, and the buffers of synthesised clips.
+#include "backends/openal/openal_output.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "backends/openal/synth.h"
+#include "platform/log.h"
+
+namespace engine {
+namespace {
+
+constexpr size_t kOneShotVoices = 8;
+
+// Distance 1 from the listener whatever the pan, so panning never changes loudness.
+void SetPan(ALuint voice, float pan) {
+    const float front = std::sqrt(std::max(0.0f, 1.0f - pan * pan));
+    alSource3f(voice, AL_POSITION, pan, 0.0f, -front);
+}
+
+ALuint NewVoice() {
+    ALuint voice = 0;
+    alGenSources(1, &voice);
+    alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
+    return voice;
+}
+
+void DeleteVoice(ALuint voice) {
+    alSourceStop(voice);
+    alSourcei(voice, AL_BUFFER, 0);
+    alDeleteSources(1, &voice);
+}
+
+bool VoicePlaying(ALuint voice) {
+    ALint state = AL_STOPPED;
+    alGetSourcei(voice, AL_SOURCE_STATE, &state);
+    return state == AL_PLAYING;
+}
+
+}  // namespace
+
+OpenAlOutput::~OpenAlOutput() { Release(); }
+
+bool OpenAlOutput::Open(std::string& error) {
+    if (IsOpen()) return true;
+    device_ = alcOpenDevice(nullptr);
+    if (!device_) {
+        error = "no audio device could be opened";
+        return false;
+    }
+    context_ = alcCreateContext(device_, nullptr);
+    if (!context_ || !alcMakeContextCurrent(context_)) {
+        error = "the audio device gave no context";
+        Release();
+        return false;
+    }
+    alDistanceModel(AL_NONE);  // pan only: sources never fade with distance
+    for (size_t i = 0; i < kOneShotVoices; ++i) oneShots_.push_back(NewVoice());
+    Check("opening");
+    return true;
+}
+
+void OpenAlOutput::Release() {
+    if (context_) {
+        for (const auto& [source, voice] : voices_) DeleteVoice(voice);
+        for (ALuint voice : oneShots_) DeleteVoice(voice);
+        for (const auto& [name, buffer] : buffers_) alDeleteBuffers(1, &buffer);
+        alcMakeContextCurrent(nullptr);
+        alcDestroyContext(context_);
+    }
+    voices_.clear();
+    oneShots_.clear();
+    buffers_.clear();
+    context_ = nullptr;
+    if (device_) alcCloseDevice(device_);
+    device_ = nullptr;
+}
+
+void OpenAlOutput::Check(const char* what) {
+    const ALenum code = alGetError();
+    if (code == AL_NO_ERROR) return;
+    ++errors_;
+    const char* text = alGetString(code);
+    Log(std::string("OpenAL: error while ") + what + ": " + (text ? text : "unknown"));
+}
+
+ALuint OpenAlOutput::Buffer(const AudioClip& clip) {
+    const auto found = buffers_.find(clip.name);
+    if (found != buffers_.end()) return found->second;
+    const std::vector<int16_t> pcm = SynthesizeClip(clip, kSynthSampleRate);
+    ALuint buffer = 0;
+    alGenBuffers(1, &buffer);
+    alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
+                 static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), kSynthSampleRate);
+    Check("making a clip");
+    buffers_.emplace(clip.name, buffer);
+    return buffer;
+}
+
+ALuint OpenAlOutput::VoiceFor(const AudioSource& source) {
+    const auto found = voices_.find(&source);
+    if (found != voices_.end()) return found->second;
+    const ALuint voice = NewVoice();
+    voices_.emplace(&source, voice);
+    return voice;
+}
+
+ALuint OpenAlOutput::NextOneShotVoice() {
+    for (size_t i = 0; i < oneShots_.size(); ++i) {
+        const size_t k = (nextOneShot_ + i) % oneShots_.size();
+        if (!VoicePlaying(oneShots_[k])) {
+            nextOneShot_ = (k + 1) % oneShots_.size();
+            return oneShots_[k];
+        }
+    }
+    // All busy: the round-robin cursor points at the one started longest ago.
+    const ALuint voice = oneShots_[nextOneShot_];
+    nextOneShot_ = (nextOneShot_ + 1) % oneShots_.size();
+    return voice;
+}
+
+void OpenAlOutput::Played(const AudioSource& source) {
+    if (!IsOpen() || source.clip.IsEmpty()) return;
+    const ALuint buffer = Buffer(source.clip);
+    const ALuint voice = VoiceFor(source);
+    alSourceStop(voice);  // a playing source cannot change its buffer
+    alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(voice, AL_LOOPING, source.loop ? AL_TRUE : AL_FALSE);
+    alSourcef(voice, AL_GAIN, source.Volume());
+    SetPan(voice, source.PanStereo());
+    alSourcePlay(voice);
+    Check("playing a source");
+}
+
+void OpenAlOutput::PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
+    if (!IsOpen() || clip.IsEmpty()) return;
+    const ALuint buffer = Buffer(clip);
+    const ALuint voice = NextOneShotVoice();
+    alSourceStop(voice);
+    alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
+    alSourcei(voice, AL_LOOPING, AL_FALSE);
+    alSourcef(voice, AL_GAIN, volume);
+    SetPan(voice, source.PanStereo());
+    alSourcePlay(voice);
+    Check("playing a one-shot");
+}
+
+void OpenAlOutput::Stopped(const AudioSource& source) {
+    if (!IsOpen()) return;
+    const auto found = voices_.find(&source);
+    if (found == voices_.end()) return;
+    alSourceStop(found->second);
+    Check("stopping a source");
+}
+
+void OpenAlOutput::Removed(const AudioSource& source) {
+    if (!IsOpen()) return;
+    const auto found = voices_.find(&source);
+    if (found == voices_.end()) return;
+    DeleteVoice(found->second);
+    voices_.erase(found);
+    Check("removing a source");
+}
+
+void OpenAlOutput::Update(const Audio& audio) {
+    if (!IsOpen()) return;
+    for (const AudioSource* source : audio.Sources()) {
+        const auto found = voices_.find(source);
+        if (found == voices_.end()) continue;
+        alSourcef(found->second, AL_GAIN, source->Volume());
+        SetPan(found->second, source->PanStereo());
+    }
+    Check("updating sources");
+}
+
+bool OpenAlOutput::IsSounding(const AudioSource& source) const {
+    const auto found = voices_.find(&source);
+    return IsOpen() && found != voices_.end() && VoicePlaying(found->second);
+}
+
+}  // namespace engine

@@ -1,0 +1,67 @@
+// The sound backend on OpenAL: plays the audio model's sources with synthesised clips.
+//
+// Contract:
+//   Open       - opens the default device and makes a context current; false with the reason
+//                when there is no device (the game then plays silent). One open output at a time.
+//   clips      - each clip name is synthesised (SynthesizeClip) and uploaded once, on first use.
+//   sources    - each AudioSource gets its own AL source for its own clip: Played sets the
+//                buffer, loop, gain = volume and pan, and plays from the start; Stopped stops;
+//                Removed deletes it.
+//   one-shots  - a small pool of AL sources, mixed over everything; when all are busy the one
+//                started longest ago is reused. Gain = the given volume, pan from the source.
+//   Update     - once a frame: applies every source's current volume and pan to its AL source.
+//   pan        - a mono source placed on the unit circle in front of the listener, x = pan.
+// Before Open succeeds every call does nothing. The destructor releases everything; detach
+// the output from the engine (Audio::SetOutput(nullptr)) before it is destroyed.
+#pragma once
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/audio.h"
+
+namespace engine {
+
+class OpenAlOutput : public AudioOutput {
+public:
+    OpenAlOutput() = default;
+    ~OpenAlOutput() override;
+    OpenAlOutput(const OpenAlOutput&) = delete;
+    OpenAlOutput& operator=(const OpenAlOutput&) = delete;
+
+    bool Open(std::string& error);
+    bool IsOpen() const { return context_ != nullptr; }
+
+    void Played(const AudioSource& source) override;
+    void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
+    void Stopped(const AudioSource& source) override;
+    void Removed(const AudioSource& source) override;
+
+    void Update(const Audio& audio);
+
+    // AL errors met so far (each is also logged).
+    int ErrorCount() const { return errors_; }
+    // Whether the AL source of `source` is playing (false when it has none).
+    bool IsSounding(const AudioSource& source) const;
+
+private:
+    ALuint Buffer(const AudioClip& clip);
+    ALuint VoiceFor(const AudioSource& source);
+    ALuint NextOneShotVoice();
+    void Check(const char* what);
+    void Release();
+
+    ALCdevice* device_ = nullptr;
+    ALCcontext* context_ = nullptr;
+    std::unordered_map<std::string, ALuint> buffers_;
+    std::unordered_map<const AudioSource*, ALuint> voices_;
+    std::vector<ALuint> oneShots_;
+    size_t nextOneShot_ = 0;
+    int errors_ = 0;
+};
+
+}  // namespace engine

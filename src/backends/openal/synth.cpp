@@ -1,0 +1,163 @@
+// The game's sounds, built from enveloped sine partials, sweeps and a seeded noise burst.
+#include "backends/openal/synth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <string>
+
+namespace engine {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// Ramps at every start and end: long enough to avoid a click, short enough to stay crisp.
+constexpr double kAttack = 0.004;
+constexpr double kRelease = 0.02;
+// Headroom under full scale even when notes overlap.
+constexpr double kFullScale = 32000.0;
+
+// A sound being built: float samples at a known rate.
+struct Wave {
+    std::vector<float> samples;
+    int rate = kSynthSampleRate;
+
+    size_t Index(double seconds) const {
+        const double i = std::max(0.0, std::round(seconds * rate));
+        return std::min(samples.size(), static_cast<size_t>(i));
+    }
+};
+
+// One sounding part: a tone gliding from `startHz` to `endHz`, decaying at `decay` per second,
+// with an optional second partial at `partialRatio` x the pitch for brightness.
+struct Tone {
+    double start = 0.0;
+    double duration = 0.1;
+    double startHz = 440.0;
+    double endHz = 440.0;
+    double gain = 0.3;
+    double decay = 0.0;
+    double partialRatio = 2.0;
+    double partialGain = 0.0;
+};
+
+// Linear ramps in and out, so a part starts and ends at zero.
+double Edges(double t, double length, double attack, double release) {
+    const double in = attack > 0.0 ? t / attack : 1.0;
+    const double out = release > 0.0 ? (length - t) / release : 1.0;
+    return std::clamp(std::min(in, out), 0.0, 1.0);
+}
+
+void AddTone(Wave& wave, const Tone& tone) {
+    const size_t first = wave.Index(tone.start);
+    const size_t last = wave.Index(tone.start + tone.duration);
+    const double dt = 1.0 / wave.rate;
+    // An exponential glide sounds even across octaves.
+    const double glide = std::log(tone.endHz / tone.startHz) / tone.duration;
+    double phase = 0.0;
+    for (size_t i = first; i < last; ++i) {
+        const double t = static_cast<double>(i - first) * dt;
+        const double hz = tone.startHz * std::exp(glide * t);
+        const double env = Edges(t, tone.duration, kAttack, kRelease) * std::exp(-tone.decay * t);
+        const double body =
+            std::sin(phase) + tone.partialGain * std::sin(phase * tone.partialRatio);
+        wave.samples[i] += static_cast<float>(tone.gain * env * body);
+        phase = std::fmod(phase + kTwoPi * hz * dt, kTwoPi * 64.0);
+    }
+}
+
+// A short tick: a seeded noise burst over a fast-decaying tone, gentle at `pitchHz`.
+void AddClick(Wave& wave, double pitchHz) {
+    constexpr double kLength = 0.04;
+    const size_t last = wave.Index(kLength);
+    uint32_t noise = 0x2545F491u;  // fixed seed: the same click every time
+    float smooth = 0.0f;
+    for (size_t i = 0; i < last; ++i) {
+        const double t = static_cast<double>(i) / wave.rate;
+        noise = noise * 1664525u + 1013904223u;
+        const float white = static_cast<float>(noise >> 8) / 8388608.0f - 1.0f;
+        smooth += 0.35f * (white - smooth);  // low-passed, so the tick is soft
+        const double env = Edges(t, kLength, 0.001, 0.01) * std::exp(-90.0 * t);
+        wave.samples[i] += static_cast<float>(0.3 * env * smooth);
+    }
+    AddTone(wave, {0.0, 0.05, pitchHz, pitchHz * 0.8, 0.25, 60.0});
+}
+
+void Jump(Wave& w) { AddTone(w, {0.0, 0.3, 320.0, 960.0, 0.4, 5.0, 2.0, 0.2}); }
+
+void Fall(Wave& w) { AddTone(w, {0.0, 1.0, 720.0, 110.0, 0.4, 1.2, 0.5, 0.25}); }
+
+void Diamond(Wave& w) {
+    AddTone(w, {0.0, 0.16, 1318.5, 1318.5, 0.3, 12.0, 3.0, 0.25});
+    AddTone(w, {0.1, 0.3, 1975.5, 1975.5, 0.3, 9.0, 3.0, 0.25});
+}
+
+// Inharmonic partials sound like struck metal.
+void Key(Wave& w) {
+    AddTone(w, {0.0, 0.25, 880.0, 880.0, 0.25, 10.0, 2.76, 0.5});
+    AddTone(w, {0.18, 0.32, 1244.5, 1244.5, 0.25, 9.0, 2.76, 0.5});
+}
+
+void Blip(Wave& w) { AddTone(w, {0.0, 0.08, 660.0, 660.0, 0.25, 20.0}); }
+
+// An arpeggio over four chords, one chord every two seconds, with a soft bass under each. Every
+// part ends on its slot's boundary, so an 8 s cycle (and the whole loop) ends at silence.
+void Music(Wave& w, double length) {
+    constexpr double kChord = 2.0;
+    constexpr double kStep = 0.25;
+    // A minor, F, C, G: root, third, fifth (Hz).
+    constexpr double kChords[4][3] = {{220.0, 261.63, 329.63},
+                                      {174.61, 220.0, 261.63},
+                                      {261.63, 329.63, 392.0},
+                                      {196.0, 246.94, 293.66}};
+    constexpr int kPattern[8] = {0, 1, 2, 3, 2, 1, 0, 1};  // 3 = the root an octave up
+    const int chords = static_cast<int>(length / kChord);
+    for (int c = 0; c < chords; ++c) {
+        const double* chord = kChords[c % 4];
+        const double at = c * kChord;
+        AddTone(w, {at, kChord, chord[0] / 2.0, chord[0] / 2.0, 0.12, 0.6, 2.0, 0.15});
+        for (int n = 0; n < 8; ++n) {
+            const int k = kPattern[n];
+            const double hz = k == 3 ? chord[0] * 2.0 : chord[k] * 2.0;
+            AddTone(w, {at + n * kStep, kStep, hz, hz, 0.14, 6.0, 2.0, 0.2});
+        }
+    }
+}
+
+void Compose(Wave& w, const AudioClip& clip) {
+    const std::string& n = clip.name;
+    if (n == "Audio/jump") return Jump(w);
+    if (n == "Audio/fall") return Fall(w);
+    if (n == "Audio/diamond") return Diamond(w);
+    if (n == "Audio/key") return Key(w);
+    if (n == "Audio/coin-drop") return AddClick(w, 1500.0);
+    if (n == "Audio/button-click") return AddClick(w, 2200.0);
+    if (n == "Audio/bg-music") return Music(w, clip.length);
+    Blip(w);
+}
+
+// Fades the clip's own edges too: a part cut short by a short clip must not end on a step.
+std::vector<int16_t> ToPcm(const Wave& w) {
+    std::vector<int16_t> out(w.samples.size());
+    const double length = static_cast<double>(w.samples.size()) / w.rate;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / w.rate;
+        const double edge = Edges(t, length, kAttack, kRelease);
+        const double v = std::clamp(w.samples[i] * edge, -1.0, 1.0) * kFullScale;
+        out[i] = static_cast<int16_t>(std::lround(v));
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<int16_t> SynthesizeClip(const AudioClip& clip, int sampleRate) {
+    Wave wave;
+    wave.rate = std::max(1, sampleRate);
+    const double seconds = std::isfinite(clip.length) ? std::max(0.0f, clip.length) : 0.0;
+    const auto count = static_cast<size_t>(std::max(1.0, std::round(seconds * wave.rate)));
+    wave.samples.assign(count, 0.0f);
+    Compose(wave, clip);
+    return ToPcm(wave);
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+// The synthesised game clips and the OpenAL output on this machine's device (the null device
+// under CTest).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "backends/headless/headless.h"
+#include "backends/openal/openal_output.h"
+#include "backends/openal/synth.h"
+
+namespace {
+
+using engine::AudioClip;
+using engine::kSynthSampleRate;
+
+// Near zero: a step this small at a start or end is inaudible.
+constexpr int kEdgeLimit = 200;
+
+const std::vector<AudioClip>& GameClips() {
+    static const std::vector<AudioClip> clips = {
+        {"Audio/jump", 0.3f},      {"Audio/coin-drop", 0.4f}, {"Audio/fall", 1.0f},
+        {"Audio/diamond", 0.4f},   {"Audio/key", 0.5f},       {"Audio/button-click", 0.2f},
+        {"Audio/bg-music", 96.0f}, {"Audio/not-a-clip", 0.3f}};
+    return clips;
+}
+
+int Peak(const std::vector<int16_t>& pcm) {
+    int peak = 0;
+    for (int16_t s : pcm) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    return peak;
+}
+
+TEST(Synth, EveryClipIsItsLengthAudibleUnclippedAndClickFree) {
+    for (const AudioClip& clip : GameClips()) {
+        SCOPED_TRACE(clip.name);
+        const std::vector<int16_t> pcm = engine::SynthesizeClip(clip, kSynthSampleRate);
+        const auto expected = static_cast<size_t>(std::lround(clip.length * kSynthSampleRate));
+        ASSERT_EQ(pcm.size(), expected);
+        const int peak = Peak(pcm);
+        EXPECT_GT(peak, 3000) << "too quiet";
+        EXPECT_LT(peak, 32767) << "clips";
+        EXPECT_LT(std::abs(static_cast<int>(pcm.front())), kEdgeLimit);
+        EXPECT_LT(std::abs(static_cast<int>(pcm.back())), kEdgeLimit);
+        EXPECT_EQ(pcm, engine::SynthesizeClip(clip, kSynthSampleRate)) << "not deterministic";
+    }
+}
+
+TEST(Synth, ClipsDifferByNameAndFollowTheRate) {
+    const auto jump = engine::SynthesizeClip({"Audio/jump", 0.3f}, kSynthSampleRate);
+    const auto key = engine::SynthesizeClip({"Audio/key", 0.3f}, kSynthSampleRate);
+    EXPECT_NE(jump, key);
+    EXPECT_EQ(engine::SynthesizeClip({"Audio/jump", 0.3f}, 44100).size(), 13230u);
+    // A degenerate length still gives a playable (one-sample) buffer.
+    EXPECT_EQ(engine::SynthesizeClip({"Audio/jump", 0.0f}, kSynthSampleRate).size(), 1u);
+    EXPECT_EQ(engine::SynthesizeClip({"Audio/jump", -1.0f}, kSynthSampleRate).size(), 1u);
+}
+
+// The music loops: its start and end meet without a step, and it keeps sounding throughout.
+TEST(Synth, MusicLoopsSeamlesslyAndNeverGoesQuiet) {
+    const auto pcm = engine::SynthesizeClip({"Audio/bg-music", 96.0f}, kSynthSampleRate);
+    EXPECT_LT(std::abs(pcm.back() - pcm.front()), kEdgeLimit);
+    const size_t second = kSynthSampleRate;
+    for (size_t at = 0; at + second <= pcm.size(); at += second) {
+        const std::vector<int16_t> part(pcm.begin() + at, pcm.begin() + at + second);
+        EXPECT_GT(Peak(part), 1000) << "quiet at " << at / second << " s";
+    }
+}
+
+class OpenAlOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        if (!output.Open(error)) GTEST_SKIP() << "no OpenAL device here: " << error;
+        backend.engine().audio().SetOutput(&output);
+    }
+    void TearDown() override { backend.engine().audio().SetOutput(nullptr); }
+
+    engine::AudioSource& MakeSource(const AudioClip& clip, bool loop) {
+        auto& s = backend.engine().CreateObject("speaker").AddComponent<engine::AudioSource>();
+        s.clip = clip;
+        s.loop = loop;
+        return s;
+    }
+
+    engine::OpenAlOutput output;  // declared first: it outlives the engine's sources
+    engine::HeadlessBackend backend;
+};
+
+TEST_F(OpenAlOutputTest, PlaysPansAndStopsASourceWithoutErrors) {
+    engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
+    music.SetVolume(0.5f);
+    music.Play();
+    EXPECT_TRUE(output.IsSounding(music));
+    music.SetPanStereo(-0.7f);
+    music.SetVolume(0.2f);
+    output.Update(backend.engine().audio());
+    music.PlayOneShot({"Audio/diamond", 0.4f}, 0.8f);
+    music.Play();  // a replay restarts the same voice
+    EXPECT_TRUE(output.IsSounding(music));
+    music.Stop();
+    EXPECT_FALSE(output.IsSounding(music));
+    EXPECT_EQ(output.ErrorCount(), 0);
+}
+
+// More one-shots than the pool holds reuse voices; a destroyed source's voice is deleted.
+TEST_F(OpenAlOutputTest, OneShotsShareAPoolAndRemovedSourcesLoseTheirVoice) {
+    engine::AudioSource& jump = MakeSource({"Audio/jump", 0.3f}, false);
+    for (int i = 0; i < 20; ++i) jump.PlayOneShot({"Audio/coin-drop", 0.4f});
+    jump.Play();
+    EXPECT_TRUE(output.IsSounding(jump));
+    // Only the address is used once the object is gone: the engine keeps it until later loads.
+    jump.Object().Destroy();
+    backend.RunFrame();
+    EXPECT_FALSE(output.IsSounding(jump));
+    EXPECT_EQ(output.ErrorCount(), 0);
+}
+
+}  // namespace
