@@ -3,6 +3,7 @@
 
 #include "backends/desktop/file_prefs.h"
 #include "backends/desktop/share_folder.h"
+#include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/scenes.h"
 
@@ -61,6 +62,20 @@ HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, st
     game.backend = std::make_unique<engine::HeadlessBackend>(headless);
     SetUpGame(game.backend->engine(), options, game.dataDir, headless.seed);
     return game;
+}
+
+bool StartFirstScene(engine::Engine& engine, const Options& options, std::string& error) {
+    const int first = options.level >= 0 ? options.level : 0;
+    if (!engine.HasScene(first)) {
+        error = "there is no scene " + std::to_string(first) + " in this build";
+        return false;
+    }
+    if (first > 0) {
+        engine.prefs().SetInt(Marvolt::Skelda::StoredKeys::LevelIndex, first);
+        engine.prefs().Save();
+    }
+    engine.LoadSceneAsync(first);
+    return true;
 }
 
 }  // namespace ivorela

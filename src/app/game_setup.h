@@ -29,6 +29,11 @@ bool ResolveDataDir(const Options& options, bool useDefaultDataDir, std::string&
 void SetUpGame(engine::Engine& engine, const Options& options, const std::string& dataDir,
                uint64_t seed);
 
+// Loads the home screen, or the level of --level N; a level is stored as the chosen one first,
+// as the home screen does when it opens one, so the run's name, best score and leaderboard are
+// that level's. False, with `error` set, when the build has no such scene.
+bool StartFirstScene(engine::Engine& engine, const Options& options, std::string& error);
+
 // Without --seed the seed is 0. With --data-dir (or `useDefaultDataDir`) the store, the services'
 // record and shares live in files there; otherwise in memory, so scripted runs never touch a
 // player's progress. Returns no backend, with `error` set, when the data directory cannot be made.

@@ -30,11 +30,8 @@ int RunScript(const ivorela::Options& options) {
     }
     engine::Engine& engine = game.backend->engine();
     // The game starts on the home screen, or straight in the level asked for.
-    const int first = options.level >= 0 ? options.level : 0;
-    if (engine.HasScene(first)) {
-        engine.LoadSceneAsync(first);
-    } else if (options.level >= 0) {
-        std::cerr << "ivorela: there is no scene " << options.level << " in this build\n";
+    if (!ivorela::StartFirstScene(engine, options, error)) {
+        std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
     ivorela::ScenarioRunner runner(*game.backend, std::cout, std::cerr);
@@ -57,7 +54,10 @@ int RunDemo(ivorela::Options options) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
-    game.backend->engine().LoadSceneAsync(options.level);
+    if (!ivorela::StartFirstScene(game.backend->engine(), options, error)) {
+        std::cerr << "ivorela: " << error << "\n";
+        return 2;
+    }
     ivorela::DemoOptions demo;
     demo.relive = options.relive;
     ivorela::DemoPlayer player(*game.backend, *options.seed, demo);

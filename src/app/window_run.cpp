@@ -28,13 +28,10 @@ uint64_t SessionSeed(const Options& options) {
 
 // The home screen, or straight into the level asked for; false when there is no such scene.
 bool LoadFirstScene(engine::Engine& engine, const Options& options) {
-    const int first = options.level >= 0 ? options.level : 0;
-    if (!engine.HasScene(first)) {
-        std::cerr << "ivorela: there is no scene " << first << " in this build\n";
-        return false;
-    }
-    engine.LoadSceneAsync(first);
-    return true;
+    std::string error;
+    if (StartFirstScene(engine, options, error)) return true;
+    std::cerr << "ivorela: " << error << "\n";
+    return false;
 }
 
 // The sound output, attached while it lives: the engine's sources report to it until they are
