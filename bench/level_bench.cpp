@@ -29,7 +29,6 @@ constexpr int kTiles = 10;
 constexpr int kLastStage = 5;
 constexpr uint64_t kMostFramesToStageFive = 40000;  // the perfect hand gets there near 14,500
 constexpr uint64_t kDemoFrames = 20000;
-constexpr float kTileReach = 2.5f;
 
 // The run's log lines cost time and memory; a benchmark has no use for them.
 class QuietLog : public engine::LogSink {
@@ -62,7 +61,7 @@ public:
         if (!gm || !gm->gameIsStarted || gm->isGameOver) return;
         if (gm->posZTarget != aimedFor_) {
             aimedFor_ = gm->posZTarget;
-            aimX_ = AimAt(*gm, aimedFor_);
+            aimX_ = ivorela::NextLandingTileX(backend_.engine());
         }
         engine::Engine& e = backend_.engine();
         const float stored =
@@ -76,19 +75,6 @@ public:
     }
 
 private:
-    float AimAt(const GameManager& gm, float landingZ) const {
-        float best = kTileReach;
-        float x = gm.playerParent->WorldPosition().x;
-        for (engine::SceneObject* tile : backend_.engine().FindObjectsWithTag("Plateform")) {
-            const engine::Vec3 p = tile->WorldPosition();
-            if (std::fabs(p.z - landingZ) < best) {
-                best = std::fabs(p.z - landingZ);
-                x = p.x;
-            }
-        }
-        return x;
-    }
-
     engine::HeadlessBackend& backend_;
     float pressX_ = 0.0f;
     float aimedFor_ = -1.0f;

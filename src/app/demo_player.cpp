@@ -23,6 +23,21 @@ constexpr float kTileReach = 2.5f;  // how far in z a tile may be from the landi
 
 }  // namespace
 
+float NextLandingTileX(engine::Engine& engine) {
+    const GameManager* gm = GameManager::gameManagerRef;
+    if (!gm) return 0.0f;
+    float best = kTileReach;
+    float x = gm->playerParent->WorldPosition().x;
+    for (engine::SceneObject* tile : engine.FindObjectsWithTag("Plateform")) {
+        const engine::Vec3 p = tile->WorldPosition();
+        if (std::fabs(p.z - gm->posZTarget) < best) {
+            best = std::fabs(p.z - gm->posZTarget);
+            x = p.x;
+        }
+    }
+    return x;
+}
+
 std::string DemoSummary::Line() const {
     std::ostringstream line;
     line << "level " << level << ": " << frames << " frames, score " << score << ", diamonds "
@@ -142,22 +157,6 @@ float DemoPlayer::PixelsPerUnit() const {
     return 100.0f / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
 }
 
-// The x of the tile nearest the landing, as the player sees the lane; where the ball is when
-// no tile is near.
-float DemoPlayer::AimAt(float landingZ) {
-    const GameManager& gm = *GameManager::gameManagerRef;
-    float best = kTileReach;
-    float x = gm.playerParent->WorldPosition().x;
-    for (engine::SceneObject* tile : backend_.engine().FindObjectsWithTag("Plateform")) {
-        const engine::Vec3 p = tile->WorldPosition();
-        if (std::fabs(p.z - landingZ) < best) {
-            best = std::fabs(p.z - landingZ);
-            x = p.x;
-        }
-    }
-    return x;
-}
-
 void DemoPlayer::Steer() {
     const GameManager* gm = GameManager::gameManagerRef;
     if (!gm || !gm->gameIsStarted || gm->isGameOver) return;
@@ -165,7 +164,7 @@ void DemoPlayer::Steer() {
         aimedFor_ = gm->posZTarget;
         // Most aims are close; now and then one is off by up to the player's widest miss.
         const float error = options_.aimError * (random_.Value() + random_.Value() - 1.0f);
-        aimX_ = AimAt(aimedFor_) + error;
+        aimX_ = NextLandingTileX(backend_.engine()) + error;
     }
     float offset = aimX_ * PixelsPerUnit();
     // A finger back exactly where it went down steers nowhere; a hair off it aims at the centre.

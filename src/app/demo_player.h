@@ -11,6 +11,10 @@
 
 namespace ivorela {
 
+// The x of the tile nearest the z where the ball comes down next, as a player sees the lane;
+// where the ball is when no tile is near (or no run is loaded: 0).
+float NextLandingTileX(engine::Engine& engine);
+
 struct DemoSummary {
     int level = 0;
     uint64_t frames = 0;
@@ -57,7 +61,6 @@ private:
     bool GiftScreen(DemoSummary& summary);
     bool ResultScreen(DemoSummary& summary);
     bool Tap(const std::string& control);
-    float AimAt(float landingZ);
     float PixelsPerUnit() const;
     void Observe(DemoSummary& summary);
 

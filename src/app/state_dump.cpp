@@ -9,11 +9,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-double Round4(float v) {
-    const double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
-    return r == 0.0 ? 0.0 : r;  // no "-0.0"
-}
-
 Json PrefsJson(const engine::PrefStore& prefs) {
     Json json = Json::object();
     for (const auto& [key, value] : prefs.Values()) {
@@ -75,14 +70,21 @@ const char* ScreenName(engine::ServiceScreen screen) {
 
 }  // namespace
 
-Json PositionJson(engine::Vec3 p) { return Json::array({Round4(p.x), Round4(p.y), Round4(p.z)}); }
+double RoundForDump(float v) {
+    const double r = std::round(static_cast<double>(v) * 10000.0) / 10000.0;
+    return r == 0.0 ? 0.0 : r;
+}
+
+Json PositionJson(engine::Vec3 p) {
+    return Json::array({RoundForDump(p.x), RoundForDump(p.y), RoundForDump(p.z)});
+}
 
 Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
     const engine::MobileServices& services = engine.services();
     Json json = Json::object();
     json["frame"] = engine.time().FrameCount();
     json["scene"] = engine.ActiveSceneIndex();
-    json["timeScale"] = Round4(engine.time().TimeScale());
+    json["timeScale"] = RoundForDump(engine.time().TimeScale());
     json["prefs"] = PrefsJson(engine.prefs());
     json["objects"] = ObjectsJson(engine);
     if (reporter_) reporter_(engine, json);

@@ -30,6 +30,9 @@ private:
     size_t reports_ = 0;
 };
 
+// A number rounded to 4 decimals (and never "-0.0"), so dumps stay readable.
+double RoundForDump(float v);
+
 // A world position as [x, y, z], each rounded to 4 decimals so dumps stay readable.
 nlohmann::ordered_json PositionJson(engine::Vec3 p);
 

@@ -49,15 +49,7 @@ protected:
     void Steer() {
         auto& gm = GM();
         if (!gm.gameIsStarted || gm.isGameOver) return;
-        float aim = gm.playerParent->WorldPosition().x;
-        float best = 2.5f;
-        for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
-            const engine::Vec3 p = tile->WorldPosition();
-            if (std::fabs(p.z - gm.posZTarget) < best) {
-                best = std::fabs(p.z - gm.posZTarget);
-                aim = p.x;
-            }
-        }
+        const float aim = ivorela::NextLandingTileX(E());
         const float stored = std::clamp(Prefs().GetFloat(SwipeSensibility, 0.5f), 0.0f, 1.0f);
         float offset = aim * 100.0f / (stored + 1.0f);
         if (offset == 0.0f) offset = 0.01f;  // exactly on the press point would not steer

@@ -23,7 +23,7 @@ using Marvolt::Skelda::Util;
 
 constexpr float kPressX = 360.0f;
 // Far enough right that the steering clamps the ball at 2.5, off most tiles.
-constexpr float kSteerAwayX = kPressX + 300.0f;
+using leveltest::kSteerAwayX;
 constexpr double kFrame = 1.0 / 60.0;
 
 class ReliveFixture : public leveltest::LevelTest {
@@ -34,19 +34,6 @@ protected:
         Prefs().SetInt("_KEY", keys);
         Load(level);
         backend.RunSeconds(1.0);
-    }
-
-    // The player presses and drags hard right until the ball leaves the lane, lifts the finger
-    // once it drops, and frames run until the fall has ended and its relive check has run.
-    // `score`, when given, is the run's score from the moment of the miss.
-    void FallToCheck(std::optional<int> score = std::nullopt) {
-        StartRun();
-        DragTo(kSteerAwayX);
-        ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
-        if (score) GM().point = *score;
-        Release();
-        const size_t ends = log.Count("Hide Banner ... ");
-        ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
     }
 
     bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }

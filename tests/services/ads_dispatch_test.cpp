@@ -17,8 +17,7 @@ namespace {
 
 using Marvolt::Skelda::Util;
 
-constexpr float kPressX = 360.0f;
-constexpr float kSteerAwayX = kPressX + 300.0f;
+using leveltest::kSteerAwayX;
 // A rewarded id with no handler: its completion only reloads and logs.
 constexpr int kUnroutedId = 9;
 // A scene with no dispatcher and no run.
@@ -35,18 +34,6 @@ protected:
 
     AdsManager& Ads() { return *AdsManager::Instance; }
     engine::MobileServices& Services() { return E().services(); }
-
-    // The ball leaves the lane with the finger held hard right; frames run until the fall has
-    // ended and its relive check has run. `score` replaces the run's score at the miss.
-    void FallToCheck(std::optional<int> score = std::nullopt) {
-        StartRun();
-        DragTo(kSteerAwayX);
-        ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
-        if (score) GM().point = *score;
-        Release();
-        const size_t ends = log.Count("Hide Banner ... ");
-        ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
-    }
 
     // A run of score 5 that ended on the countdown's decline, on its result screen.
     void ToResultScreen() {

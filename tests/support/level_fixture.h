@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/controls.h"
+#include "app/demo_player.h"
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -19,6 +20,9 @@
 #include "scenes/scenes.h"
 
 namespace leveltest {
+
+// Far enough right of the middle that the ball is steered off any tile.
+constexpr float kSteerAwayX = 360.0f + 300.0f;
 
 class LevelTest : public ::testing::Test {
 protected:
@@ -60,26 +64,11 @@ protected:
         return backend.RunUntil(done, seconds);
     }
 
-    // The x of the tile nearest where the ball comes down next; the ball's own x when none is.
-    float NextTileX() {
-        const auto& gm = GM();
-        float nearest = 2.5f;
-        float x = gm.playerParent->WorldPosition().x;
-        for (engine::SceneObject* tile : E().FindObjectsWithTag("Plateform")) {
-            const float dz = std::fabs(tile->WorldPosition().z - gm.posZTarget);
-            if (dz < nearest) {
-                nearest = dz;
-                x = tile->WorldPosition().x;
-            }
-        }
-        return x;
-    }
-
     // A steady hand, its finger down at `pressX`: drags so the ball comes down on the next tile.
     // A hair off the press point, since exactly on it the ball would not be steered at all.
     void Steer(float pressX = 360.0f) {
         const float stored = std::clamp(Prefs().GetFloat("swipeSensibility", 0.5f), 0.0f, 1.0f);
-        DragTo(pressX + NextTileX() * 100.0f / (stored + 1.0f) + 0.01f);
+        DragTo(pressX + ivorela::NextLandingTileX(E()) * 100.0f / (stored + 1.0f) + 0.01f);
     }
 
     // Steered frames until `done`; false when the ball fell or time ran out first.
@@ -91,6 +80,19 @@ protected:
             if (done()) return true;
         }
         return false;
+    }
+
+    // The player presses and drags hard right until the ball leaves the lane, lifts the finger
+    // once it drops, and frames run until the fall has ended and its relive check has run.
+    // `score`, when given, is the run's score from the moment of the miss.
+    void FallToCheck(std::optional<int> score = std::nullopt) {
+        StartRun();
+        DragTo(kSteerAwayX);
+        ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
+        if (score) GM().point = *score;
+        Release();
+        const size_t ends = log.Count("Hide Banner ... ");
+        ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
     }
 
     // A finger down on a control's centre in one frame and up in the next; a failure (and
