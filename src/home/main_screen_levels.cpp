@@ -89,13 +89,27 @@ void MainScreenManager::RefressLevelUi() {
     }
 }
 
+// Whether the level check redraws the cards at level n: open, not bought, under three plays.
+// It reads only level n's keys, which only level n's own steps change.
+bool MainScreenManager::AsksForRedraw(int n) const {
+    const engine::PrefStore& store = GetEngine().prefs();
+    return store.GetInt(StoredKeys::Unlock(n), 1) != 0 &&
+           store.GetInt(StoredKeys::LevelBuy(n), 0) != 1 &&
+           store.GetInt(StoredKeys::LevelPlayCounter(n), 0) < kPlaysBeforeLock;
+}
+
+// Every open level under three plays asks for a redraw of all the cards; a redraw only reads
+// the store, so the one at the last asking level leaves the cards as all of them would.
 void MainScreenManager::LevelCheck() {
     const engine::PrefStore& store = GetEngine().prefs();
+    int lastRedraw = 0;
+    for (int n = 1; n <= kLevels; ++n) {
+        if (AsksForRedraw(n)) lastRedraw = n;
+    }
     for (int n = 1; n <= kLevels; ++n) {
         if (store.GetInt(StoredKeys::Unlock(n), 1) != 0) {
-            const bool bought = store.GetInt(StoredKeys::LevelBuy(n), 0) == 1;
-            if (!bought && store.GetInt(StoredKeys::LevelPlayCounter(n), 0) < kPlaysBeforeLock) {
-                RefressLevelUi();
+            if (AsksForRedraw(n)) {
+                if (n == lastRedraw) RefressLevelUi();
             } else {
                 UnlockLevelChecker(n);
             }

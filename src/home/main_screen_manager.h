@@ -78,6 +78,7 @@ private:
     void BackKey();
     void Indicators();
     void LevelCheck();
+    bool AsksForRedraw(int n) const;
     void ShowChosenLevel();
     void LockLevel(int Level);
     static int GetPriceFromLevel(int levelIndex);
