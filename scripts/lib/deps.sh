@@ -21,6 +21,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libopenal-dev
     libgl1-mesa-dri
     fonts-dejavu-core
+    fonttools
     xvfb
     xauth
 )

@@ -1,8 +1,6 @@
 // Building the game's services from the options, on a headless backend or any engine.
 #include "app/game_setup.h"
 
-#include "backends/desktop/file_prefs.h"
-#include "backends/desktop/share_folder.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/scenes.h"
@@ -10,57 +8,38 @@
 namespace ivorela {
 namespace {
 
-engine::Settings SettingsFor(const Options& options, const std::string& dataDir) {
-    engine::Settings settings = engine::Settings::Load(dataDir);
+engine::Settings SettingsFor(const Options& options, const engine::Storage* storage) {
+    engine::Settings settings = storage ? storage->LoadSettings() : engine::Settings::Defaults();
     if (options.adSeconds) settings.testAdSeconds = *options.adSeconds;
     return settings;
 }
 
 }  // namespace
 
-bool ResolveDataDir(const Options& options, bool useDefaultDataDir, std::string& dataDir,
-                    std::string& error) {
-    dataDir.clear();
-    if (options.dataDir) {
-        dataDir = *options.dataDir;
-    } else if (useDefaultDataDir) {
-        dataDir = engine::DefaultDataDirectory();
-    }
-    if (!dataDir.empty() && !engine::EnsureDirectory(dataDir)) {
-        error = "cannot make the data directory " + dataDir;
-        return false;
-    }
-    return true;
-}
-
-void SetUpGame(engine::Engine& engine, const Options& options, const std::string& dataDir,
+void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* storage,
                uint64_t seed) {
     // Both generators from the one seed, so a seeded run repeats exactly.
     engine.random().Seed(seed);
     Marvolt::Skelda::Util::SeedRandom(seed);
     scenes::RegisterScenes(engine);
 
-    std::unique_ptr<engine::PrefBackend> record;
-    if (!dataDir.empty()) {
-        engine.prefs().Open(std::make_unique<engine::FilePrefBackend>(dataDir + "/prefs.json"));
-        record = std::make_unique<engine::FilePrefBackend>(dataDir + "/game_services.json");
-    }
-    auto services = std::make_unique<engine::MobileServices>(engine, SettingsFor(options, dataDir),
-                                                             std::move(record));
-    if (!dataDir.empty()) {
-        services->SetShareTarget(std::make_unique<engine::FolderShareTarget>(dataDir + "/shared"));
-    }
+    if (storage) engine.prefs().Open(storage->OpenStore());
+    auto services = std::make_unique<engine::MobileServices>(
+        engine, SettingsFor(options, storage), storage ? storage->OpenServicesRecord() : nullptr);
+    if (storage) services->SetShareTarget(storage->OpenShareTarget());
     if (options.ads) services->SetAdReadiness(*options.ads);
     engine.SetServices(std::move(services));
 }
 
 HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error) {
     HeadlessGame game;
-    if (!ResolveDataDir(options, useDefaultDataDir, game.dataDir, error)) return game;
+    std::unique_ptr<engine::Storage> storage =
+        OpenDataDirStorage(options, useDefaultDataDir, error);
+    if (!error.empty()) return game;
     engine::HeadlessOptions headless;
     headless.seed = options.seed.value_or(0);
     game.backend = std::make_unique<engine::HeadlessBackend>(headless);
-    SetUpGame(game.backend->engine(), options, game.dataDir, headless.seed);
+    SetUpGame(game.backend->engine(), options, storage.get(), headless.seed);
     return game;
 }
 

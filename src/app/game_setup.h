@@ -1,6 +1,6 @@
-// Setting up a game from the command line on any engine (headless or windowed): the scenes, the
-// seed, preference store, settings, local services (record file, share folder, advertisement
-// readiness and length).
+// Setting up a game from the command line on any engine (headless, a window or a page): the
+// scenes, the seed, the storage (store, services' record, shares, settings), the local
+// services' advertisement readiness and length.
 #pragma once
 
 #include <cstdint>
@@ -9,24 +9,25 @@
 
 #include "app/options.h"
 #include "backends/headless/headless.h"
+#include "platform/storage.h"
 
 namespace ivorela {
 
 struct HeadlessGame {
     std::unique_ptr<engine::HeadlessBackend> backend;
-    std::string dataDir;  // empty: the store and the services' record live in memory
 };
 
-// The data directory the options ask for: --data-dir, else the default one when
-// `useDefaultDataDir`, else empty (the store and the record live in memory). False, with `error`
-// set, when the directory cannot be made.
-bool ResolveDataDir(const Options& options, bool useDefaultDataDir, std::string& dataDir,
-                    std::string& error);
+// The storage that --data-dir asks for, else the default data folder when `useDefaultDataDir`,
+// else none (the store and the record live in memory). A build that keeps no files refuses
+// --data-dir. No storage and `error` set when the folder cannot be made or is refused.
+std::unique_ptr<engine::Storage> OpenDataDirStorage(const Options& options, bool useDefaultDataDir,
+                                                    std::string& error);
 
 // The game on `engine`: the engine's and the game's generators seeded from `seed`, the scenes
-// registered, the store, the services' record and shares in `dataDir` (in memory when empty),
-// the settings and the advertisement readiness from the options.
-void SetUpGame(engine::Engine& engine, const Options& options, const std::string& dataDir,
+// registered, the store, the services' record, shares and settings from `storage` (all in
+// memory when null; what it opens is the game's, so the storage itself may go afterwards), the
+// advertisement readiness and length from the options.
+void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* storage,
                uint64_t seed);
 
 // Loads the home screen, or the level of --level N; a level is stored as the chosen one first,
@@ -36,7 +37,7 @@ bool StartFirstScene(engine::Engine& engine, const Options& options, std::string
 
 // Without --seed the seed is 0. With --data-dir (or `useDefaultDataDir`) the store, the services'
 // record and shares live in files there; otherwise in memory, so scripted runs never touch a
-// player's progress. Returns no backend, with `error` set, when the data directory cannot be made.
+// player's progress. Returns no backend, with `error` set, when the data folder cannot be used.
 HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error);
 
 }  // namespace ivorela

@@ -7,18 +7,17 @@
 #include <string>
 
 #include "app/game_setup.h"
+#include "app/game_sound.h"
 #include "app/scenario_runner.h"
 #include "backends/desktop/desktop_loop.h"
+#include "backends/desktop/folder_resources.h"
 #include "backends/desktop/share_folder.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/glfw/glfw_window.h"
-#include "backends/openal/openal_output.h"
 
 namespace ivorela {
 namespace {
-
-constexpr const char* kFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 // A player's session differs each time unless a seed is asked for.
 uint64_t SessionSeed(const Options& options) {
@@ -34,37 +33,9 @@ bool LoadFirstScene(engine::Engine& engine, const Options& options) {
     return false;
 }
 
-// The sound output, attached while it lives: the engine's sources report to it until they are
-// gone, so it detaches itself before it is destroyed.
-class GameSound {
-public:
-    explicit GameSound(engine::Engine& engine) : engine_(engine) {
-        std::string error;
-        if (!output_.Open(error)) {
-            std::cerr << "ivorela: no sound (" << error << "); playing silent\n";
-            return;
-        }
-        engine.audio().SetOutput(&output_);
-        engine::Capabilities capabilities = engine.capabilities();
-        capabilities.audio = true;
-        engine.SetCapabilities(capabilities);
-    }
-    ~GameSound() {
-        if (output_.IsOpen()) engine_.audio().SetOutput(nullptr);
-    }
-    GameSound(const GameSound&) = delete;
-    GameSound& operator=(const GameSound&) = delete;
-
-    void Update() { output_.Update(engine_.audio()); }
-
-private:
-    engine::Engine& engine_;
-    engine::OpenAlOutput output_;
-};
-
 int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound) {
-    engine::GlesRenderer renderer(kFontPath);
-    renderer.SetSpriteFolder(engine::gles::SpriteFolderBesideExecutable());
+    const engine::FolderResources resources(engine::AssetsBesideExecutable());
+    engine::GlesRenderer renderer(resources);
     // The first poll reports the framebuffer's size, before the first frame is drawn.
     window.onResize = [&renderer](int width, int height) { renderer.SetViewport(width, height); };
     const int status =
@@ -79,6 +50,7 @@ struct Screenshots {
     ~Screenshots() {
         if (renderer) context.MakeCurrent();
     }
+    engine::FolderResources resources{engine::AssetsBesideExecutable()};
     engine::OffscreenGlContext context;
     std::unique_ptr<engine::GlesRenderer> renderer;
 };
@@ -94,8 +66,7 @@ bool EnsureRenderer(Screenshots& shots, const engine::Engine& engine, std::strin
         error = "no GL context to draw with (" + why + ")";
         return false;
     }
-    shots.renderer = std::make_unique<engine::GlesRenderer>(kFontPath);
-    shots.renderer->SetSpriteFolder(engine::gles::SpriteFolderBesideExecutable());
+    shots.renderer = std::make_unique<engine::GlesRenderer>(shots.resources);
     return true;
 }
 
@@ -128,16 +99,16 @@ bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
 }
 
 int RunWindowGame(const Options& options) {
-    std::string dataDir;
     std::string error;
-    if (!ResolveDataDir(options, true, dataDir, error)) {
+    const std::unique_ptr<engine::Storage> storage = OpenDataDirStorage(options, true, error);
+    if (!storage) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
     engine::Engine engine;
     engine.SetCapabilities(engine::DesktopCapabilities());
     GameSound sound(engine);
-    SetUpGame(engine, options, dataDir, SessionSeed(options));
+    SetUpGame(engine, options, storage.get(), SessionSeed(options));
     if (!LoadFirstScene(engine, options)) return 2;
 
     engine::GlfwWindow window;

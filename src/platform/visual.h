@@ -20,6 +20,10 @@ struct Picture {
     bool Empty() const { return width <= 0 || height <= 0; }
 };
 
+// The picture as the bytes of a PNG file; empty when it is empty or its pixels do not match
+// its size.
+std::vector<uint8_t> EncodePng(const Picture& picture);
+
 enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring };
 
 struct Material {

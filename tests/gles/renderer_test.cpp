@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
@@ -56,15 +57,15 @@ protected:
         if (!OffscreenContext::Get().Ready()) GTEST_SKIP() << OffscreenContext::Get().Why();
         backend_ = std::make_unique<engine::HeadlessBackend>(Options());
         engine().look().sky = kSky;
-        renderer_ = std::make_unique<engine::GlesRenderer>(FontPath());
+        assets_ = std::make_unique<engine::FolderResources>(AssetsRoot());
+        renderer_ = std::make_unique<engine::GlesRenderer>(*assets_);
         engine().SetRenderer(renderer_.get());
     }
     void TearDown() override {
         if (backend_) engine().SetRenderer(nullptr);
     }
-    virtual std::string FontPath() const {
-        return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-    }
+    // The build's assets: the cut font at fonts/ui.ttf.
+    virtual std::string AssetsRoot() const { return engine::AssetsBesideExecutable(); }
     static engine::HeadlessOptions Options() {
         engine::HeadlessOptions options;
         options.screen = {kWidth, kHeight, 1.0f};
@@ -89,6 +90,7 @@ protected:
     }
 
     std::unique_ptr<engine::HeadlessBackend> backend_;
+    std::unique_ptr<engine::FolderResources> assets_;
     std::unique_ptr<engine::GlesRenderer> renderer_;
 };
 
@@ -177,7 +179,7 @@ TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
 
 class MissingFontTest : public RendererTest {
 protected:
-    std::string FontPath() const override { return "/nonexistent/font.ttf"; }
+    std::string AssetsRoot() const override { return "/nonexistent"; }
 };
 
 TEST_F(MissingFontTest, LogsOnceAndDrawsNoText) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
@@ -48,9 +49,7 @@ protected:
         options.screen = {kWidth, kHeight, 1.0f};
         backend_ = std::make_unique<engine::HeadlessBackend>(options);
         backend_->engine().look().sky = kSky;
-        renderer_ = std::make_unique<engine::GlesRenderer>(
-            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-            engine::gles::SpriteFolderBesideExecutable());  // tests/../assets/sprites
+        renderer_ = std::make_unique<engine::GlesRenderer>(assets_);  // tests/../assets
         backend_->engine().SetRenderer(renderer_.get());
     }
     void TearDown() override {
@@ -82,6 +81,7 @@ protected:
     }
 
     std::unique_ptr<engine::HeadlessBackend> backend_;
+    const engine::FolderResources assets_{engine::AssetsBesideExecutable()};
     std::unique_ptr<engine::GlesRenderer> renderer_;
 };
 
@@ -155,9 +155,9 @@ TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {
     EXPECT_TRUE(NearOpaque(centre, kPlainGrey)) << Describe(centre);
 }
 
-TEST_F(SpriteTest, NoFolderDrawsThePlainLookSilently) {
+TEST_F(SpriteTest, NoPicturesDrawsThePlainLookSilently) {
     engine::LogCapture log;
-    renderer_->SetSpriteFolder("");
+    renderer_->SetPictures(nullptr);
     Image(CanvasWithBackdrop(), {0, 0}, {400, 400}, "UI/red-dot");
     const Picture p = Draw();
     EXPECT_TRUE(log.Lines().empty());

@@ -11,6 +11,7 @@
 
 #include "app/game_setup.h"
 #include "backends/desktop/desktop_loop.h"
+#include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/glfw/glfw_window.h"
 
@@ -60,6 +61,21 @@ TEST(WindowConversion, DefaultSizeShrinksInProportionToTheWorkArea) {
     }
 }
 
+TEST(WindowPacing, TheGamesTargetElseTheDisplaysRefresh) {
+    struct Case {
+        int target, refresh, expected;
+    };
+    const std::vector<Case> cases = {
+        {60, 144, 60},                // the game asks: kept whatever the display does
+        {20, 60, 20},  {-1, 75, 75},  // left to the platform: the display's refresh
+        {0, 60, 60},   {-1, 0, 60},   // a display that does not say
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(engine::PacedFrameRate(c.target, c.refresh), c.expected)
+            << c.target << " on " << c.refresh << " Hz";
+    }
+}
+
 // A real window over the real game; no display is a skip, never a failure.
 class WindowLoopTest : public ::testing::Test {
 protected:
@@ -75,7 +91,7 @@ protected:
             FAIL() << error;
         }
         engine_.SetCapabilities(engine::DesktopCapabilities());
-        ivorela::SetUpGame(engine_, ivorela::Options{}, "", 7);
+        ivorela::SetUpGame(engine_, ivorela::Options{}, nullptr, 7);
         engine_.LoadSceneAsync(0);
     }
 
@@ -97,7 +113,8 @@ protected:
 TEST_F(WindowLoopTest, StepsTheHomeSceneAndReportsTheFramebuffer) {
     std::vector<std::pair<int, int>> resizes;
     window_.onResize = [&](int w, int h) { resizes.emplace_back(w, h); };
-    for (int i = 0; i < 5; ++i) ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(engine::StepWindowFrame(engine_, window_, 1.0f / 60.0f));
 
     EXPECT_EQ(engine_.time().FrameCount(), 5u);
     EXPECT_EQ(engine_.ActiveSceneIndex(), 0);
@@ -116,12 +133,12 @@ TEST_F(WindowLoopTest, StepsTheHomeSceneAndReportsTheFramebuffer) {
 TEST_F(WindowLoopTest, AResizeReachesTheEngineAndTheRenderer) {
     std::vector<std::pair<int, int>> resizes;
     window_.onResize = [&](int w, int h) { resizes.emplace_back(w, h); };
-    ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    ASSERT_TRUE(engine::StepWindowFrame(engine_, window_, 1.0f / 60.0f));
     glfwSetWindowSize(window_.Handle(), 300, 500);
     // The display server answers in its own time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (engine_.screen().width != 300 && std::chrono::steady_clock::now() < deadline) {
-        ASSERT_TRUE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+        ASSERT_TRUE(engine::StepWindowFrame(engine_, window_, 1.0f / 60.0f));
     }
     const engine::Screen fb = window_.FramebufferScreen();
     EXPECT_EQ(engine_.screen().width, fb.width);
@@ -137,12 +154,13 @@ TEST_F(WindowLoopTest, QuitRequestedEndsTheLoopAfterThatFrame) {
     EXPECT_EQ(engine_.time().FrameCount(), 1u);
     EXPECT_EQ(engine_.GetRenderer(), nullptr);
     // Once quit, a step runs no frame.
-    EXPECT_FALSE(engine::StepOnce(engine_, window_, 1.0f / 60.0f));
+    EXPECT_FALSE(engine::StepWindowFrame(engine_, window_, 1.0f / 60.0f));
     EXPECT_EQ(engine_.time().FrameCount(), 1u);
 }
 
 TEST_F(WindowLoopTest, TheRendererDrawsTheHomeSceneAtTheWindowSize) {
-    engine::GlesRenderer renderer;
+    const engine::FolderResources assets(engine::AssetsBesideExecutable());
+    engine::GlesRenderer renderer(assets);
     window_.onResize = [&](int w, int h) { renderer.SetViewport(w, h); };
     QuitAfter(3);
     EXPECT_EQ(engine::RunWindowLoop(engine_, window_, &renderer), 0);
@@ -166,6 +184,19 @@ TEST_F(WindowLoopTest, PacesToTheTargetFrameRateOnRealTime) {
     EXPECT_GE(elapsed, 0.095);
     // The engine saw the real time: a nominal first frame, then the two paced ones.
     EXPECT_GE(engine_.time().RealTime(), 0.095);
+}
+
+// The home screen leaves the frame rate to the platform; on a virtual display, whose swap does
+// not wait, the loop still keeps to the refresh instead of spinning.
+TEST_F(WindowLoopTest, LeftToThePlatformKeepsToTheDisplaysRefresh) {
+    ASSERT_LE(engine_.time().TargetFrameRate(), 0);
+    QuitAfter(4);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(engine::RunWindowLoop(engine_, window_, nullptr), 0);
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(engine_.time().FrameCount(), 4u);
+    EXPECT_GE(elapsed, 3.0 / window_.RefreshRate() - 0.002);
 }
 
 }  // namespace

@@ -8,15 +8,11 @@ namespace {
 
 constexpr float kNominalFrame = 1.0f / 60.0f;
 
-bool ShouldStop(const Engine& engine, const GlfwWindow& window) {
-    return window.ShouldClose() || engine.QuitRequested();
-}
-
 // Sleeps out what is left of a frame that began at `start`.
-void Pace(std::chrono::steady_clock::time_point start, int targetFrameRate) {
-    if (targetFrameRate <= 0) return;
+void Pace(std::chrono::steady_clock::time_point start, int framesPerSecond) {
+    if (framesPerSecond <= 0) return;
     const auto frame = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(1.0 / targetFrameRate));
+        std::chrono::duration<double>(1.0 / framesPerSecond));
     std::this_thread::sleep_until(start + frame);
 }
 
@@ -30,27 +26,23 @@ float FrameTimer::Tick() {
     return dt;
 }
 
-bool StepOnce(Engine& engine, GlfwWindow& window, float realDeltaTime) {
-    if (ShouldStop(engine, window)) return false;
-    window.Poll(engine);
-    engine.Frame(realDeltaTime);
-    window.Present();
-    return !ShouldStop(engine, window);
+int PacedFrameRate(int targetFrameRate, int refreshRate) {
+    if (targetFrameRate > 0) return targetFrameRate;
+    return refreshRate > 0 ? refreshRate : 60;
 }
 
-int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer,
+int RunWindowLoop(Engine& engine, Window& window, Renderer* renderer,
                   const std::function<void()>& afterFrame) {
     engine.SetRenderer(renderer);
     FrameTimer timer;
+    const int refresh = window.RefreshRate();
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
-        if (!StepOnce(engine, window, timer.Tick())) break;
+        if (!StepWindowFrame(engine, window, timer.Tick())) break;
         if (afterFrame) afterFrame();
-        Pace(start, engine.time().TargetFrameRate());
+        Pace(start, PacedFrameRate(engine.time().TargetFrameRate(), refresh));
     }
-    // The renderer may not outlive the caller's scope; the engine must not keep it.
-    engine.SetRenderer(nullptr);
-    engine.prefs().Flush();
+    EndWindowLoop(engine);
     return 0;
 }
 

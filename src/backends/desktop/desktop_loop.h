@@ -1,12 +1,12 @@
-// The desktop frame loop: polls the window, runs one engine frame on the real frame time,
-// presents it, and paces to the engine's target frame rate.
+// The desktop frame driver: polls the window, runs one engine frame on the real frame time,
+// presents it, and paces the loop (platform/window.h: the frame driver's contract).
 #pragma once
 
 #include <chrono>
 #include <functional>
 
-#include "backends/glfw/glfw_window.h"
 #include "platform/engine.h"
+#include "platform/window.h"
 
 namespace engine {
 
@@ -21,16 +21,16 @@ private:
     bool started_ = false;
 };
 
-// One frame: poll the window, Engine::Frame(realDeltaTime), present. False when the loop
-// should stop: the window should close or the game asked to quit (then nothing more runs).
-bool StepOnce(Engine& engine, GlfwWindow& window, float realDeltaTime);
+// Frames a second the loop keeps: the game's target frame rate when it sets one, else the
+// display's refresh rate (where the swap waits for the display, its own wait is the pace and
+// the sleep is short; on a virtual display the sleep alone keeps the loop from spinning).
+int PacedFrameRate(int targetFrameRate, int refreshRate);
 
 // Frames until the window should close or Engine::QuitRequested(), with `renderer` (may be
-// null) attached so the engine draws in its frame; then flushes the store. Returns 0.
-// A positive time().TargetFrameRate() is kept by sleeping out the rest of each frame;
-// otherwise the window's vsync paces the loop. `afterFrame` (may be empty) runs after each frame
-// that does not end the loop, for backends that follow the engine's state (the sound).
-int RunWindowLoop(Engine& engine, GlfwWindow& window, Renderer* renderer,
+// null) attached so the engine draws in its frame; then EndWindowLoop. Returns 0.
+// `afterFrame` (may be empty) runs after each frame that does not end the loop, for backends
+// that follow the engine's state (the sound).
+int RunWindowLoop(Engine& engine, Window& window, Renderer* renderer,
                   const std::function<void()>& afterFrame = {});
 
 }  // namespace engine

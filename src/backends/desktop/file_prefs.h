@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "platform/prefs.h"
+#include "platform/prefs_document.h"
 
 namespace engine {
 
@@ -43,11 +44,6 @@ public:
     bool Rename(const std::string& from, const std::string& to) override;
     bool SyncDirectory(const std::string& directory) override;
 };
-
-// The store's document: its text and its parse, shared by every file-based backend.
-std::string EncodePrefs(const PrefSnapshot& snapshot);
-// Empty when the text is not a JSON object of integers, floats and texts.
-std::optional<PrefSnapshot> DecodePrefs(const std::string& text);
 
 // Where the game keeps its files: $XDG_DATA_HOME/ivorela when that is an absolute path, else
 // $HOME/.local/share/ivorela.

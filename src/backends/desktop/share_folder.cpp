@@ -7,10 +7,6 @@
 #include "backends/desktop/file_prefs.h"
 #include "platform/log.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-
 namespace engine {
 namespace {
 
@@ -49,9 +45,11 @@ bool WriteText(const std::string& path, const std::string& message, const std::s
 }  // namespace
 
 bool WritePng(const std::string& path, const Picture& picture) {
-    if (picture.Empty() || !SizeMatches(picture)) return false;
-    return stbi_write_png(path.c_str(), picture.width, picture.height, 4, picture.rgba.data(),
-                          picture.width * 4) != 0;
+    const std::vector<uint8_t> png = EncodePng(picture);
+    if (png.empty()) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    return static_cast<bool>(out.flush());
 }
 
 std::string FolderShareTarget::Share(const Picture& picture, const std::string& fileName,

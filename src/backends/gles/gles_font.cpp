@@ -1,9 +1,6 @@
 // Baking the font with stb_truetype and laying text out in pixels.
 #include "backends/gles/gles_font.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "platform/log.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
@@ -16,30 +13,20 @@
 #pragma GCC diagnostic pop
 
 namespace engine::gles {
-namespace {
 
-std::vector<unsigned char> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
-
-bool Font::Load(const std::string& path) {
+bool Font::Load(const std::vector<uint8_t>& file) {
     glyphs_.clear();
-    const std::vector<unsigned char> file = ReadFile(path);
     stbtt_fontinfo info;
     if (file.empty() ||
         !stbtt_InitFont(&info, file.data(), stbtt_GetFontOffsetForIndex(file.data(), 0))) {
-        Log("renderer: cannot read the font " + path + "; text is not drawn");
+        Log("renderer: the build has no readable UI font; text is not drawn");
         return false;
     }
     atlas_.assign(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
     stbtt_bakedchar baked[kCount];
     if (stbtt_BakeFontBitmap(file.data(), 0, static_cast<float>(kBakeSize), atlas_.data(),
                              kAtlasWidth, kAtlasHeight, kFirst, kCount, baked) <= 0) {
-        Log("renderer: the font " + path + " does not fit its atlas; text is not drawn");
+        Log("renderer: the UI font does not fit its atlas; text is not drawn");
         return false;
     }
     int ascent = 0, descent = 0, gap = 0;

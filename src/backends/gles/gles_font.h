@@ -1,4 +1,4 @@
-// The UI font: ASCII 32..126 baked once from a TrueType file into a one-channel atlas, and
+// The UI font: ASCII 32..126 baked once from TrueType bytes into a one-channel atlas, and
 // text laid out into glyph quads at any pixel size (the large bake is scaled down).
 #pragma once
 
@@ -19,9 +19,9 @@ struct GlyphQuad {
 
 class Font {
 public:
-    // False, with one log line, when the file cannot be read or baked; the font then lays out
-    // nothing.
-    bool Load(const std::string& path);
+    // False, with one log line, when the bytes are no font or cannot be baked; the font then
+    // lays out nothing.
+    bool Load(const std::vector<uint8_t>& file);
     bool Loaded() const { return !glyphs_.empty(); }
     const std::vector<uint8_t>& Atlas() const { return atlas_; }
     int AtlasWidth() const { return kAtlasWidth; }

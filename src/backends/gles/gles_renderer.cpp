@@ -148,10 +148,22 @@ Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 }  // namespace
 
-GlesRenderer::GlesRenderer(std::string fontPath, std::string spriteFolder)
-    : fontPath_(std::move(fontPath)), sprites_(std::move(spriteFolder)) {}
+GlesRenderer::GlesRenderer(const Resources& resources)
+    : resources_(&resources), sprites_(&resources) {}
 
-void GlesRenderer::SetSpriteFolder(std::string folder) { sprites_.SetFolder(std::move(folder)); }
+// The names die with the lost context; deleting them now would only raise GL errors.
+void GlesRenderer::ForgetGpuResources() {
+    sprites_.Forget();
+    meshes_ = {};
+    lit_ = {};
+    flatProgram_ = 0;
+    flatVao_ = flatVbo_ = fontTexture_ = 0;
+    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    targetWidth_ = targetHeight_ = 0;
+    initialised_ = false;
+    failed_ = false;
+    drawn_ = false;
+}
 
 GlesRenderer::~GlesRenderer() {
     if (!initialised_) return;
@@ -242,7 +254,7 @@ void GlesRenderer::CreateFlatBuffers() {
 
 // Without a font the texture is one blank texel, so the sampler is always complete.
 void GlesRenderer::CreateFontTexture() {
-    font_.Load(fontPath_);
+    font_.Load(resources_->FontData());
     glGenTextures(1, &fontTexture_);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

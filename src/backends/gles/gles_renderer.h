@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 
 #include "backends/gles/gles_batch.h"
 #include "backends/gles/gles_font.h"
@@ -11,6 +10,7 @@
 #include "backends/gles/gles_sprites.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
+#include "platform/resources.h"
 
 namespace engine {
 
@@ -23,14 +23,16 @@ namespace engine {
 //    framebuffer that was bound when it was called;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
-//  - a font that cannot be read is logged once and no text is drawn;
-//  - UI images and sprites with a resource path show `<sprite folder>/<path>.png`, tinted by
-//    their colour; with no folder ("") or no such file (logged once per path) they keep
-//    their plain look.
+//  - the font and the pictures come from the platform's resources (platform/resources.h), which
+//    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
+//  - UI images and sprites with a resource path show the resources' picture of that path,
+//    tinted by their colour; with no such picture (logged once per path) they keep their
+//    plain look;
+//  - ForgetGpuResources is for a context that was lost with everything in it: every GL name
+//    is dropped without a GL call, and all is made again by the next DrawFrame.
 class GlesRenderer : public Renderer {
 public:
-    explicit GlesRenderer(std::string fontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                          std::string spriteFolder = "");
+    explicit GlesRenderer(const Resources& resources);
     ~GlesRenderer() override;
     GlesRenderer(const GlesRenderer&) = delete;
     GlesRenderer& operator=(const GlesRenderer&) = delete;
@@ -40,8 +42,10 @@ public:
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
-    // Where the pictures are; pictures already loaded from another folder are dropped.
-    void SetSpriteFolder(std::string folder);
+    // Where the pictures come from (the constructor's resources until then); pictures already
+    // loaded from others are dropped. Null draws every picture plain, silently.
+    void SetPictures(const Resources* resources) { sprites_.SetResources(resources); }
+    void ForgetGpuResources();
     // Draw calls of the last frame, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
 
@@ -71,7 +75,7 @@ private:
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
     void Present(unsigned screenFramebuffer);
 
-    std::string fontPath_;
+    const Resources* resources_;
     gles::Font font_;
     gles::SpriteCache sprites_;
     bool initialised_ = false;

@@ -1,25 +1,11 @@
-// Reading the pictures with stb_image and uploading them as mipmapped, premultiplied textures.
+// Uploading the resources' pictures as mipmapped, premultiplied textures.
 #include "backends/gles/gles_sprites.h"
 
 #include <GLES3/gl3.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/log.h"
-
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO_WARNINGS
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wcast-qual"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#include <stb/stb_image.h>
-#pragma GCC diagnostic pop
 
 namespace engine::gles {
 namespace {
@@ -49,22 +35,15 @@ unsigned Upload(const uint8_t* rgba, int width, int height) {
 
 }  // namespace
 
-std::string SpriteFolderBesideExecutable() {
-    std::error_code error;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || exe.empty()) return "";
-    return (exe.parent_path().parent_path() / "assets" / "sprites").lexically_normal().string();
-}
-
-void SpriteCache::SetFolder(std::string folder) {
-    if (folder == folder_) return;
+void SpriteCache::SetResources(const Resources* resources) {
+    if (resources == resources_) return;
     Retire();
-    folder_ = std::move(folder);
+    resources_ = resources;
 }
 
 unsigned SpriteCache::Texture(std::string_view path) {
     DeleteRetired();
-    if (path.empty() || folder_.empty()) return 0;
+    if (path.empty() || !resources_) return 0;
     std::string key(path);
     if (auto found = textures_.find(key); found != textures_.end()) return found->second;
     const unsigned texture = Load(key);
@@ -73,23 +52,25 @@ unsigned SpriteCache::Texture(std::string_view path) {
 }
 
 unsigned SpriteCache::Load(const std::string& path) {
-    const std::string file = folder_ + "/" + path + ".png";
-    int width = 0, height = 0, channels = 0;
-    stbi_uc* rgba = stbi_load(file.c_str(), &width, &height, &channels, 4);
-    if (!rgba) {
-        Log("renderer: no picture for sprite \"" + path + "\" (" + file + ": " +
-            stbi_failure_reason() + "); drawing it plain");
+    Picture picture = resources_->LoadPicture(path);
+    if (picture.Empty() ||
+        picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4) {
+        Log("renderer: no picture for sprite \"" + path + "\" (" + resources_->Describe(path) +
+            "); drawing it plain");
         return 0;
     }
-    Premultiply(rgba, static_cast<size_t>(width) * static_cast<size_t>(height));
-    const unsigned texture = Upload(rgba, width, height);
-    stbi_image_free(rgba);
-    return texture;
+    Premultiply(picture.rgba.data(), picture.rgba.size() / 4);
+    return Upload(picture.rgba.data(), picture.width, picture.height);
 }
 
 void SpriteCache::Release() {
     Retire();
     DeleteRetired();
+}
+
+void SpriteCache::Forget() {
+    textures_.clear();
+    retired_.clear();
 }
 
 void SpriteCache::Retire() {

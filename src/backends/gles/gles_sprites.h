@@ -1,5 +1,5 @@
-// The renderer's pictures: PNG files named by resource path, loaded into GL textures the first
-// time they are drawn and kept until the folder changes.
+// The renderer's pictures: named by resource path, taken from the platform's resources and
+// loaded into GL textures the first time they are drawn, kept until the resources change.
 #pragma once
 
 #include <string>
@@ -8,24 +8,27 @@
 #include <utility>
 #include <vector>
 
+#include "platform/resources.h"
+
 namespace engine::gles {
 
 // Contract:
-//  - Texture(path) reads `<folder>/<path>.png` on its first request and returns its texture;
-//    0 for an empty path, an empty folder (no pictures at all) or a file that cannot be read;
-//  - a path with no picture is logged once and remembered, so it is not read again;
+//  - Texture(path) loads the resources' picture of `path` on its first request and returns its
+//    texture; 0 for an empty path, no resources (silently), or a path the resources have no
+//    picture for, which is logged once and remembered, so it is not read again;
 //  - textures hold colour premultiplied by alpha, so edges filter without dark fringes;
-//  - Texture and Release need a current GL context; SetFolder and the destructor need none
-//    (textures of an earlier folder are deleted by the next Texture or Release).
+//  - Texture and Release need a current GL context; SetResources, Forget and the destructor
+//    need none (textures of earlier resources are deleted by the next Texture or Release);
+//  - Forget drops every texture without deleting it, for a context that was lost with them.
 class SpriteCache {
 public:
-    explicit SpriteCache(std::string folder = "") : folder_(std::move(folder)) {}
+    explicit SpriteCache(const Resources* resources = nullptr) : resources_(resources) {}
 
-    void SetFolder(std::string folder);
-    const std::string& Folder() const { return folder_; }
+    void SetResources(const Resources* resources);
     unsigned Texture(std::string_view path);
-    // Deletes every texture, keeping the folder; pictures load again when next drawn.
+    // Deletes every texture, keeping the resources; pictures load again when next drawn.
     void Release();
+    void Forget();
 
 private:
     unsigned Load(const std::string& path);
@@ -33,13 +36,9 @@ private:
     void Retire();
     void DeleteRetired();
 
-    std::string folder_;
+    const Resources* resources_ = nullptr;
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
 };
-
-// The sprites the build makes for a game run from its build folder:
-// `<the running executable's folder>/../assets/sprites`; "" when the executable is unknown.
-std::string SpriteFolderBesideExecutable();
 
 }  // namespace engine::gles

@@ -146,6 +146,12 @@ void GlfwWindow::ReportSize(Engine& engine) {
     if (onResize) onResize(screen.width, screen.height);
 }
 
+int GlfwWindow::RefreshRate() const {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode && mode->refreshRate > 0 ? mode->refreshRate : 60;
+}
+
 GlfwWindow& GlfwWindow::From(GLFWwindow* window) {
     return *static_cast<GlfwWindow*>(glfwGetWindowUserPointer(window));
 }

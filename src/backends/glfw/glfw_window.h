@@ -1,7 +1,7 @@
 // The desktop window and input backend: one GLFW window with an OpenGL ES 3.0 context, whose
 // mouse, keys, focus and size it hands to the engine.
 //
-// Contract it fills (see backends/headless/headless.h for the list every backend fills):
+// Contract it fills (platform/window.h):
 //   window and input  - the left mouse button and the cursor are the primary pointer: a press,
 //                       moves while the button is down (a touch screen has no hover) and a
 //                       release, in framebuffer pixels with the origin at the bottom-left;
@@ -10,17 +10,18 @@
 //                       regaining focus is SetFocus(true); the framebuffer size is reported with
 //                       Engine::SetScreen on the first Poll and whenever it changes;
 //   capabilities      - DesktopCapabilities(): not mobile, a display, no sound yet, shares files;
+//   refresh           - the primary monitor's refresh rate (60 when unknown);
 //   frame loop        - none here: backends/desktop/desktop_loop.h drives Poll and Present;
 //   renderer          - the context is current on the thread that called Open; onResize tells
 //                       the renderer the framebuffer size (first Poll, then on every change).
 // One GlfwWindow at a time: it initialises GLFW in Open and terminates it when destroyed.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/window.h"
 
 struct GLFWwindow;
 
@@ -45,10 +46,10 @@ Vec2 WindowToScreen(double x, double y, int windowW, int windowH, int fbW, int f
 // What a desktop window can do.
 Capabilities DesktopCapabilities();
 
-class GlfwWindow {
+class GlfwWindow : public Window {
 public:
     GlfwWindow() = default;
-    ~GlfwWindow();
+    ~GlfwWindow() override;
     GlfwWindow(const GlfwWindow&) = delete;
     GlfwWindow& operator=(const GlfwWindow&) = delete;
 
@@ -59,17 +60,16 @@ public:
     bool IsOpen() const { return window_ != nullptr; }
 
     // Processes pending window events and hands them to `engine` (see the contract above).
-    void Poll(Engine& engine);
+    void Poll(Engine& engine) override;
     // The user asked to close the window (or it never opened).
-    bool ShouldClose() const;
+    bool ShouldClose() const override;
     // Shows the frame drawn since the last Present.
-    void Present();
-    Screen FramebufferScreen() const;
+    void Present() override;
+    Screen FramebufferScreen() const override;
+    int RefreshRate() const override;
+    Capabilities GetCapabilities() const override { return DesktopCapabilities(); }
     // The GLFW window itself, for what this class does not cover (null until opened).
     GLFWwindow* Handle() const { return window_; }
-
-    // The framebuffer's new size in pixels.
-    std::function<void(int, int)> onResize;
 
 private:
     static GlfwWindow& From(GLFWwindow* window);

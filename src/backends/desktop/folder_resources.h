@@ -1,0 +1,36 @@
+// The desktop resources backend: the build's assets folder, with the UI font at
+// fonts/ui.ttf and every picture as sprites/<resource path>.png.
+//
+// Contract it fills (see platform/resources.h): FontData reads the font file; LoadPicture
+// decodes the PNG of a resource path (straight alpha, rows from the top); a missing or
+// unreadable file gives nothing, and Describe names the file for the caller's log line.
+#pragma once
+
+#include <string>
+
+#include "platform/resources.h"
+
+namespace engine {
+
+class FolderResources : public Resources {
+public:
+    // `root` holds fonts/ and sprites/; an empty root holds nothing.
+    explicit FolderResources(std::string root) : root_(std::move(root)) {}
+
+    std::vector<uint8_t> FontData() const override;
+    Picture LoadPicture(std::string_view path) const override;
+    std::string Describe(std::string_view path) const override;
+
+    const std::string& Root() const { return root_; }
+
+private:
+    std::string PictureFile(std::string_view path) const;
+
+    std::string root_;
+};
+
+// The assets a game run from its build or install folder ships with:
+// `<the running executable's folder>/../assets`; "" when the executable is unknown.
+std::string AssetsBesideExecutable();
+
+}  // namespace engine

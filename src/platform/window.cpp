@@ -1,0 +1,26 @@
+// The step of one windowed frame and the end of a windowed loop.
+#include "platform/window.h"
+
+namespace engine {
+namespace {
+
+bool ShouldStop(const Engine& engine, const Window& window) {
+    return window.ShouldClose() || engine.QuitRequested();
+}
+
+}  // namespace
+
+bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
+    if (ShouldStop(engine, window)) return false;
+    window.Poll(engine);
+    engine.Frame(realDeltaTime);
+    window.Present();
+    return !ShouldStop(engine, window);
+}
+
+void EndWindowLoop(Engine& engine) {
+    engine.SetRenderer(nullptr);
+    engine.prefs().Flush();
+}
+
+}  // namespace engine
