@@ -152,7 +152,7 @@ async function handle(realRoot, req, res) {
     const ext = path.extname(real).toLowerCase();
     const compressible = !UNCOMPRESSED.has(ext);
     const encoding = compressible ? chooseEncoding(req.headers['accept-encoding']) : null;
-    const base = `${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}`;
+    const base = `${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}`;
     const etag = `"${base}${encoding ? `-${encoding}` : ''}"`;
     const headers = {
         'Content-Type': TYPES[ext] ?? DEFAULT_TYPE,
