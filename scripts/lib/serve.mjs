@@ -1,0 +1,258 @@
+// Ivorela's static file server for the web build, on Node's standard library only: used by
+// `scripts/play --web` and the browser tests; run it as a script or import serve().
+import fs from 'node:fs';
+import fsp from 'node:fs/promises';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { parseArgs, promisify } from 'node:util';
+import zlib from 'node:zlib';
+
+const gzip = promisify(zlib.gzip);
+const brotli = promisify(zlib.brotliCompress);
+
+const TYPES = {
+    '.html': 'text/html; charset=utf-8',
+    '.js': 'text/javascript',
+    '.mjs': 'text/javascript',
+    '.wasm': 'application/wasm',
+    '.data': 'application/octet-stream',
+    '.webmanifest': 'application/manifest+json',
+    '.json': 'application/json',
+    '.png': 'image/png',
+    '.svg': 'image/svg+xml',
+    '.css': 'text/css',
+    '.txt': 'text/plain',
+};
+const DEFAULT_TYPE = 'application/octet-stream';
+// PNG is compressed already: another pass costs time and gains nothing.
+const UNCOMPRESSED = new Set(['.png']);
+
+// Compressed bodies by file path, each for one modification time and size. Values are promises
+// so that requests arriving during a compression share it.
+const compressedCache = new Map();
+
+function compressed(file, stat, encoding) {
+    const key = `${file}\0${encoding}`;
+    const cached = compressedCache.get(key);
+    if (cached && cached.mtimeMs === stat.mtimeMs && cached.size === stat.size) return cached.body;
+    const body = fsp.readFile(file).then((raw) =>
+        encoding === 'br'
+            // A middle quality: the top one takes seconds on a large wasm for a few per cent.
+            ? brotli(raw, { params: { [zlib.constants.BROTLI_PARAM_QUALITY]: 5 } })
+            : gzip(raw));
+    compressedCache.set(key, { mtimeMs: stat.mtimeMs, size: stat.size, body });
+    body.catch(() => compressedCache.delete(key));
+    return body;
+}
+
+// The best encoding the request accepts: br, then gzip, else identity (null).
+function chooseEncoding(header) {
+    const q = new Map();
+    for (const part of String(header ?? '').split(',')) {
+        const [name, ...params] = part.trim().toLowerCase().split(';');
+        if (!name) continue;
+        const qParam = params.map((p) => p.trim()).find((p) => p.startsWith('q='));
+        q.set(name, qParam ? Number(qParam.slice(2)) || 0 : 1);
+    }
+    const accepted = (name) => (q.has(name) ? q.get(name) : q.get('*') ?? 0) > 0;
+    if (accepted('br')) return 'br';
+    if (accepted('gzip')) return 'gzip';
+    return null;
+}
+
+function etagMatches(header, etag) {
+    if (!header) return false;
+    const bare = (tag) => tag.trim().replace(/^W\//, '');
+    return header.split(',').some((tag) => tag.trim() === '*' || bare(tag) === bare(etag));
+}
+
+// The request path's segments, decoded, or null when it is malformed or could name something
+// outside the served files: encoded slashes or backslashes, NUL, `..`, and any dot-file.
+function pathSegments(rawPath) {
+    if (!rawPath.startsWith('/')) return null;
+    const segments = [];
+    for (const raw of rawPath.split('/')) {
+        if (raw === '') continue;
+        let segment;
+        try {
+            segment = decodeURIComponent(raw);
+        } catch {
+            return null;
+        }
+        if (/[/\\\0]/.test(segment) || segment.startsWith('.')) return null;
+        segments.push(segment);
+    }
+    return segments;
+}
+
+function isInside(realRoot, real) {
+    if (real === realRoot) return true;
+    const relative = path.relative(realRoot, real);
+    return relative !== '' && !relative.startsWith('..') && !path.isAbsolute(relative)
+        && !relative.split(path.sep).some((s) => s.startsWith('.'));
+}
+
+// The real path of a regular file or folder inside the root, or null.
+async function resolveInside(realRoot, candidate) {
+    let real;
+    try {
+        real = await fsp.realpath(candidate);
+    } catch {
+        return null;
+    }
+    if (!isInside(realRoot, real)) return null;
+    const stat = await fsp.stat(real).catch(() => null);
+    return stat && (stat.isFile() || stat.isDirectory()) ? { real, stat } : null;
+}
+
+function sendText(res, status, text, headers = {}) {
+    const body = Buffer.from(`${text}\n`);
+    res.writeHead(status, {
+        'Content-Type': 'text/plain; charset=utf-8',
+        'Content-Length': body.length,
+        'X-Content-Type-Options': 'nosniff',
+        ...headers,
+    });
+    res.end(res.req.method === 'HEAD' ? undefined : body);
+}
+
+async function handle(realRoot, req, res) {
+    if (req.method !== 'GET' && req.method !== 'HEAD') {
+        sendText(res, 405, 'Method not allowed', { Allow: 'GET, HEAD' });
+        return;
+    }
+    const url = req.url ?? '';
+    const queryAt = url.search(/[?#]/);
+    const rawPath = queryAt < 0 ? url : url.slice(0, queryAt);
+    const segments = pathSegments(rawPath);
+    if (segments === null) {
+        sendText(res, 404, 'Not found');
+        return;
+    }
+    let found = await resolveInside(realRoot, path.join(realRoot, ...segments));
+    if (found?.stat.isDirectory()) {
+        if (!rawPath.endsWith('/')) {
+            // Relative links in the folder's page need the slash; built from the decoded
+            // segments so that `//host` cannot turn into a redirect elsewhere.
+            const location = `/${segments.map(encodeURIComponent).join('/')}/`;
+            sendText(res, 301, 'Moved permanently', {
+                Location: location + (queryAt < 0 ? '' : url.slice(queryAt)),
+            });
+            return;
+        }
+        found = await resolveInside(realRoot, path.join(found.real, 'index.html'));
+    }
+    if (!found?.stat.isFile()) {
+        sendText(res, 404, 'Not found');
+        return;
+    }
+
+    const { real, stat } = found;
+    const ext = path.extname(real).toLowerCase();
+    const compressible = !UNCOMPRESSED.has(ext);
+    const encoding = compressible ? chooseEncoding(req.headers['accept-encoding']) : null;
+    const base = `${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}`;
+    const etag = `"${base}${encoding ? `-${encoding}` : ''}"`;
+    const headers = {
+        'Content-Type': TYPES[ext] ?? DEFAULT_TYPE,
+        'X-Content-Type-Options': 'nosniff',
+        // Always revalidate, so a new build's page and service worker are seen at once.
+        'Cache-Control': 'no-cache',
+        ETag: etag,
+    };
+    if (compressible) headers.Vary = 'Accept-Encoding';
+
+    if (etagMatches(req.headers['if-none-match'], etag)) {
+        res.writeHead(304, headers);
+        res.end();
+        return;
+    }
+    if (encoding) {
+        const body = await compressed(real, stat, encoding);
+        res.writeHead(200, { ...headers, 'Content-Encoding': encoding, 'Content-Length': body.length });
+        res.end(req.method === 'HEAD' ? undefined : body);
+        return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Length': stat.size });
+    if (req.method === 'HEAD') {
+        res.end();
+        return;
+    }
+    const stream = fs.createReadStream(real);
+    stream.on('error', () => res.destroy());
+    stream.pipe(res);
+}
+
+function urlOf(address) {
+    const host = address.family === 'IPv6' ? `[${address.address}]` : address.address;
+    return `http://${host}:${address.port}/`;
+}
+
+// Starts serving `root`; resolves once listening, with the real URL and a close() that ends
+// open connections too.
+export async function serve({ root, port = 8080, host = '127.0.0.1' }) {
+    if (!root) throw new Error('serve: a root folder is required');
+    const realRoot = await fsp.realpath(root);
+    if (!(await fsp.stat(realRoot)).isDirectory()) throw new Error(`serve: not a folder: ${root}`);
+
+    const server = http.createServer((req, res) => {
+        handle(realRoot, req, res).catch((error) => {
+            if (res.headersSent) {
+                res.destroy();
+                return;
+            }
+            console.error(`serve: ${req.url}: ${error.message}`);
+            sendText(res, 500, 'Internal server error');
+        });
+    });
+    await new Promise((resolve, reject) => {
+        server.once('error', reject);
+        server.listen(port, host, () => {
+            server.off('error', reject);
+            resolve();
+        });
+    });
+    const close = () => new Promise((resolve) => {
+        server.close(() => resolve());
+        server.closeAllConnections();
+    });
+    return { server, url: urlOf(server.address()), close };
+}
+
+async function main() {
+    let options;
+    try {
+        ({ values: options } = parseArgs({
+            options: {
+                root: { type: 'string' },
+                port: { type: 'string', default: '8080' },
+                host: { type: 'string', default: '127.0.0.1' },
+            },
+        }));
+    } catch (error) {
+        console.error(`serve: ${error.message}`);
+        process.exit(2);
+    }
+    const port = Number(options.port);
+    if (!options.root || !Number.isInteger(port) || port < 0 || port > 65535) {
+        console.error('usage: serve.mjs --root DIR [--port N (default 8080, 0 for any free)]'
+            + ' [--host ADDR (default 127.0.0.1)]');
+        process.exit(2);
+    }
+    let served;
+    try {
+        served = await serve({ root: options.root, port, host: options.host });
+    } catch (error) {
+        console.error(`serve: ${error.message}`);
+        process.exit(1);
+    }
+    console.log(`Ivorela is served at ${served.url}`);
+    const stop = () => served.close().then(() => process.exit(0));
+    process.once('SIGTERM', stop);
+    process.once('SIGINT', stop);
+}
+
+if (process.argv[1] && fs.realpathSync(process.argv[1]) === fileURLToPath(import.meta.url)) {
+    await main();
+}
