@@ -3,6 +3,7 @@
 
 #include "backends/desktop/file_prefs.h"
 #include "backends/desktop/share_folder.h"
+#include "platform/local_services.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/scenes.h"
@@ -47,10 +48,11 @@ void SetUpGame(engine::Engine& engine, const Options& options, const std::string
     }
     auto services = std::make_unique<engine::MobileServices>(engine, SettingsFor(options, dataDir),
                                                              std::move(record));
+    engine::LocalServices& local = *services->Local();
     if (!dataDir.empty()) {
-        services->SetShareTarget(std::make_unique<engine::FolderShareTarget>(dataDir + "/shared"));
+        local.SetShareTarget(std::make_unique<engine::FolderShareTarget>(dataDir + "/shared"));
     }
-    if (options.ads) services->SetAdReadiness(*options.ads);
+    if (options.ads) local.SetAdReadiness(*options.ads);
     engine.SetServices(std::move(services));
 }
 
