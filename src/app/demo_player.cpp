@@ -9,6 +9,7 @@
 #include "app/controls.h"
 #include "gifts/giftmanager_for_level.h"
 #include "platform/engine.h"
+#include "platform/local_services.h"
 #include "platform/log.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
@@ -99,7 +100,8 @@ void DemoPlayer::Screens(DemoSummary& summary) {
         phase_ = Phase::Lifted;
         return;
     }
-    if (phase_ != Phase::Lifted || backend_.engine().services().CurrentAd()) return;
+    const engine::LocalServices* services = backend_.engine().services().Local();
+    if (phase_ != Phase::Lifted || (services && services->CurrentAd())) return;
     if (!gm->isGameOver) {  // relived: steer again
         ++summary.relives;
         StartSteering();

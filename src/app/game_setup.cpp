@@ -1,6 +1,7 @@
 // Building the game's services from the options, on a headless backend or any engine.
 #include "app/game_setup.h"
 
+#include "platform/local_services.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/scenes.h"
@@ -26,8 +27,9 @@ void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* 
     if (storage) engine.prefs().Open(storage->OpenStore());
     auto services = std::make_unique<engine::MobileServices>(
         engine, SettingsFor(options, storage), storage ? storage->OpenServicesRecord() : nullptr);
-    if (storage) services->SetShareTarget(storage->OpenShareTarget());
-    if (options.ads) services->SetAdReadiness(*options.ads);
+    engine::LocalServices& local = *services->Local();
+    if (storage) local.SetShareTarget(storage->OpenShareTarget());
+    if (options.ads) local.SetAdReadiness(*options.ads);
     engine.SetServices(std::move(services));
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/mobile_services.h"
+#include "platform/local_services.h"
 
 namespace ivorela {
 

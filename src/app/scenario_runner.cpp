@@ -7,6 +7,7 @@
 
 #include "app/controls.h"
 #include "platform/datetime.h"
+#include "platform/local_services.h"
 #include "platform/ui.h"
 
 namespace ivorela {
@@ -93,10 +94,7 @@ bool ScenarioRunner::Execute(const ScriptCommand& c) {
             backend_.Back();
             return true;
         case ScriptOp::Alert:
-            if (!engine_.services().AnswerAlert(static_cast<int>(c.integer))) {
-                return Fail(c, "alert: no alert is open");
-            }
-            return true;
+            return LocalControl(c);
         case ScriptOp::Focus:
             engine_.SetFocus(c.flag);
             return true;
@@ -108,7 +106,6 @@ bool ScenarioRunner::Execute(const ScriptCommand& c) {
 }
 
 bool ScenarioRunner::Services(const ScriptCommand& c) {
-    engine::MobileServices& services = engine_.services();
     switch (c.op) {
         case ScriptOp::ClockSet:
             engine::Clock::Set(*engine::DateTime::Parse(c.text));
@@ -117,16 +114,10 @@ bool ScenarioRunner::Services(const ScriptCommand& c) {
             engine::Clock::Advance(engine::TimeSpan::FromSeconds(c.integer));
             return true;
         case ScriptOp::AdsReady:
-            services.SetAdReadiness(*engine::AdReadiness::Parse(c.text));
-            return true;
         case ScriptOp::AdsComplete:
         case ScriptOp::AdsSkip:
-            if (!services.CurrentAd()) return Fail(c, "ads: no advertisement is on screen");
-            c.op == ScriptOp::AdsComplete ? services.CompleteAd() : services.SkipAd();
-            return true;
         case ScriptOp::SignIn:
-            services.SetSignInSucceeds(c.flag);
-            return true;
+            return LocalControl(c);
         case ScriptOp::Load:
             if (!engine_.HasScene(static_cast<int>(c.integer))) {
                 return Fail(c, "load: there is no scene " + std::to_string(c.integer));
@@ -137,6 +128,32 @@ bool ScenarioRunner::Services(const ScriptCommand& c) {
             return Screenshot(c);
         case ScriptOp::Dump:
             out_ << dumper_.DumpLine(engine_, log_) << "\n";
+            return true;
+        default:
+            return Fail(c, "internal: command not handled");
+    }
+}
+
+// What the player does on the local services' screens; another provider has none to drive.
+bool ScenarioRunner::LocalControl(const ScriptCommand& c) {
+    engine::LocalServices* services = engine_.services().Local();
+    if (!services) return Fail(c, "services: the local services are not in use");
+    switch (c.op) {
+        case ScriptOp::Alert:
+            if (!services->AnswerAlert(static_cast<int>(c.integer))) {
+                return Fail(c, "alert: no alert is open");
+            }
+            return true;
+        case ScriptOp::AdsReady:
+            services->SetAdReadiness(*engine::AdReadiness::Parse(c.text));
+            return true;
+        case ScriptOp::AdsComplete:
+        case ScriptOp::AdsSkip:
+            if (!services->CurrentAd()) return Fail(c, "ads: no advertisement is on screen");
+            c.op == ScriptOp::AdsComplete ? services->CompleteAd() : services->SkipAd();
+            return true;
+        case ScriptOp::SignIn:
+            services->SetSignInSucceeds(c.flag);
             return true;
         default:
             return Fail(c, "internal: command not handled");

@@ -46,6 +46,7 @@ private:
     bool Tap(const ScriptCommand& c);
     bool SetPref(const ScriptCommand& c);
     bool Services(const ScriptCommand& c);
+    bool LocalControl(const ScriptCommand& c);
     bool Screenshot(const ScriptCommand& c);
     engine::Vec2 ToScreen(engine::Vec2 reference) const;
 

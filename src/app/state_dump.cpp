@@ -4,6 +4,8 @@
 #include <cmath>
 #include <map>
 
+#include "platform/local_services.h"
+
 namespace ivorela {
 namespace {
 
@@ -80,7 +82,6 @@ Json PositionJson(engine::Vec3 p) {
 }
 
 Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
-    const engine::MobileServices& services = engine.services();
     Json json = Json::object();
     json["frame"] = engine.time().FrameCount();
     json["scene"] = engine.ActiveSceneIndex();
@@ -88,7 +89,15 @@ Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
     json["prefs"] = PrefsJson(engine.prefs());
     json["objects"] = ObjectsJson(engine);
     if (reporter_) reporter_(engine, json);
+    if (const engine::LocalServices* services = engine.services().Local()) {
+        AddServices(*services, json);
+    }
+    json["log"] = log.TakeLines();
+    return json;
+}
 
+// What the local services showed and recorded; another provider keeps its own.
+void StateDumper::AddServices(const engine::LocalServices& services, Json& json) {
     Json toasts = Json::array();
     for (; toasts_ < services.Toasts().size(); ++toasts_)
         toasts.push_back(services.Toasts()[toasts_].text);
@@ -118,8 +127,6 @@ Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
     }
     json["achievements"] = achievements;
     json["scores"] = scores;
-    json["log"] = log.TakeLines();
-    return json;
 }
 
 std::string StateDumper::DumpLine(engine::Engine& engine, engine::LogCapture& log) {

@@ -24,6 +24,8 @@ public:
     std::string DumpLine(engine::Engine& engine, engine::LogCapture& log);
 
 private:
+    void AddServices(const engine::LocalServices& services, nlohmann::ordered_json& json);
+
     StateReporter reporter_;
     size_t toasts_ = 0;
     size_t ads_ = 0;

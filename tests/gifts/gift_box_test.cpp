@@ -8,6 +8,7 @@
 
 #include "gifts/giftmanager_for_level.h"
 #include "level_fixture.h"
+#include "platform/local_services.h"
 #include "platform/ui.h"
 #include "progress/util.h"
 #include "scenes/gift_screen.h"
@@ -80,9 +81,9 @@ protected:
     // extra reward on its own object.
     void WatchExtraAd() {
         Tap("ExtraAdBtn");
-        ASSERT_NE(E().services().CurrentAd(), nullptr) << "no advertisement came up";
+        ASSERT_NE(E().services().Local()->CurrentAd(), nullptr) << "no advertisement came up";
         EXPECT_EQ(AdsManager::Instance->Ad_id, 6);
-        E().services().CompleteAd();
+        E().services().Local()->CompleteAd();
         backend.RunFrame();
     }
 

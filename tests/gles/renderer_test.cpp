@@ -11,6 +11,7 @@
 #include "backends/headless/headless.h"
 #include "pixels.h"
 #include "platform/camera.h"
+#include "platform/local_services.h"
 #include "platform/log.h"
 
 using engine::Color;
@@ -169,7 +170,8 @@ TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
     // spot near the strip's left end.
     const int x = static_cast<int>(0.12f * kWidth) + 2;
     const int y = kHeight - 1 - static_cast<int>(0.43f * kHeight);
-    ASSERT_EQ(engine().services().AlertButtonAt({static_cast<float>(x), 0.43f * kHeight}), 0);
+    ASSERT_EQ(engine().services().Local()->AlertButtonAt({static_cast<float>(x), 0.43f * kHeight}),
+              0);
     EXPECT_TRUE(Near(At(p, x, y), {0.25f, 0.45f, 0.85f, 1}, 4));
     // Outside the box the scene shows dimmed.
     const Pixel dimmed = At(p, 2, 2);

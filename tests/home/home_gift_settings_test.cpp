@@ -11,6 +11,7 @@
 #include "home/main_screen_manager.h"
 #include "platform/datetime.h"
 #include "platform/engine.h"
+#include "platform/local_services.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/stored_keys.h"
@@ -101,8 +102,8 @@ protected:
     // The extra button's advertisement, watched to the end.
     void WatchExtraAd() {
         Tap("ExtraAdBtn");
-        ASSERT_NE(E().services().CurrentAd(), nullptr) << "no advertisement came up";
-        E().services().CompleteAd();
+        ASSERT_NE(E().services().Local()->CurrentAd(), nullptr) << "no advertisement came up";
+        E().services().Local()->CompleteAd();
         backend.RunFrame();
         ASSERT_TRUE(RunUntil([&] { return Active("OpenBtn"); }, 4.0)) << "no extra count-up";
     }
@@ -235,9 +236,9 @@ TEST_F(HomeGiftTest, NoGiftViewEarnsAKindOneGiftThroughAnAdvertisement) {
     EXPECT_TRUE(Active("NoGiftPanel"));
     EXPECT_TRUE(Active("CloseBtn"));
     Tap("GiftAdBtn");
-    ASSERT_NE(E().services().CurrentAd(), nullptr);
+    ASSERT_NE(E().services().Local()->CurrentAd(), nullptr);
     EXPECT_EQ(AdsManager::Instance->Ad_id, 2);
-    E().services().CompleteAd();
+    E().services().Local()->CompleteAd();
     backend.RunFrame();
     EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
     EXPECT_EQ(Util::GetGiftType(), 1);
@@ -373,7 +374,7 @@ TEST_F(SettingsTest, MusicOffKeepsTheIconItHad) {
 TEST_F(SettingsTest, ControlsRateHelpShopAndClose) {
     OpenSettings();
     Tap("RateUsBtn");
-    EXPECT_EQ(E().services().ReviewRequests(), 1);
+    EXPECT_EQ(E().services().Local()->ReviewRequests(), 1);
     Tap("HelpBtn");
     EXPECT_TRUE(Named("HelpPanel", "SettingCanvas").ActiveSelf());
     Tap("HelpCloseBtn");

@@ -12,6 +12,7 @@
 #include "home/main_screen_manager.h"
 #include "platform/datetime.h"
 #include "platform/engine.h"
+#include "platform/local_services.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/game_service_names.h"
@@ -94,7 +95,7 @@ protected:
 
     int Int(std::string_view key, int fallback = 0) { return Prefs().GetInt(key, fallback); }
     const engine::Toast* LastToast() {
-        const auto& toasts = E().services().Toasts();
+        const auto& toasts = E().services().Local()->Toasts();
         return toasts.empty() ? nullptr : &toasts.back();
     }
 
@@ -135,23 +136,23 @@ TEST_F(HomeTest, BackKeyAsksBeforeQuittingOnlyWithNoPanelOpen) {
         Named(panel).SetActive(true);
         backend.Back();
         backend.RunFrame();
-        EXPECT_EQ(E().services().CurrentAlert(), nullptr);
+        EXPECT_EQ(E().services().Local()->CurrentAlert(), nullptr);
         Named(panel).SetActive(false);
     }
     backend.Back();
     backend.RunFrame();
-    const engine::Alert* alert = E().services().CurrentAlert();
+    const engine::Alert* alert = E().services().Local()->CurrentAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, "Exit App");
     EXPECT_EQ(alert->message, "Do you want to exit?");
     EXPECT_EQ(alert->buttons[0], "Yes");
     EXPECT_EQ(alert->buttons[1], "No");
-    ASSERT_TRUE(E().services().AnswerAlert(1));
+    ASSERT_TRUE(E().services().Local()->AnswerAlert(1));
     backend.RunFrames(2);
     EXPECT_FALSE(E().QuitRequested());
     backend.Back();
     backend.RunFrame();
-    ASSERT_TRUE(E().services().AnswerAlert(0));
+    ASSERT_TRUE(E().services().Local()->AnswerAlert(0));
     backend.RunFrame();
     EXPECT_TRUE(E().QuitRequested());
 }
@@ -219,18 +220,18 @@ TEST_F(HomeTest, GiftButtonOfAResultScreenOpensTheGiftBoxOnce) {
 }
 
 TEST_F(HomeTest, LeaderboardBeforeSignInStartsTheSignInAndShowsNothing) {
-    E().services().SetSignInSucceeds(false);
+    E().services().Local()->SetSignInSucceeds(false);
     OpenHome();
     ASSERT_TRUE(backend.RunUntil([&] { return log.Count("sign-in failed") > 0; }, 5.0));
     log.Clear();
     Tap("MainScreenManager.ShowLeaderBoardUi()");
-    EXPECT_EQ(E().services().OpenScreen(), engine::ServiceScreen::None);
+    EXPECT_EQ(E().services().Local()->OpenScreen(), engine::ServiceScreen::None);
     EXPECT_EQ(log.Count("game services: signing in"), 1u);
 
-    E().services().SetSignInSucceeds(true);
+    E().services().Local()->SetSignInSucceeds(true);
     ASSERT_TRUE(backend.RunUntil([&] { return E().services().IsSignedIn(); }, 5.0));
     Tap("MainScreenManager.ShowAchievementUi()");
-    EXPECT_EQ(E().services().OpenScreen(), engine::ServiceScreen::Achievements);
+    EXPECT_EQ(E().services().Local()->OpenScreen(), engine::ServiceScreen::Achievements);
 }
 
 // --- Level cards and locks -----------------------------------------------------------------
@@ -428,7 +429,7 @@ TEST_F(HomeTest, OptionOutsideTheListBuysNothing) {
     for (const int option : {0, 7, -1}) script->UnlockLevelByDIamond(option);
     EXPECT_EQ(Util::GetDiamond(), 100000);
     EXPECT_EQ(Int(Keys::LevelBuy(5)), 0);
-    EXPECT_TRUE(E().services().Toasts().empty());
+    EXPECT_TRUE(E().services().Local()->Toasts().empty());
 }
 
 TEST_F(HomeTest, PurchasesUnlockTheirAchievementTier) {
@@ -449,7 +450,7 @@ TEST_F(HomeTest, PurchasesUnlockTheirAchievementTier) {
         Prefs().SetInt(Keys::Diamond, 501);
         Home().UnlockLevel(1);
         Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");
-        const auto& reports = E().services().Reports();
+        const auto& reports = E().services().Local()->Reports();
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().kind, "achievement");
         EXPECT_EQ(reports.back().name, c.achievement);

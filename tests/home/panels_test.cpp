@@ -12,6 +12,7 @@
 #include "home/shop_manager.h"
 #include "platform/datetime.h"
 #include "platform/engine.h"
+#include "platform/local_services.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 #include "scenes/home_panels.h"
@@ -75,7 +76,7 @@ protected:
     }
     std::vector<std::string> ToastTexts() {
         std::vector<std::string> texts;
-        for (const engine::Toast& t : E().services().Toasts()) texts.push_back(t.text);
+        for (const engine::Toast& t : E().services().Local()->Toasts()) texts.push_back(t.text);
         return texts;
     }
 
@@ -298,7 +299,7 @@ TEST_F(HomePanelTest, WatchedAdPaysTwiceTheKeysForTheSamePrice) {
         Prefs().SetInt("_KEY", c.keys);
         Tap("BuyKeyBtn[0]");
         Tap("AdX2KeyBtn");
-        E().services().CompleteAd();
+        E().services().Local()->CompleteAd();
         backend.RunFrames(2);
         EXPECT_EQ(Prefs().GetInt("_DIAMOND"), 0);
         EXPECT_EQ(Prefs().GetInt("_KEY"), c.expected);
@@ -313,7 +314,7 @@ TEST_F(HomePanelTest, SkippedAdPaysNothingAndKeepsThePanelOpen) {
     OpenShop(500, 0);
     Tap("BuyKeyBtn[2]");
     Tap("AdX2KeyBtn");
-    E().services().SkipAd();
+    E().services().Local()->SkipAd();
     backend.RunFrames(2);
     EXPECT_TRUE(Active("PreBuyPanel"));
     EXPECT_EQ(Prefs().GetInt("_DIAMOND"), 500);

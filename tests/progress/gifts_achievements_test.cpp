@@ -8,7 +8,7 @@
 
 #include "level_fixture.h"
 #include "platform/datetime.h"
-#include "platform/mobile_services.h"
+#include "platform/local_services.h"
 #include "platform/prefs.h"
 
 namespace {
@@ -29,12 +29,12 @@ protected:
 
     void SignIn() {
         E().services().SignIn();
-        E().services().SetSignInSucceeds(true);
+        E().services().Local()->SetSignInSucceeds(true);
     }
 
     std::vector<std::string> AchievementsSince(size_t from) {
         std::vector<std::string> names;
-        const auto& reports = E().services().Reports();
+        const auto& reports = E().services().Local()->Reports();
         for (size_t i = from; i < reports.size(); ++i) {
             if (reports[i].kind == "achievement") names.push_back(reports[i].name);
         }
@@ -159,7 +159,7 @@ TEST_F(AchievementScoreTest, EachRunGrantsTheHighestThresholdNotYetGranted) {
         for (size_t run = 0; run < sequence.runs.size(); ++run) {
             SCOPED_TRACE("run " + std::to_string(run + 1));
             const Grant& grant = sequence.runs[run];
-            const size_t reports = E().services().Reports().size();
+            const size_t reports = E().services().Local()->Reports().size();
             Util::SetLastScore(sequence.score);
             const std::vector<std::string> sent = AchievementsSince(reports);
             if (*grant.name == '\0') {
@@ -219,12 +219,12 @@ TEST_F(RatingTest, NewBestScoresAskForARatingInTurn) {
                      std::to_string(row.rating) + ", score " + std::to_string(row.score));
         Prefs().SetInt("_BESTSCORE2", row.best);
         Prefs().SetInt("RatingOne", row.rating);
-        const int asked = E().services().ReviewRequests();
+        const int asked = E().services().Local()->ReviewRequests();
         Util::SetLastScore(row.score);
         EXPECT_EQ(Util::GetLastScore(), row.score);
         EXPECT_EQ(Committed("_LASTSCORE"), row.score);
         EXPECT_EQ(Util::GetBestScore(), row.bestAfter);
-        EXPECT_EQ(E().services().ReviewRequests() - asked, row.asks);
+        EXPECT_EQ(E().services().Local()->ReviewRequests() - asked, row.asks);
         EXPECT_EQ(Stored("RatingOne"), row.ratingAfter);
         if (row.bestAfter != row.best) {
             EXPECT_EQ(Committed("_BESTSCORE2"), row.bestAfter);
@@ -235,12 +235,12 @@ TEST_F(RatingTest, NewBestScoresAskForARatingInTurn) {
 
 TEST_F(RatingTest, FreshStoreAsksAtTheFirstBestAboveOneHundredFifty) {
     Util::SetLastScore(151);
-    EXPECT_EQ(E().services().ReviewRequests(), 1);
+    EXPECT_EQ(E().services().Local()->ReviewRequests(), 1);
     EXPECT_EQ(Stored("RatingOne"), 0);
     Util::SetLastScore(400);  // above 150, but the next ask waits for one above 550
-    EXPECT_EQ(E().services().ReviewRequests(), 1);
+    EXPECT_EQ(E().services().Local()->ReviewRequests(), 1);
     Util::SetLastScore(700);
-    EXPECT_EQ(E().services().ReviewRequests(), 2);
+    EXPECT_EQ(E().services().Local()->ReviewRequests(), 2);
     EXPECT_EQ(Stored("RatingOne"), 1);
 }
 
@@ -257,12 +257,12 @@ TEST_F(RatingTest, BestScoresBelongToTheirLevel) {
     for (const int level : {14, 0, -1}) {
         SCOPED_TRACE("level " + std::to_string(level));
         Prefs().SetInt("LevelIndex", level);
-        const int asked = E().services().ReviewRequests();
+        const int asked = E().services().Local()->ReviewRequests();
         Util::SetLastScore(900);
         EXPECT_EQ(Util::GetLastScore(), 900);
         EXPECT_FALSE(Prefs().HasKey("_BESTSCORE" + std::to_string(level)));
         EXPECT_EQ(Util::GetBestScore(), 0);
-        EXPECT_EQ(E().services().ReviewRequests(), asked);
+        EXPECT_EQ(E().services().Local()->ReviewRequests(), asked);
     }
 }
 

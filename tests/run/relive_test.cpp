@@ -12,6 +12,7 @@
 #include "app/controls.h"
 #include "gifts/giftmanager_for_level.h"
 #include "level_fixture.h"
+#include "platform/local_services.h"
 #include "platform/ui.h"
 #include "run/platform.h"
 
@@ -150,8 +151,8 @@ TEST_F(ReliveTest, CountdownIsOfferedOncePerRun) {
         FallToCheck();
         ASSERT_TRUE(Showing("AdCOuntDownPanel"));
         TapControl("ReliveBtn");
-        ASSERT_NE(E().services().CurrentAd(), nullptr);
-        E().services().CompleteAd();
+        ASSERT_NE(E().services().Local()->CurrentAd(), nullptr);
+        E().services().Local()->CompleteAd();
         backend.RunFrame();
         ASSERT_FALSE(GM().isGameOver);
         backend.RunSeconds(1.1);
@@ -196,12 +197,12 @@ TEST_F(ReliveTest, DecliningTheCountdownStopsItAndEndsTheRunOnce) {
 // With no advertisement ready the press stops the countdown and nothing ends; a later press with
 // one ready, watched to the end, relives.
 TEST_F(ReliveTest, ReliveWithNoAdReadyFreezesTheCountdownUntilAnAdIsWatched) {
-    E().services().SetAdReadiness({false, false});
+    E().services().Local()->SetAdReadiness({false, false});
     Begin(1, 0);
     FallToCheck();
     backend.RunSeconds(2.5);
     TapControl("ReliveBtn");
-    EXPECT_EQ(E().services().CurrentAd(), nullptr);
+    EXPECT_EQ(E().services().Local()->CurrentAd(), nullptr);
     const std::string frozenAt = CountdownText();
     const size_t ticks = CountdownTicks();
 
@@ -211,12 +212,12 @@ TEST_F(ReliveTest, ReliveWithNoAdReadyFreezesTheCountdownUntilAnAdIsWatched) {
     EXPECT_EQ(GameOvers(), 0u);
     EXPECT_TRUE(Showing("AdCOuntDownPanel"));
     EXPECT_TRUE(GM().isGameOver);
-    EXPECT_TRUE(E().services().AdsShown().empty());
+    EXPECT_TRUE(E().services().Local()->AdsShown().empty());
 
-    E().services().SetAdReadiness({true, true});
+    E().services().Local()->SetAdReadiness({true, true});
     TapControl("ReliveBtn");
-    ASSERT_NE(E().services().CurrentAd(), nullptr);
-    E().services().CompleteAd();
+    ASSERT_NE(E().services().Local()->CurrentAd(), nullptr);
+    E().services().Local()->CompleteAd();
     backend.RunFrame();
     EXPECT_FALSE(GM().isGameOver);
     EXPECT_FALSE(Showing("PreOutScreenCanvas"));
@@ -356,12 +357,12 @@ TEST_F(ReliveTest, ReliveCounterUnlocksTheTierItHasReached) {
         ASSERT_TRUE(E().services().IsSignedIn());
         FallToCheck();
         Prefs().SetInt("ReliveCounter", row.before);
-        const size_t reports = E().services().Reports().size();
+        const size_t reports = E().services().Local()->Reports().size();
         TapControl("ReliveBtn");
         ASSERT_FALSE(GM().isGameOver);
         EXPECT_EQ(Prefs().GetInt("ReliveCounter", 0), row.after);
         std::vector<std::string> unlocked;
-        const auto& all = E().services().Reports();
+        const auto& all = E().services().Local()->Reports();
         for (size_t i = reports; i < all.size(); ++i) {
             if (all[i].kind == "achievement") unlocked.push_back(all[i].name);
         }
@@ -418,11 +419,11 @@ TEST_F(GameOverTest, ScoreIsStoredAndReportedToTheLevelsLeaderboard) {
         Load(row.scene, false);
         backend.RunSeconds(1.0);
         FallToCheck(12);
-        const size_t reports = E().services().Reports().size();
+        const size_t reports = E().services().Local()->Reports().size();
         TapControl("AdNoThanksBtn");
         EXPECT_EQ(Prefs().GetInt("_LASTSCORE", -1), 12);
         std::vector<engine::GameServiceReport> scores;
-        const auto& all = E().services().Reports();
+        const auto& all = E().services().Local()->Reports();
         for (size_t i = reports; i < all.size(); ++i) {
             if (all[i].kind == "score") scores.push_back(all[i]);
         }

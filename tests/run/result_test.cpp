@@ -10,7 +10,7 @@
 
 #include "app/controls.h"
 #include "level_fixture.h"
-#include "platform/mobile_services.h"
+#include "platform/local_services.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
@@ -93,7 +93,7 @@ class ResultTest : public leveltest::LevelTest {
 protected:
     ResultTest() {
         E().services().SignIn();
-        E().services().SetSignInSucceeds(true);
+        E().services().Local()->SetSignInSucceeds(true);
     }
 
     // A finger down on the control's centre in one frame and up in the next; false when no
@@ -131,9 +131,9 @@ protected:
     // The x4 control's advertisement comes up and is watched to the end.
     void WatchX4Ad() {
         ASSERT_TRUE(TapControl(kX4));
-        ASSERT_NE(E().services().CurrentAd(), nullptr) << "no advertisement came up";
+        ASSERT_NE(E().services().Local()->CurrentAd(), nullptr) << "no advertisement came up";
         EXPECT_EQ(AdsManager::Instance->Ad_id, 4);
-        E().services().CompleteAd();
+        E().services().Local()->CompleteAd();
         backend.RunFrame();
     }
 
@@ -153,7 +153,7 @@ protected:
     // Achievement names that reached the services from report `from` on.
     std::vector<std::string> AchievementsSince(size_t from) {
         std::vector<std::string> names;
-        const auto& reports = E().services().Reports();
+        const auto& reports = E().services().Local()->Reports();
         for (size_t i = from; i < reports.size(); ++i) {
             if (reports[i].kind == "achievement") names.push_back(reports[i].name);
         }
@@ -273,7 +273,7 @@ TEST_F(ResultTest, X4RewardOnAHugeHaulStopsAtTheLimit) {
 // way the offer stays for another try.
 TEST_F(ResultTest, X4WithoutAWatchedAdLeavesTheOfferUp) {
     ASSERT_TRUE(PlayToResult(1, {40, 5, 2, 10, 10}));
-    engine::MobileServices& services = E().services();
+    engine::LocalServices& services = *E().services().Local();
 
     ASSERT_TRUE(TapControl(kX4));
     ASSERT_NE(services.CurrentAd(), nullptr);
@@ -307,7 +307,7 @@ TEST_F(ResultTest, ShareSendsTheLatestScreenshotWithTheChallenge) {
     std::vector<engine::Picture> shared;
     E().SetRenderer(&reader);
     const RendererReset reset{E()};
-    E().services().SetShareTarget(std::make_unique<PictureKeeper>(shared));
+    E().services().Local()->SetShareTarget(std::make_unique<PictureKeeper>(shared));
 
     ASSERT_TRUE(PlayToResult(1, {300, 5, 2, 0, 0}));
     ASSERT_EQ(reader.reads.size(), 1u);
@@ -320,7 +320,7 @@ TEST_F(ResultTest, ShareSendsTheLatestScreenshotWithTheChallenge) {
     log.Clear();
     const size_t jumps = backend.sounds().CountPlays("Audio/jump");
     ASSERT_TRUE(TapControl("GameManager.ClickToShare()"));
-    const auto& shares = E().services().Shares();
+    const auto& shares = E().services().Local()->Shares();
     ASSERT_EQ(shares.size(), 1u);
     ASSERT_FALSE(E().settings().storePageUrl.empty());
     EXPECT_EQ(shares[0].fileName, "Ivorela");
@@ -344,7 +344,7 @@ TEST_F(ResultTest, RestartLoadsTheSameLevelAfresh) {
     ASSERT_TRUE(PlayToResult(2, {30, 0, 0, 0, 0}));
     GM().UseKey = 8;
     log.Clear();
-    const size_t reports = E().services().Reports().size();
+    const size_t reports = E().services().Local()->Reports().size();
     ASSERT_TRUE(TapControl("RestartButton"));
     EXPECT_EQ(log.Count("RestartBtnClick"), 1u);
     // Counted and committed in the tap, before the level is replaced.
@@ -386,7 +386,7 @@ TEST_F(ResultTest, RestartSendsTheRetryTierOfTheCounter) {
         SCOPED_TRACE("stored " + std::to_string(row.stored));
         ASSERT_TRUE(FinishRun({10, 0, 0, 0, 0}));
         Prefs().SetInt("ReTryCounter", row.stored);
-        const size_t reports = E().services().Reports().size();
+        const size_t reports = E().services().Local()->Reports().size();
         ASSERT_TRUE(TapControl("GameManager.ClickToRestart()"));
         EXPECT_EQ(Committed("ReTryCounter"), row.stored + 1);
         const std::vector<std::string> sent = AchievementsSince(reports);

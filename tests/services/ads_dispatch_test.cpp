@@ -8,7 +8,7 @@
 
 #include "app/controls.h"
 #include "level_fixture.h"
-#include "platform/mobile_services.h"
+#include "platform/local_services.h"
 #include "platform/ui.h"
 #include "services/ads_manager.h"
 #include "services/services_manager.h"
@@ -33,7 +33,7 @@ protected:
     }
 
     AdsManager& Ads() { return *AdsManager::Instance; }
-    engine::MobileServices& Services() { return E().services(); }
+    engine::LocalServices& Services() { return *E().services().Local(); }
 
     // A run of score 5 that ended on the countdown's decline, on its result screen.
     void ToResultScreen() {
@@ -294,7 +294,7 @@ TEST(AdsServicesManagerTest, StartsThePackageOnceAndLogsTheSignIn) {
         e.LoadSceneAsync(0);
         backend.RunFrame();
         EXPECT_TRUE(e.services().IsInitialized());
-        if (!row.succeeds) e.services().SetSignInSucceeds(false);
+        if (!row.succeeds) e.services().Local()->SetSignInSucceeds(false);
         backend.RunSeconds(1.0);
         EXPECT_EQ(e.services().IsSignedIn(), row.succeeds);
         EXPECT_EQ(log.Count(row.logged), 1u);

@@ -15,6 +15,7 @@
 
 #include "backends/desktop/share_folder.h"
 #include "engine_fixture.h"
+#include "platform/local_services.h"
 #include "platform/mobile_services.h"
 #include "platform/ui.h"
 
@@ -22,6 +23,7 @@ using engine::AdReadiness;
 using engine::Engine;
 using engine::HeadlessBackend;
 using engine::HeadlessOptions;
+using engine::LocalServices;
 using engine::MemoryPrefBackend;
 using engine::MobileServices;
 using engine::Picture;
@@ -89,6 +91,7 @@ protected:
 public:
     // Public for the cases of a table.
     MobileServices& S() { return E().services(); }
+    LocalServices& L() { return *S().Local(); }
     void Back() {
         backend.Back();
         backend.RunFrame();
@@ -115,7 +118,7 @@ TEST_P(AdReadinessTest, EachNetworkIsReadyOnlyWithItsOwnPlacement) {
     const ReadinessCase& c = GetParam();
     const std::optional<AdReadiness> readiness = AdReadiness::Parse(c.word);
     ASSERT_TRUE(readiness.has_value());
-    S().SetAdReadiness(*readiness);
+    L().SetAdReadiness(*readiness);
 
     EXPECT_EQ(S().IsRewardedAdReady(engine::kAudienceNetwork, engine::kStartupPlacement),
               c.audienceStartup);
@@ -128,7 +131,7 @@ TEST_P(AdReadinessTest, EachNetworkIsReadyOnlyWithItsOwnPlacement) {
 
     // Showing what is not ready shows nothing and says so.
     S().ShowRewardedAd(engine::kAudienceNetwork, engine::kStartupPlacement);
-    EXPECT_EQ(S().CurrentAd() != nullptr, c.audienceStartup);
+    EXPECT_EQ(L().CurrentAd() != nullptr, c.audienceStartup);
     if (!c.audienceStartup) {
         EXPECT_EQ(log.Count("no rewarded advertisement ready"), 1u);
     }
@@ -185,27 +188,27 @@ TEST_P(AdShowTest, CompletesAfterItsLengthInRealTime) {
     } else {
         S().ShowRewardedAd(c.network, c.placement);
     }
-    ASSERT_NE(S().CurrentAd(), nullptr);
-    const uint64_t opened = S().CurrentAd()->frame;
-    EXPECT_EQ(S().CurrentAd()->network, c.network);
-    EXPECT_EQ(S().CurrentAd()->placement, c.placement);
+    ASSERT_NE(L().CurrentAd(), nullptr);
+    const uint64_t opened = L().CurrentAd()->frame;
+    EXPECT_EQ(L().CurrentAd()->network, c.network);
+    EXPECT_EQ(L().CurrentAd()->placement, c.placement);
     EXPECT_FALSE(S().IsRewardedAdReady(c.network, c.placement)) << "one at a time";
     EXPECT_FALSE(S().IsRewardedAdReady(engine::kAudienceNetwork, engine::kStartupPlacement));
 
     // 5 s at 1/60 s: the completion arrives in the 300th frame after the one it opened in.
     while (E().time().FrameCount() < opened + 299) backend.RunFrame();
     EXPECT_TRUE(heard.empty()) << "still on screen after 299 frames";
-    ASSERT_NE(S().CurrentAd(), nullptr);
+    ASSERT_NE(L().CurrentAd(), nullptr);
     backend.RunFrame();
     ASSERT_EQ(heard.size(), 1u);
     EXPECT_EQ(heard[0].kind, "completed");
     EXPECT_EQ(heard[0].network, c.network);
     EXPECT_EQ(heard[0].placement, c.placement);
     EXPECT_EQ(heard[0].frame, opened + 300);
-    EXPECT_EQ(S().CurrentAd(), nullptr);
-    ASSERT_EQ(S().AdsShown().size(), 1u);
-    EXPECT_EQ(S().AdsShown()[0].outcome, "completed");
-    EXPECT_NEAR(S().AdsShown()[0].elapsed, 5.0, 1e-4);
+    EXPECT_EQ(L().CurrentAd(), nullptr);
+    ASSERT_EQ(L().AdsShown().size(), 1u);
+    EXPECT_EQ(L().AdsShown()[0].outcome, "completed");
+    EXPECT_NEAR(L().AdsShown()[0].elapsed, 5.0, 1e-4);
 
     // The network has its next advertisement a reload time (1 s) after the end.
     backend.RunFrames(59);
@@ -235,7 +238,7 @@ TEST(AdReload, EndsAfterItsLengthAtCommonFrameRates) {
         phone.RunFrame();
         s.ShowRewardedAd();
         int frames = 0;
-        for (; s.CurrentAd() && frames < 10 * fps; ++frames) phone.RunFrame();
+        for (; s.Local()->CurrentAd() && frames < 10 * fps; ++frames) phone.RunFrame();
         EXPECT_EQ(frames, 5 * fps) << "watched for 5 s";
         phone.RunFrames(fps - 1);
         EXPECT_FALSE(s.IsRewardedAdReady());
@@ -269,11 +272,11 @@ TEST_P(AdSkipTest, ClosingEarlyIsASkip) {
         EXPECT_EQ(heard[0].kind, "skipped");
         EXPECT_EQ(heard[0].network, kAudience);
         EXPECT_EQ(heard[0].placement, kStartup);
-        EXPECT_EQ(S().CurrentAd(), nullptr);
-        EXPECT_EQ(S().AdsShown().back().outcome, "skipped");
+        EXPECT_EQ(L().CurrentAd(), nullptr);
+        EXPECT_EQ(L().AdsShown().back().outcome, "skipped");
     } else {
         EXPECT_TRUE(heard.empty());
-        ASSERT_NE(S().CurrentAd(), nullptr);
+        ASSERT_NE(L().CurrentAd(), nullptr);
     }
     // A skipped advertisement never completes later; an open one still does.
     backend.RunSeconds(5.0);
@@ -285,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
     Ways, AdSkipTest,
     ::testing::Values(SkipCase{"SkipAd",
                                [](ServicesTest& t) {
-                                   t.S().SkipAd();
+                                   t.L().SkipAd();
                                    t.Tap(kMiddle);  // a frame goes by; the tap is not the ad's
                                },
                                true},
@@ -356,7 +359,7 @@ TEST_F(ServicesTest, UnsubscribedListenersHearNothing) {
 
     backend.RunFrame();
     S().ShowRewardedAd();
-    S().SkipAd();            // the event is on its way...
+    L().SkipAd();            // the event is on its way...
     S().Unsubscribe(first);  // ...when its first listener leaves
     backend.RunFrame();
     EXPECT_EQ(heardBy, (Journal{"second"}));
@@ -419,7 +422,7 @@ TEST_F(CaptureTest, TheGameSeesNothingOfAPressUnderAnAdvertisement) {
     backend.RunFrame();
     EXPECT_EQ(reader->backs, 0) << "the back key went to the advertisement";
     ExpectGameSaw(1, 1, 0, 1, "under the advertisement");
-    EXPECT_EQ(S().CurrentAd(), nullptr) << "closed by the back key";
+    EXPECT_EQ(L().CurrentAd(), nullptr) << "closed by the back key";
 
     Tap(kMiddle);
     ExpectGameSaw(2, 2, 0, 2, "after the advertisement");
@@ -431,9 +434,9 @@ TEST_F(CaptureTest, APressBegunUnderTheAdvertisementIsNotTheGames) {
     S().ShowRewardedAd();
     backend.RunFrame();
     PressAt(kMiddle);
-    S().CompleteAd();
+    L().CompleteAd();
     backend.RunFrames(2);
-    ASSERT_EQ(S().CurrentAd(), nullptr);
+    ASSERT_EQ(L().CurrentAd(), nullptr);
     backend.Move({300, 300});
     backend.RunFrame();
     ReleaseAt(kMiddle);
@@ -453,7 +456,7 @@ TEST_F(CaptureTest, AnAdvertisementTakesAPressTheGameHeld) {
     S().ShowRewardedAd();
     backend.RunFrames(3);  // the finger stays down without moving
     ExpectGameSaw(1, 0, 2, 0, "held under the advertisement");
-    S().SkipAd();
+    L().SkipAd();
     backend.RunFrame();
     ReleaseAt(kMiddle);
     ExpectGameSaw(1, 0, 2, 0, "released after it");
@@ -470,45 +473,45 @@ TEST_F(ServicesTest, TappingAnAlertButtonAnswersWithItsIndexInThePackageStep) {
         SCOPED_TRACE(button);
         S().ShowAlert("Rate", "Do you like it?", "Yes", "No",
                       [&](int answer) { j.push_back("answer " + std::to_string(answer)); });
-        ASSERT_NE(S().CurrentAlert(), nullptr);
-        EXPECT_EQ(S().CurrentAlert()->buttons[button], button == 0 ? "Yes" : "No");
+        ASSERT_NE(L().CurrentAlert(), nullptr);
+        EXPECT_EQ(L().CurrentAlert()->buttons[button], button == 0 ? "Yes" : "No");
         backend.RunFrame();
-        EXPECT_EQ(S().AlertButtonAt(button == 0 ? kAlertButton0 : kAlertButton1), button);
+        EXPECT_EQ(L().AlertButtonAt(button == 0 ? kAlertButton0 : kAlertButton1), button);
         // Pressed on one button and released on the other: neither.
         PressAt(button == 0 ? kAlertButton1 : kAlertButton0);
         ReleaseAt(button == 0 ? kAlertButton0 : kAlertButton1);
-        ASSERT_NE(S().CurrentAlert(), nullptr);
+        ASSERT_NE(L().CurrentAlert(), nullptr);
 
         j.clear();
         Tap(button == 0 ? kAlertButton0 : kAlertButton1);
         EXPECT_EQ(j, (Journal{"game:Frame", "answer " + std::to_string(button)}));
-        EXPECT_EQ(S().CurrentAlert(), nullptr);
+        EXPECT_EQ(L().CurrentAlert(), nullptr);
     }
-    EXPECT_EQ(S().AlertButtonAt(kMiddle), -1);
-    EXPECT_EQ(S().AlertButtonAt(kCloseControl), -1);
+    EXPECT_EQ(L().AlertButtonAt(kMiddle), -1);
+    EXPECT_EQ(L().AlertButtonAt(kCloseControl), -1);
 }
 
 TEST_F(ServicesTest, OnlyOneAlertAtATimeAndOnlyItsButtonsCloseIt) {
     std::vector<int> answers;
-    EXPECT_FALSE(S().AnswerAlert(0)) << "no alert is open";
+    EXPECT_FALSE(L().AnswerAlert(0)) << "no alert is open";
 
     S().ShowAlert("First", "", "Yes", "No", [&](int a) { answers.push_back(a); });
     S().ShowAlert("Second", "", "Ok", "Cancel", [&](int a) { answers.push_back(10 + a); });
     EXPECT_EQ(log.Count("\"Second\" not shown"), 1u);
-    ASSERT_NE(S().CurrentAlert(), nullptr);
-    EXPECT_EQ(S().CurrentAlert()->title, "First");
+    ASSERT_NE(L().CurrentAlert(), nullptr);
+    EXPECT_EQ(L().CurrentAlert()->title, "First");
 
-    EXPECT_FALSE(S().AnswerAlert(2));
-    EXPECT_FALSE(S().AnswerAlert(-1));
+    EXPECT_FALSE(L().AnswerAlert(2));
+    EXPECT_FALSE(L().AnswerAlert(-1));
     Back();
     EXPECT_FALSE(E().input().BackReleased()) << "the back key went to the alert";
     Tap(kCloseControl);
-    ASSERT_NE(S().CurrentAlert(), nullptr) << "an alert must be answered";
+    ASSERT_NE(L().CurrentAlert(), nullptr) << "an alert must be answered";
     EXPECT_TRUE(answers.empty());
 
-    EXPECT_TRUE(S().AnswerAlert(1));
+    EXPECT_TRUE(L().AnswerAlert(1));
     EXPECT_TRUE(answers.empty()) << "delivered in the next package step";
-    EXPECT_FALSE(S().AnswerAlert(1)) << "already answered";
+    EXPECT_FALSE(L().AnswerAlert(1)) << "already answered";
     backend.RunFrame();
     EXPECT_EQ(answers, (std::vector<int>{1}));
 }
@@ -542,18 +545,18 @@ TEST_F(ServicesTest, AFailingSignInRaisesTheFailedEvent) {
     int succeeded = 0, failed = 0;
     S().SubscribeSignInSucceeded([&] { ++succeeded; });
     S().SubscribeSignInFailed([&] { ++failed; });
-    S().SetSignInSucceeds(false);
+    L().SetSignInSucceeds(false);
     S().Initialize();
     backend.RunSeconds(0.5);
     EXPECT_EQ(failed, 1);
     EXPECT_FALSE(S().IsSignedIn());
 
     // A sign-in under way ends at once with the new result.
-    S().SetSignInSucceeds(true);
+    L().SetSignInSucceeds(true);
     S().SignIn();
     backend.RunFrame();
     EXPECT_FALSE(S().IsSignedIn());
-    S().SetSignInSucceeds(false);
+    L().SetSignInSucceeds(false);
     backend.RunFrame();
     EXPECT_EQ(failed, 2);
     EXPECT_EQ(succeeded, 0);
@@ -580,16 +583,16 @@ TEST_F(SignedInTest, ScoresAndAchievementsGoToTheRecordNotTheGamesStore) {
     backend.RunFrame();
     EXPECT_EQ(done, (std::vector<bool>{true, true, true, true}));
 
-    EXPECT_TRUE(S().IsUnlocked("AchivementScore100"));
-    EXPECT_FALSE(S().IsUnlocked("AchivementScore250"));
-    EXPECT_EQ(S().BestScore("The Ice"), 200);
-    EXPECT_EQ(S().BestScore("City Light"), std::nullopt);
-    ASSERT_EQ(S().Reports().size(), 5u);
-    EXPECT_EQ(S().Reports()[0].kind, "achievement");
-    EXPECT_EQ(S().Reports()[0].id, "IvAch01");
-    EXPECT_EQ(S().Reports()[4].kind, "score");
-    EXPECT_EQ(S().Reports()[4].id, "IvLb01");
-    EXPECT_EQ(S().Reports()[4].score, 150);
+    EXPECT_TRUE(L().IsUnlocked("AchivementScore100"));
+    EXPECT_FALSE(L().IsUnlocked("AchivementScore250"));
+    EXPECT_EQ(L().BestScore("The Ice"), 200);
+    EXPECT_EQ(L().BestScore("City Light"), std::nullopt);
+    ASSERT_EQ(L().Reports().size(), 5u);
+    EXPECT_EQ(L().Reports()[0].kind, "achievement");
+    EXPECT_EQ(L().Reports()[0].id, "IvAch01");
+    EXPECT_EQ(L().Reports()[4].kind, "score");
+    EXPECT_EQ(L().Reports()[4].id, "IvLb01");
+    EXPECT_EQ(L().Reports()[4].score, 150);
 
     const engine::PrefSnapshot& committed = record->Committed();
     EXPECT_EQ(committed.size(), 2u);
@@ -627,10 +630,10 @@ TEST_P(RefusedReportTest, IsLoggedAnsweredFalseAndNotRecorded) {
     EXPECT_EQ(done, (std::vector<bool>{false}));
     EXPECT_EQ(log.Count(c.scoreLogged), 1u);
     EXPECT_EQ(log.Count(c.achievementLogged), 1u);
-    EXPECT_TRUE(S().Reports().empty());
+    EXPECT_TRUE(L().Reports().empty());
     EXPECT_TRUE(record->Committed().empty());
-    EXPECT_EQ(S().BestScore(c.leaderboard), std::nullopt);
-    EXPECT_FALSE(S().IsUnlocked(c.achievement));
+    EXPECT_EQ(L().BestScore(c.leaderboard), std::nullopt);
+    EXPECT_FALSE(L().IsUnlocked(c.achievement));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -650,25 +653,25 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServicesTest, GameServiceScreensNeedASignInAndCloseLikeAnAdvertisement) {
     S().ShowLeaderboardScreen();
     S().ShowAchievementScreen();
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::None);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::None);
     EXPECT_EQ(log.Count("need a sign-in"), 2u);
 
     S().SignIn();
     backend.RunSeconds(0.5);
     S().ShowLeaderboardScreen();
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::Leaderboards);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::Leaderboards);
     EXPECT_TRUE(S().Capturing());
     Tap(kMiddle);
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::Leaderboards);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::Leaderboards);
     backend.Back();
     backend.RunFrame();
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::None);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::None);
     EXPECT_FALSE(E().input().BackReleased());
 
     S().ShowAchievementScreen();
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::Achievements);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::Achievements);
     Tap(kCloseControl);
-    EXPECT_EQ(S().OpenScreen(), ServiceScreen::None);
+    EXPECT_EQ(L().OpenScreen(), ServiceScreen::None);
     EXPECT_FALSE(S().Capturing());
 }
 
@@ -698,7 +701,7 @@ TEST_F(ServicesTest, OnlyPlainFileNamesAreShared) {
         {"../x", false},    {"a/b", false},      {"a\\b", false},
         {".hidden", false}, {"", false},         {std::string(65, 'a'), false}};
     std::vector<std::string> reached;
-    S().SetShareTarget(std::make_unique<RecordingShareTarget>(reached));
+    L().SetShareTarget(std::make_unique<RecordingShareTarget>(reached));
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
         reached.clear();
@@ -706,16 +709,16 @@ TEST_F(ServicesTest, OnlyPlainFileNamesAreShared) {
         S().ShareImage(S().CaptureScreen(), c.name, "My score", "Ivorela");
         if (c.shared) {
             EXPECT_EQ(reached, (std::vector<std::string>{c.name + "|My score|Ivorela"}));
-            ASSERT_FALSE(S().Shares().empty());
-            EXPECT_EQ(S().Shares().back().fileName, c.name);
-            EXPECT_EQ(S().Shares().back().where, "tray");
+            ASSERT_FALSE(L().Shares().empty());
+            EXPECT_EQ(L().Shares().back().fileName, c.name);
+            EXPECT_EQ(L().Shares().back().where, "tray");
         } else {
             EXPECT_TRUE(reached.empty());
             EXPECT_EQ(log.Count("refused the file name"), 1u);
         }
     }
-    EXPECT_EQ(S().Shares().size(), 3u);
-    EXPECT_EQ(S().Toasts().size(), 3u) << "each share says where it went";
+    EXPECT_EQ(L().Shares().size(), 3u);
+    EXPECT_EQ(L().Toasts().size(), 3u) << "each share says where it went";
 }
 
 // A renderer stand-in that hands back a fixed frame.
@@ -747,11 +750,11 @@ TEST_F(ShareFolderTest, WritesTheMessageAndAPictureWhenThereIsOne) {
     HeadlessBackend backend;
     MobileServices& s = backend.engine().services();
     const std::string folder = dir + "/shared";
-    s.SetShareTarget(std::make_unique<engine::FolderShareTarget>(folder));
+    s.Local()->SetShareTarget(std::make_unique<engine::FolderShareTarget>(folder));
 
     EXPECT_TRUE(s.CaptureScreen().Empty()) << "nothing drawn without a renderer";
     s.ShareImage(s.CaptureScreen(), "blank", "I scored 42", "Ivorela");
-    EXPECT_EQ(s.Shares().back().where, folder);
+    EXPECT_EQ(s.Local()->Shares().back().where, folder);
     EXPECT_EQ(Read(folder + "/blank.txt"), "Subject: Ivorela\nI scored 42\n");
     EXPECT_FALSE(std::filesystem::exists(folder + "/blank.png"));
 

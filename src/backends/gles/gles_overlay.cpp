@@ -1,9 +1,11 @@
-// Drawing the local services' screens. Their geometry follows MobileServices::InCloseControl
+// Drawing the local services' screens. Their geometry follows LocalServices::InCloseControl
 // and AlertButtonAt, so what a player taps is where it is drawn.
 #include "backends/gles/gles_overlay.h"
 
 #include <cmath>
 #include <string>
+
+#include "platform/local_services.h"
 
 namespace engine::gles {
 namespace {
@@ -59,22 +61,21 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
     }
 }
 
-std::string RecordLine(const MobileServices& services, bool leaderboards,
+std::string RecordLine(const LocalServices& services, bool leaderboards,
                        const GameServiceEntry& entry) {
     if (!leaderboards) return (services.IsUnlocked(entry.name) ? "[x] " : "[  ] ") + entry.name;
     const auto best = services.BestScore(entry.name);
     return entry.name + ":  " + (best ? std::to_string(*best) : std::string("-"));
 }
 
-void RecordScreen(const MobileServices& services, const Layout& s, const Font& font,
-                  QuadBatch& batch) {
+void RecordScreen(const LocalServices& services, const Settings& settings, const Layout& s,
+                  const Font& font, QuadBatch& batch) {
     const bool boards = services.OpenScreen() == ServiceScreen::Leaderboards;
     batch.Rectangle({0, 0, s.w, s.h}, kPanel);
     const float line = 48.0f * s.unit;
     float y = s.h - 0.12f * s.w - line;
     batch.Text(font, boards ? "Leaderboards" : "Achievements", 44.0f * s.unit, {0, y, s.w, line},
                TextAlign::Center, kWhite);
-    const Settings& settings = services.GetSettings();
     const auto& entries = boards ? settings.leaderboards : settings.achievements;
     for (const GameServiceEntry& entry : entries) {
         y -= line;
@@ -105,14 +106,16 @@ void BuildServiceScreens(const Engine& engine, const Font& font, QuadBatch& batc
     if (screen.width <= 0 || screen.height <= 0) return;
     const Layout s{static_cast<float>(screen.width), static_cast<float>(screen.height),
                    static_cast<float>(screen.width) / kReferenceWidth};
-    const MobileServices& services = engine.services();
-    if (const ShownAd* ad = services.CurrentAd()) {
+    // Another provider draws its own screens.
+    const LocalServices* services = engine.services().Local();
+    if (!services) return;
+    if (const ShownAd* ad = services->CurrentAd()) {
         Advertisement(*ad, s, font, batch);
-    } else if (services.OpenScreen() != ServiceScreen::None) {
-        RecordScreen(services, s, font, batch);
+    } else if (services->OpenScreen() != ServiceScreen::None) {
+        RecordScreen(*services, engine.settings(), s, font, batch);
     }
-    if (const Alert* alert = services.CurrentAlert()) AlertBox(*alert, s, font, batch);
-    Toasts(services.VisibleToasts(), s, font, batch);
+    if (const Alert* alert = services->CurrentAlert()) AlertBox(*alert, s, font, batch);
+    Toasts(services->VisibleToasts(), s, font, batch);
 }
 
 }  // namespace engine::gles
