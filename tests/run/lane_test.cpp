@@ -21,7 +21,6 @@ using engine::SceneObject;
 using engine::Vec3;
 using Marvolt::Skelda::GameManager;
 
-constexpr float kPressX = 360.0f;
 constexpr float kRest = 88.95f;
 // The tile's children, by the positions the run's end reads them at.
 constexpr size_t kDiamond = 2;

@@ -17,7 +17,6 @@ namespace {
 using Marvolt::Skelda::GameManager;
 using Marvolt::Skelda::Util;
 
-constexpr float kPressX = 360.0f;
 // With the stored sensitivity at its default 0.5 the ball goes 1.5 units per 100 pixels.
 
 struct Stage {

@@ -1,0 +1,217 @@
+// The game in a browser page: the page's window, storage, resources and sound, the same
+// renderer and game as the desktop, run on the browser's animation frames.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/controls.h"
+#include "app/demo_player.h"
+#include "app/game_setup.h"
+#include "app/game_sound.h"
+#include "app/options.h"
+#include "app/run_state.h"
+#include "app/state_dump.h"
+#include "backends/gles/gles_renderer.h"
+#include "backends/web/browser_resources.h"
+#include "backends/web/browser_storage.h"
+#include "backends/web/page_overlay.h"
+#include "backends/web/web_loop.h"
+#include "backends/web/web_window.h"
+#include "run/game_manager.h"
+
+namespace ivorela {
+namespace {
+
+// The page address's query, without its '?' (freed here).
+// clang-format off
+EM_JS(char*, ivorela_page_query, (), {
+    const query = window.location.search.slice(1);
+    const size = lengthBytesUTF8(query) + 1;
+    const out = _malloc(size);
+    stringToUTF8(query, out, size);
+    return out;
+});
+// clang-format on
+
+// The few options a page address may carry (?level=3&seed=7&ads=none&ad-seconds=1), checked by
+// the same parser as the command line; anything else is ignored.
+Options PageOptions() {
+    char* raw = ivorela_page_query();
+    std::istringstream query(raw ? raw : "");
+    std::free(raw);
+    std::vector<std::string> args;
+    std::string pair;
+    while (std::getline(query, pair, '&')) {
+        const size_t eq = pair.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = pair.substr(0, eq);
+        if (key != "level" && key != "seed" && key != "ads" && key != "ad-seconds") continue;
+        args.push_back("--" + key);
+        args.push_back(pair.substr(eq + 1));
+    }
+    ParsedOptions parsed = ParseOptions(args);
+    if (!parsed.error.empty()) {
+        std::cerr << "ivorela: the page address asks for " << parsed.error << "; ignored\n";
+        return Options{};
+    }
+    return parsed.options;
+}
+
+uint64_t PageSeed(const Options& options) {
+    if (options.seed) return *options.seed;
+    return static_cast<uint64_t>(emscripten_get_now() * 1000.0) ^
+           static_cast<uint64_t>(emscripten_random() * 4294967296.0);
+}
+
+// Everything the page's game is made of; it lives until the game quits.
+struct PageGame {
+    engine::Engine engine;
+    engine::WebWindow window;
+    engine::BrowserResources resources;
+    std::unique_ptr<engine::GlesRenderer> renderer;
+    std::unique_ptr<GameSound> sound;
+};
+
+PageGame* game = nullptr;
+
+// The page's inspector, for bug reports and the browser tests: Module.ivorelaInspect.state()
+// gives the scenario runner's dump of the game, .control(name) the centre of a control (by name
+// or bound operation) in CSS pixels from the canvas's top-left, or null, and .nextTileX() the x
+// of the tile the ball comes down on next, as a player sees the lane (null outside a run), and
+// .pixel(fx, fy) the RGBA of the renderer's last frame at fractions of it from its top-left.
+// clang-format off
+EM_JS(void, ivorela_install_inspector, (), {
+    Module.ivorelaInspect = {
+        state: () => {
+            const text = _ivorela_inspect_state();
+            const json = UTF8ToString(text);
+            _free(text);
+            return JSON.parse(json);
+        },
+        control: (name) => {
+            const out = _malloc(8);
+            const bytes = lengthBytesUTF8(name) + 1;
+            const text = _malloc(bytes);
+            stringToUTF8(name, text, bytes);
+            const found = _ivorela_inspect_control(text, out);
+            const point = found ? [HEAPF32[out >> 2], HEAPF32[(out >> 2) + 1]] : null;
+            _free(text);
+            _free(out);
+            return point;
+        },
+        pixel: (fx, fy) => {
+            const out = _malloc(4);
+            const found = _ivorela_inspect_pixel(fx, fy, out);
+            const rgba = found ? Array.from(HEAPU8.subarray(out, out + 4)) : null;
+            _free(out);
+            return rgba;
+        },
+        nextTileX: () => {
+            const x = _ivorela_inspect_next_tile_x();
+            return Number.isNaN(x) ? null : x;
+        },
+    };
+});
+// clang-format on
+
+StateDumper& Dumper() {
+    static StateDumper dumper = [] {
+        StateDumper d;
+        d.SetReporter(ReportRunState);
+        return d;
+    }();
+    return dumper;
+}
+
+engine::BrowserLoopHooks Hooks(PageGame& g) {
+    engine::BrowserLoopHooks hooks;
+    hooks.ready = [&g] { return g.resources.Ready(); };
+    hooks.afterFrame = [&g] { g.sound->Update(); };
+    hooks.onContext = [&g](bool lost) {
+        if (lost) {
+            engine::ShowPageMessage("The picture was lost for a moment. Getting it back...");
+        } else {
+            g.renderer->ForgetGpuResources();
+            engine::ShowPageMessage("");
+        }
+        engine::ShowCanvas(!lost);
+    };
+    hooks.onQuit = [] { engine::ShowClosingScreen(); };
+    return hooks;
+}
+
+int Start() {
+    const Options options = PageOptions();
+    game = new PageGame();  // the page's frames use it after main returns
+    std::string error;
+    if (!game->window.Open(error)) {
+        engine::ShowPageMessage("Ivorela cannot start here: " + error + ".");
+        return 3;
+    }
+    game->engine.SetCapabilities(game->window.GetCapabilities());
+    game->sound = std::make_unique<GameSound>(game->engine);
+    engine::BrowserStorage storage;
+    SetUpGame(game->engine, options, &storage, PageSeed(options));
+    if (!StartFirstScene(game->engine, options, error)) {
+        engine::ShowPageMessage("Ivorela cannot start: " + error + ".");
+        return 2;
+    }
+    ivorela_install_inspector();
+    game->resources.Prepare();
+    game->renderer = std::make_unique<engine::GlesRenderer>(game->resources);
+    game->window.onResize = [](int w, int h) { game->renderer->SetViewport(w, h); };
+    engine::RunBrowserLoop(game->engine, game->window, game->renderer.get(), Hooks(*game));
+    return 0;
+}
+
+}  // namespace
+}  // namespace ivorela
+
+extern "C" {
+EMSCRIPTEN_KEEPALIVE char* ivorela_inspect_state() {
+    engine::LogCapture none;  // the page's log goes to the console, not into the dump
+    const std::string line = ivorela::Dumper().DumpLine(ivorela::game->engine, none);
+    char* out = static_cast<char*>(std::malloc(line.size() + 1));
+    std::copy(line.c_str(), line.c_str() + line.size() + 1, out);
+    return out;
+}
+
+// Reads the whole frame back, which stalls the GPU: for tests and bug reports only.
+EMSCRIPTEN_KEEPALIVE int ivorela_inspect_pixel(float fx, float fy, uint8_t* out) {
+    const engine::Picture frame = ivorela::game->renderer->ReadFrame();
+    if (frame.Empty() || fx < 0 || fy < 0 || fx >= 1 || fy >= 1) return 0;
+    const size_t x = static_cast<size_t>(fx * static_cast<float>(frame.width));
+    const size_t y = static_cast<size_t>(fy * static_cast<float>(frame.height));
+    std::copy_n(frame.rgba.begin() + static_cast<std::ptrdiff_t>((y * frame.width + x) * 4), 4,
+                out);
+    return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE float ivorela_inspect_next_tile_x() {
+    if (!Marvolt::Skelda::GameManager::gameManagerRef) return std::nanf("");
+    return ivorela::NextLandingTileX(ivorela::game->engine);
+}
+
+EMSCRIPTEN_KEEPALIVE int ivorela_inspect_control(const char* name, float* out) {
+    engine::Engine& engine = ivorela::game->engine;
+    engine::UiButton* button = ivorela::FindActiveControl(engine, name);
+    if (!button) return 0;
+    const std::optional<engine::Vec2> centre = ivorela::ControlCentre(*button);
+    if (!centre) return 0;
+    const engine::Screen& screen = engine.screen();
+    const float ratio = screen.pixelRatio > 0 ? screen.pixelRatio : 1.0f;
+    out[0] = centre->x / ratio;
+    out[1] = (static_cast<float>(screen.height) - centre->y) / ratio;
+    return 1;
+}
+}
+
+int main() { return ivorela::Start(); }

@@ -1,0 +1,182 @@
+// localStorage documents, the share sheet and the download, through small pieces of page script.
+#include "backends/web/browser_storage.h"
+
+#include <emscripten/emscripten.h>
+
+#include <cstdlib>
+
+#include "platform/log.h"
+#include "platform/prefs_document.h"
+
+namespace engine {
+namespace {
+
+// The stored text, or null when the key is missing or the storage cannot be read; the caller
+// frees it.
+// clang-format off
+EM_JS(char*, ivorela_storage_get, (const char* key), {
+    let text = null;
+    try {
+        text = window.localStorage.getItem(UTF8ToString(key));
+    } catch (e) {
+        console.warn("storage: cannot read", e);
+    }
+    if (text === null) return 0;
+    const size = lengthBytesUTF8(text) + 1;
+    const out = _malloc(size);
+    stringToUTF8(text, out, size);
+    return out;
+});
+// clang-format on
+
+// The browser's refusal (its quota, a private mode) as text; empty when the text is stored.
+// clang-format off
+EM_JS(char*, ivorela_storage_set, (const char* key, const char* text), {
+    let error = "";
+    try {
+        window.localStorage.setItem(UTF8ToString(key), UTF8ToString(text));
+    } catch (e) {
+        error = (e && e.name ? e.name : "Error") + ": " + (e && e.message ? e.message : e);
+    }
+    const size = lengthBytesUTF8(error) + 1;
+    const out = _malloc(size);
+    stringToUTF8(error, out, size);
+    return out;
+});
+// clang-format on
+
+// Keeps a damaged document under the first free "<key>.corrupt" name; that name, or empty.
+// clang-format off
+EM_JS(char*, ivorela_storage_keep_aside, (const char* key, const char* text), {
+    let name = "";
+    try {
+        const base = UTF8ToString(key) + ".corrupt";
+        for (let n = 1; n < 1000 && !name; ++n) {
+            const candidate = n === 1 ? base : base + "-" + n;
+            if (window.localStorage.getItem(candidate) === null) {
+                window.localStorage.setItem(candidate, UTF8ToString(text));
+                name = candidate;
+            }
+        }
+    } catch (e) {
+        console.warn("storage: cannot keep the damaged document aside", e);
+        name = "";
+    }
+    const size = lengthBytesUTF8(name) + 1;
+    const out = _malloc(size);
+    stringToUTF8(name, out, size);
+    return out;
+});
+// clang-format on
+
+// clang-format off
+EM_JS(void, ivorela_storage_persist, (), {
+    if (navigator.storage && navigator.storage.persist) {
+        navigator.storage.persist().catch(() => {});
+    }
+});
+// clang-format on
+
+// 1 when the share sheet took the picture, 2 when it was downloaded, 0 when neither could.
+// clang-format off
+EM_JS(int, ivorela_share_png, (const uint8_t* png, int size, const char* name, const char* text,
+                               const char* title), {
+    const bytes = HEAPU8.slice(png, png + size);
+    const fileName = UTF8ToString(name) + ".png";
+    const message = UTF8ToString(text);
+    const subject = UTF8ToString(title);
+    const file = new File([bytes], fileName, {type: "image/png"});
+    const data = {files: [file], text: message, title: subject};
+    if (navigator.canShare && navigator.share && navigator.canShare({files: [file]})) {
+        navigator.share(data).catch((e) => console.warn("share: not shared", e && e.name));
+        return 1;
+    }
+    try {
+        const url = URL.createObjectURL(file);
+        const link = document.createElement("a");
+        link.href = url;
+        link.download = fileName;
+        document.body.appendChild(link);
+        link.click();
+        link.remove();
+        setTimeout(() => URL.revokeObjectURL(url), 10000);
+        return 2;
+    } catch (e) {
+        console.warn("share: cannot download", e);
+        return 0;
+    }
+});
+// clang-format on
+
+std::string TakeText(char* text) {
+    if (!text) return {};
+    std::string out(text);
+    std::free(text);
+    return out;
+}
+
+}  // namespace
+
+PrefSnapshot LocalStoragePrefBackend::Load() {
+    char* raw = ivorela_storage_get(key_.c_str());
+    if (!raw) return {};
+    const std::string text = TakeText(raw);
+    if (std::optional<PrefSnapshot> values = DecodePrefs(text)) return *values;
+    const std::string aside = TakeText(ivorela_storage_keep_aside(key_.c_str(), text.c_str()));
+    if (aside.empty()) {
+        frozen_ = true;
+        Log("prefs: " + key_ + " is not a preference document and cannot be kept aside; " +
+            "starting empty and writing nothing over it");
+    } else {
+        Log("prefs: " + key_ + " is not a preference document; kept as " + aside +
+            ", starting empty");
+    }
+    return {};
+}
+
+void LocalStoragePrefBackend::Commit(const PrefSnapshot& snapshot) {
+    if (frozen_) return;
+    const std::string refused =
+        TakeText(ivorela_storage_set(key_.c_str(), EncodePrefs(snapshot).c_str()));
+    if (refused.empty()) {
+        if (failing_) Log("prefs: " + key_ + " is stored again");
+        failing_ = false;
+        return;
+    }
+    if (!failing_) {
+        Log("prefs: the browser refused to store " + key_ + " (" + refused +
+            "); playing on with the values in memory");
+    }
+    failing_ = true;
+}
+
+std::string BrowserShareTarget::Share(const Picture& picture, const std::string& fileName,
+                                      const std::string& message, const std::string& subject) {
+    const std::vector<uint8_t> png = EncodePng(picture);
+    if (png.empty()) {
+        Log("share: the screen capture is empty; nothing shared");
+        return {};
+    }
+    const int how = ivorela_share_png(png.data(), static_cast<int>(png.size()), fileName.c_str(),
+                                      message.c_str(), subject.c_str());
+    if (how == 1) return "share sheet";
+    if (how == 2) return "downloads";
+    Log("share: the browser could not take the picture");
+    return {};
+}
+
+BrowserStorage::BrowserStorage() { ivorela_storage_persist(); }
+
+std::unique_ptr<PrefBackend> BrowserStorage::OpenStore() {
+    return std::make_unique<LocalStoragePrefBackend>("ivorela.prefs");
+}
+
+std::unique_ptr<PrefBackend> BrowserStorage::OpenServicesRecord() {
+    return std::make_unique<LocalStoragePrefBackend>("ivorela.game_services");
+}
+
+std::unique_ptr<ShareTarget> BrowserStorage::OpenShareTarget() {
+    return std::make_unique<BrowserShareTarget>();
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// The web storage backend: the game's data in the browser's localStorage, and shares through
+// the system's share sheet or a download.
+//
+// Contract it fills (platform/storage.h):
+//   store and record - each one document under one key ("ivorela.prefs",
+//                      "ivorela.game_services") in the desktop file's format, written
+//                      synchronously at each commit, so Flush has nothing left to do. A
+//                      document that does not parse is kept under a second key
+//                      ("<key>.corrupt", then "<key>.corrupt-2", ...) and the game starts
+//                      fresh; if it cannot be kept there, it is never written over (the game
+//                      plays on in memory). A commit the browser refuses (its quota) is logged,
+//                      the values stay in memory and the next commit tries again.
+//                      The browser is asked once to keep the storage (navigator.storage.persist).
+//   share            - the picture as a PNG file with the message through the Web Share API
+//                      where navigator.canShare({files}) allows it; otherwise a download of the
+//                      PNG;
+//   settings         - the built-in ones (a page has no local override).
+#pragma once
+
+#include <string>
+
+#include "platform/storage.h"
+
+namespace engine {
+
+class LocalStoragePrefBackend : public PrefBackend {
+public:
+    explicit LocalStoragePrefBackend(std::string key) : key_(std::move(key)) {}
+
+    PrefSnapshot Load() override;
+    void Commit(const PrefSnapshot& snapshot) override;
+    void Flush() override {}
+
+    // The damaged document could not be kept aside, so nothing is written over it.
+    bool Frozen() const { return frozen_; }
+
+private:
+    std::string key_;
+    bool frozen_ = false;
+    bool failing_ = false;  // the last commit was refused: log only the first of a streak
+};
+
+class BrowserShareTarget : public ShareTarget {
+public:
+    // "share sheet" or "downloads"; empty when neither could take the picture.
+    std::string Share(const Picture& picture, const std::string& fileName,
+                      const std::string& message, const std::string& subject) override;
+};
+
+class BrowserStorage : public Storage {
+public:
+    BrowserStorage();
+
+    std::unique_ptr<PrefBackend> OpenStore() override;
+    std::unique_ptr<PrefBackend> OpenServicesRecord() override;
+    std::unique_ptr<ShareTarget> OpenShareTarget() override;
+    Settings LoadSettings() const override { return Settings::Defaults(); }
+};
+
+}  // namespace engine

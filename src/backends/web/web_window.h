@@ -1,0 +1,95 @@
+// The browser page as the game's window: the canvas's WebGL 2 context, its touches and mouse,
+// the back key and button, the page's visibility and the canvas's size.
+//
+// Contract it fills (platform/window.h):
+//   window and input  - the browser's own events on the canvas (touch and mouse), queued as
+//                       they come and handed to the engine at the next Poll. The first finger
+//                       down is the primary pointer and is followed by its identifier until it
+//                       lifts; touchcancel is a release; the left mouse button is the pointer
+//                       when no finger is down. Positions are CSS pixels x the canvas's pixel
+//                       ratio from the canvas's bottom-left. Escape released, and the browser's
+//                       back button (through a history entry made at the first touch), are the
+//                       back key. The page hidden (visibilitychange, pagehide) releases a held
+//                       pointer and is focus lost; shown again, focus regained;
+//   framebuffer       - the canvas's backing store is its CSS size x devicePixelRatio (at most
+//                       3), checked at every Poll, so it follows the page's size and rotation;
+//   capabilities      - mobile when the device has touch; a display; sharing (share sheet or
+//                       download); no sound until an audio output opens;
+//   context           - WebGL 2 without antialias, depth or alpha (the renderer draws into its
+//                       own frame); its loss and restore are reported to the frame driver;
+//   Present           - nothing: the browser shows the frame when the frame callback returns.
+// One WebWindow per page.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+#include "platform/window.h"
+
+struct EmscriptenTouchEvent;
+struct EmscriptenMouseEvent;
+struct EmscriptenKeyboardEvent;
+struct EmscriptenVisibilityChangeEvent;
+
+namespace engine {
+
+class WebWindow : public Window {
+public:
+    WebWindow() = default;
+    ~WebWindow() override;
+    WebWindow(const WebWindow&) = delete;
+    WebWindow& operator=(const WebWindow&) = delete;
+
+    // Makes the canvas's context current and listens to the page. False, with `error`, when the
+    // browser has no WebGL 2.
+    bool Open(std::string& error);
+
+    void Poll(Engine& engine) override;
+    void Present() override {}
+    bool ShouldClose() const override { return false; }
+    Screen FramebufferScreen() const override;
+    Capabilities GetCapabilities() const override;
+
+    bool ContextLost() const { return contextLost_; }
+    // The page is hidden (another tab, the home screen, a locked phone).
+    bool Hidden() const { return hidden_; }
+
+    // The frame driver's hooks: the page is being hidden (a frame run now still reaches the
+    // game), and the context was lost or restored.
+    std::function<void()> onHidden;
+    std::function<void(bool lost)> onContext;
+
+    // The page's own events, from the glue in the page.
+    void PageHidden(bool hidden);
+    void BackPressed() { backs_ += 1; }
+
+private:
+    enum class Focus : uint8_t { None, Lost, Gained };
+
+    static int OnTouch(int type, const EmscriptenTouchEvent* event, void* self);
+    static int OnMouse(int type, const EmscriptenMouseEvent* event, void* self);
+    static int OnKey(int type, const EmscriptenKeyboardEvent* event, void* self);
+    static int OnVisibility(int type, const EmscriptenVisibilityChangeEvent* event, void* self);
+    static int OnContextEvent(int type, const void* reserved, void* self);
+    void Touch(int type, const EmscriptenTouchEvent& event);
+    void Mouse(int type, const EmscriptenMouseEvent& event);
+    Vec2 CanvasPoint(double clientX, double clientY) const;
+    void Queue(PointerEventKind kind, Vec2 at);
+    void ReleaseHeld();
+    void FitCanvas(Engine& engine);
+
+    int context_ = 0;
+    bool contextLost_ = false;
+    bool hidden_ = false;
+    long touchId_ = -1;  // the primary finger, -1 when none is down
+    bool mouseHeld_ = false;
+    Vec2 last_;  // where the pointer was last seen
+    std::vector<PointerEvent> pending_;
+    int backs_ = 0;
+    Focus focus_ = Focus::None;
+    Screen reported_{0, 0, 0.0f};
+};
+
+}  // namespace engine

@@ -1,0 +1,152 @@
+// The browser tests' phone: Debian's chromium driven by playwright-core as a 360 x 640 portrait
+// phone with touch and a pixel ratio of 3, the web build served by our own server, and a real
+// finger through the DevTools protocol.
+import fs from 'node:fs';
+import path from 'node:path';
+import { execFileSync } from 'node:child_process';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+import { serve } from '../../scripts/lib/serve.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+
+// The built page: IVORELA_WEB_DIR, else the web preset's build folder.
+export const webDir = path.resolve(process.env.IVORELA_WEB_DIR ||
+                                   path.join(here, '../../build/web/web'));
+export const built = fs.existsSync(path.join(webDir, 'ivorela.wasm'));
+// Screenshots for a person to look at, beside the build.
+export const shotDir = path.join(webDir, '..', 'browser-screens');
+
+export const phone = { width: 360, height: 640, ratio: 3 };
+
+// Chromium on PATH, or IVORELA_CHROMIUM.
+function chromiumPath() {
+    if (process.env.IVORELA_CHROMIUM) return process.env.IVORELA_CHROMIUM;
+    return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
+        .toString().trim();
+}
+
+export async function startPhone() {
+    const server = await serve({ root: webDir, port: 0, host: '127.0.0.1' });
+    const browser = await chromium.launch({
+        executablePath: chromiumPath(),
+        // Software WebGL 2 that keeps its context headless; no calls home from a closed machine.
+        args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+               '--disable-background-networking', '--disable-component-update',
+               '--no-first-run', '--disable-sync'],
+    });
+    fs.mkdirSync(shotDir, { recursive: true });
+    return {
+        server, browser, url: server.url,
+        async close() {
+            await browser.close();
+            await server.close();
+        },
+    };
+}
+
+// A fresh phone (its own storage) with the game's page open at `query`.
+export async function openGame(rig, query = '', { context, prepare } = {}) {
+    const ctx = context || await rig.browser.newContext({
+        viewport: { width: phone.width, height: phone.height },
+        deviceScaleFactor: phone.ratio, hasTouch: true, isMobile: true,
+    });
+    const page = await ctx.newPage();
+    const game = new Game(ctx, page);
+    if (prepare) await prepare(page);
+    await game.goto(rig.url + query);
+    return game;
+}
+
+export class Game {
+    constructor(context, page) {
+        this.context = context;
+        this.page = page;
+        this.log = [];
+        this.errors = [];
+        page.on('console', (m) => this.log.push(m.text()));
+        page.on('pageerror', (e) => this.errors.push(e.message));
+    }
+
+    async goto(url) {
+        await this.page.goto(url);
+        await this.waitForFrames(2);
+        this.cdp = await this.context.newCDPSession(this.page);
+    }
+
+    async reload() {
+        await this.page.reload();
+        await this.waitForFrames(2);
+        this.cdp = await this.context.newCDPSession(this.page);
+    }
+
+    // The game's state, as the scenario runner dumps it.
+    state() { return this.page.evaluate(() => Module.ivorelaInspect.state()); }
+
+    async waitForFrames(frames, timeout = 15000) {
+        await this.page.waitForFunction((n) => {
+            const inspect = window.Module && Module.ivorelaInspect;
+            return inspect && inspect.state().frame >= n;
+        }, frames, { timeout, polling: 50 });
+    }
+
+    // Polls the state until `test` holds; fails with the last state after `timeout` ms.
+    async waitFor(what, test, timeout = 15000) {
+        const end = Date.now() + timeout;
+        let last;
+        while (Date.now() < end) {
+            last = await this.state();
+            if (test(last)) return last;
+            await this.page.waitForTimeout(50);
+        }
+        throw new Error(`waited ${timeout} ms for ${what}; last state: ` +
+                        JSON.stringify({ scene: last.scene, frame: last.frame, run: last.run,
+                                         alert: last.alert, timeScale: last.timeScale }));
+    }
+
+    // A control's centre in the page's CSS pixels.
+    async controlPoint(name) {
+        return this.page.evaluate((n) => {
+            const at = Module.ivorelaInspect.control(n);
+            if (!at) return null;
+            const r = Module.canvas.getBoundingClientRect();
+            return { x: r.left + at[0], y: r.top + at[1] };
+        }, name);
+    }
+
+    // A point at fractions of the canvas, from its top-left.
+    async canvasPoint(fx, fy) {
+        return this.page.evaluate(([x, y]) => {
+            const r = Module.canvas.getBoundingClientRect();
+            return { x: r.left + x * r.width, y: r.top + y * r.height };
+        }, [fx, fy]);
+    }
+
+    // The finger: each call is one DevTools touch event, which arrives once.
+    async touch(type, point) {
+        const touchPoints = point ? [{ x: point.x, y: point.y, id: 1, radiusX: 4, radiusY: 4 }]
+                                  : [];
+        await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+    }
+    down(point) { return this.touch('touchStart', point); }
+    move(point) { return this.touch('touchMove', point); }
+    up() { return this.touch('touchEnd'); }
+
+    async tapPoint(point) {
+        await this.down(point);
+        await this.page.waitForTimeout(60);
+        await this.up();
+    }
+
+    async tap(name) {
+        const point = await this.controlPoint(name);
+        if (!point) throw new Error(`no active control ${name}`);
+        await this.tapPoint(point);
+    }
+
+    async shot(name) {
+        await this.page.screenshot({ path: path.join(shotDir, `${name}.png`) });
+    }
+
+    storage(key) { return this.page.evaluate((k) => localStorage.getItem(k), key); }
+}
