@@ -24,6 +24,15 @@ IVORELA_DEBIAN_PACKAGES=(
     fonttools
     xvfb
     xauth
+    emscripten
+    chromium
+)
+
+# Commands taken from Debian only when the machine has none: Node.js and npm may come with
+# another Node.js package that Debian's own would conflict with.
+IVORELA_DEBIAN_COMMANDS=(
+    node:nodejs
+    npm:npm
 )
 
 # Prints, one a line, the packages of IVORELA_DEBIAN_PACKAGES that are not fully installed.
@@ -34,6 +43,10 @@ ivorela_missing_packages() {
         if [[ "$status" != "install ok installed" ]]; then
             printf '%s\n' "$package"
         fi
+    done
+    local entry
+    for entry in "${IVORELA_DEBIAN_COMMANDS[@]}"; do
+        command -v "${entry%%:*}" >/dev/null 2>&1 || printf '%s\n' "${entry#*:}"
     done
 }
 

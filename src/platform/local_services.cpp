@@ -252,9 +252,18 @@ void LocalServices::ShareImage(const Picture& picture, const std::string& fileNa
     shares_.push_back(std::move(item));
 }
 
+// Where the system can show it, the prompt leads to the store page; an address from a settings
+// file that is not a web address is never handed over.
 void LocalServices::RequestStoreReview() {
     ++reviewRequests_;
     Log("store review: prompt shown");
+    const std::string& url = settings_.storePageUrl;
+    if (!shareTarget_ || url.empty()) return;
+    if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) {
+        Log("store review: the store page address is not a web address; not opened");
+        return;
+    }
+    if (shareTarget_->OpenAddress(url)) Log("store review: opened " + url);
 }
 
 // --- Screens over the game -----------------------------------------------------------------

@@ -34,11 +34,17 @@ using Subscription = uint64_t;
 
 // Contract of a backend's share: hands the picture and message to the system and says where
 // they went (empty when they went nowhere). The file name is checked before it gets here.
+// OpenAddress shows a web address to the player (the store page, in a new tab on the web);
+// false where the system has no way to (only http and https addresses get here).
 class ShareTarget {
 public:
     virtual ~ShareTarget() = default;
     virtual std::string Share(const Picture& picture, const std::string& fileName,
                               const std::string& message, const std::string& subject) = 0;
+    virtual bool OpenAddress(const std::string& url) {
+        (void)url;
+        return false;
+    }
 };
 
 class MobileServices : public InputCapture, private ServicesEvents {

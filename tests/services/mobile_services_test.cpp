@@ -687,6 +687,49 @@ private:
     std::vector<std::string>& names_;
 };
 
+// Remembers the addresses it was asked to open.
+class AddressTarget : public engine::ShareTarget {
+public:
+    explicit AddressTarget(std::vector<std::string>& opened) : opened_(opened) {}
+    std::string Share(const Picture&, const std::string&, const std::string&,
+                      const std::string&) override {
+        return "";
+    }
+    bool OpenAddress(const std::string& url) override {
+        opened_.push_back(url);
+        return true;
+    }
+
+private:
+    std::vector<std::string>& opened_;
+};
+
+TEST(StoreReviewTest, TheReviewPromptOpensOnlyAWebStorePage) {
+    struct Case {
+        std::string url;
+        bool opened;
+    };
+    const Case cases[] = {{"https://ivorela.example.com/store", true},
+                          {"http://ivorela.example.com/store", true},
+                          {"javascript:alert(1)", false},
+                          {"file:///etc/passwd", false},
+                          {"", false}};
+    for (const Case& c : cases) {
+        HeadlessBackend backend;
+        Settings settings = Settings::Defaults();
+        settings.storePageUrl = c.url;
+        auto services = std::make_unique<MobileServices>(backend.engine(), settings);
+        std::vector<std::string> opened;
+        services->Local()->SetShareTarget(std::make_unique<AddressTarget>(opened));
+        MobileServices& s = *services;
+        backend.engine().SetServices(std::move(services));
+        s.RequestStoreReview();
+        EXPECT_EQ(s.Local()->ReviewRequests(), 1) << c.url;
+        EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
+            << c.url;
+    }
+}
+
 TEST_F(ServicesTest, OnlyPlainFileNamesAreShared) {
     struct NameCase {
         std::string name;

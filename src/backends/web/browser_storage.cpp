@@ -108,6 +108,18 @@ EM_JS(int, ivorela_share_png, (const uint8_t* png, int size, const char* name, c
 });
 // clang-format on
 
+// clang-format off
+EM_JS(int, ivorela_open_address, (const char* url), {
+    // With noopener the browser hands back no window, so a blocked one cannot be told apart.
+    try {
+        window.open(UTF8ToString(url), "_blank", "noopener");
+        return 1;
+    } catch (e) {
+        return 0;
+    }
+});
+// clang-format on
+
 std::string TakeText(char* text) {
     if (!text) return {};
     std::string out(text);
@@ -163,6 +175,10 @@ std::string BrowserShareTarget::Share(const Picture& picture, const std::string&
     if (how == 2) return "downloads";
     Log("share: the browser could not take the picture");
     return {};
+}
+
+bool BrowserShareTarget::OpenAddress(const std::string& url) {
+    return ivorela_open_address(url.c_str()) != 0;
 }
 
 BrowserStorage::BrowserStorage() { ivorela_storage_persist(); }

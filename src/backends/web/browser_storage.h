@@ -13,7 +13,7 @@
 //                      The browser is asked once to keep the storage (navigator.storage.persist).
 //   share            - the picture as a PNG file with the message through the Web Share API
 //                      where navigator.canShare({files}) allows it; otherwise a download of the
-//                      PNG;
+//                      PNG; a web address (the store page) opens in a new tab;
 //   settings         - the built-in ones (a page has no local override).
 #pragma once
 
@@ -45,6 +45,7 @@ public:
     // "share sheet" or "downloads"; empty when neither could take the picture.
     std::string Share(const Picture& picture, const std::string& fileName,
                       const std::string& message, const std::string& subject) override;
+    bool OpenAddress(const std::string& url) override;
 };
 
 class BrowserStorage : public Storage {

@@ -10,6 +10,18 @@ namespace {
 
 constexpr float kNominalFrame = 1.0f / 60.0f;
 
+// What each frame cost the page (game and renderer, in milliseconds), kept for the page's own
+// measurements: the first frame is marked on the page's timeline, the latest 600 are kept in
+// Module.ivorelaFrameMs.
+// clang-format off
+EM_JS(void, ivorela_frame_cost, (double ms, int first), {
+    if (first && performance.mark) performance.mark("ivorela-first-frame");
+    const costs = Module.ivorelaFrameMs || (Module.ivorelaFrameMs = []);
+    costs.push(ms);
+    if (costs.length > 600) costs.shift();
+});
+// clang-format on
+
 struct BrowserLoop {
     Engine& engine;
     WebWindow& window;
@@ -17,6 +29,7 @@ struct BrowserLoop {
     BrowserLoopHooks hooks;
     double lastMs = -1.0;  // when the previous frame ran; -1 before the first
     bool ended = false;
+    bool first = true;
 
     // Real seconds since the previous frame; a page coming back from hidden starts afresh.
     float Elapsed() {
@@ -29,11 +42,14 @@ struct BrowserLoop {
     void Step() {
         if (ended) return;
         if (hooks.ready && !hooks.ready()) return;
+        const double began = emscripten_get_now();
         if (!StepWindowFrame(engine, window, Elapsed())) {
             End();
             return;
         }
         if (hooks.afterFrame) hooks.afterFrame();
+        ivorela_frame_cost(emscripten_get_now() - began, first ? 1 : 0);
+        first = false;
     }
 
     void End() {
