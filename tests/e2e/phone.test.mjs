@@ -41,6 +41,39 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         await game.context.close();
     });
 
+    test('the sound starts when the first touch ends, as a phone allows', async () => {
+        const game = await openGame(rig, seeded, {
+            prepare: (page) => page.addInitScript(() => {
+                // Which event each resume of the game's audio came in.
+                window.resumedIn = [];
+                const resume = AudioContext.prototype.resume;
+                AudioContext.prototype.resume = function () {
+                    window.resumedIn.push(window.event ? window.event.type : 'none');
+                    return resume.call(this);
+                };
+            }),
+        });
+        assert.ok(await game.page.evaluate(() => ivorelaAudio.contexts.length >= 1),
+                  'the game made its audio context');
+        assert.equal(await game.page.evaluate(() => ivorelaAudio.unlocked), false);
+        // A phone's audio starts suspended (headless chromium lets it run at once), and a resume
+        // while the finger goes down does nothing there: only one as it lifts counts.
+        const suspend = () => game.page.evaluate(
+            () => Promise.all(ivorelaAudio.contexts.map((c) => c.suspend())));
+        await suspend();
+        await game.down(await game.canvasPoint(0.5, 0.08));
+        await game.page.waitForTimeout(60);
+        await suspend();
+        await game.up();
+        await game.page.waitForFunction(
+            () => ivorelaAudio.contexts.every((c) => c.state === 'running'), null,
+            { timeout: 5000 });
+        const resumedIn = await game.page.evaluate(() => window.resumedIn);
+        assert.ok(resumedIn.includes('touchend'), `resumed in ${resumedIn}`);
+        assert.equal(await game.page.evaluate(() => ivorelaAudio.unlocked), true);
+        await game.context.close();
+    });
+
     test('a tap on a level card opens the level', async () => {
         const game = await openGame(rig, seeded);
         await game.tap('MainScreenManager.OpenLevel(1)');
