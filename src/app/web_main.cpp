@@ -34,10 +34,7 @@ namespace {
 // clang-format off
 EM_JS(char*, ivorela_page_query, (), {
     const query = window.location.search.slice(1);
-    const size = lengthBytesUTF8(query) + 1;
-    const out = _malloc(size);
-    stringToUTF8(query, out, size);
-    return out;
+    return allocateUTF8(query);
 });
 // clang-format on
 
@@ -98,9 +95,7 @@ EM_JS(void, ivorela_install_inspector, (), {
         },
         control: (name) => {
             const out = _malloc(8);
-            const bytes = lengthBytesUTF8(name) + 1;
-            const text = _malloc(bytes);
-            stringToUTF8(name, text, bytes);
+            const text = allocateUTF8(name);
             const found = _ivorela_inspect_control(text, out);
             const point = found ? [HEAPF32[out >> 2], HEAPF32[(out >> 2) + 1]] : null;
             _free(text);

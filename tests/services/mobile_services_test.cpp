@@ -27,6 +27,7 @@ using engine::ServiceScreen;
 using engine::Settings;
 using engine::Vec2;
 using enginetest::EngineTest;
+using enginetest::FrameHook;
 using enginetest::Journal;
 using enginetest::Probe;
 
@@ -50,15 +51,6 @@ struct Heard {
     std::string network;
     std::string placement;
     uint64_t frame = 0;
-};
-
-// A component that runs a test's code in its per-frame step, as game code would.
-class FrameHook : public engine::Component {
-public:
-    std::function<void()> onFrame;
-    void OnFrame() override {
-        if (onFrame) onFrame();
-    }
 };
 
 class ServicesTest : public EngineTest {

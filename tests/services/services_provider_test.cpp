@@ -19,6 +19,7 @@ using engine::Picture;
 using engine::Settings;
 using engine::Vec2;
 using enginetest::EngineTest;
+using enginetest::FrameHook;
 using enginetest::Journal;
 using enginetest::Probe;
 
@@ -102,15 +103,6 @@ private:
     Journal& j_;
     std::pair<std::string, std::string> shown_;
     bool signedIn_ = false;
-};
-
-// Runs a test's code in its per-frame step, as game code would.
-class FrameHook : public engine::Component {
-public:
-    std::function<void()> onFrame;
-    void OnFrame() override {
-        if (onFrame) onFrame();
-    }
 };
 
 class ProviderTest : public EngineTest {

@@ -12,6 +12,15 @@
 
 namespace enginetest {
 
+// A component that runs a test's code in its per-frame step, as game code would.
+class FrameHook : public engine::Component {
+public:
+    std::function<void()> onFrame;
+    void OnFrame() override {
+        if (onFrame) onFrame();
+    }
+};
+
 class EngineTest : public ::testing::Test {
 public:
     // The pointer, in screen pixels; each runs one frame. Public so table cases can use them.

@@ -22,10 +22,7 @@ EM_JS(char*, ivorela_storage_get, (const char* key), {
         console.warn("storage: cannot read", e);
     }
     if (text === null) return 0;
-    const size = lengthBytesUTF8(text) + 1;
-    const out = _malloc(size);
-    stringToUTF8(text, out, size);
-    return out;
+    return allocateUTF8(text);
 });
 // clang-format on
 
@@ -38,10 +35,7 @@ EM_JS(char*, ivorela_storage_set, (const char* key, const char* text), {
     } catch (e) {
         error = (e && e.name ? e.name : "Error") + ": " + (e && e.message ? e.message : e);
     }
-    const size = lengthBytesUTF8(error) + 1;
-    const out = _malloc(size);
-    stringToUTF8(error, out, size);
-    return out;
+    return allocateUTF8(error);
 });
 // clang-format on
 
@@ -62,10 +56,7 @@ EM_JS(char*, ivorela_storage_keep_aside, (const char* key, const char* text), {
         console.warn("storage: cannot keep the damaged document aside", e);
         name = "";
     }
-    const size = lengthBytesUTF8(name) + 1;
-    const out = _malloc(size);
-    stringToUTF8(name, out, size);
-    return out;
+    return allocateUTF8(name);
 });
 // clang-format on
 
