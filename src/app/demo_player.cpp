@@ -60,12 +60,14 @@ DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
     backend_.RunFrame();  // the level is built
     summary.level = engine.ActiveSceneIndex();
     StartSteering();
-    for (uint64_t frame = 1; frame < maxFrames && phase_ != Phase::Done; ++frame) {
+    for (uint64_t frame = 1; frame < maxFrames && phase_ != Phase::Done && !engine.QuitRequested();
+         ++frame) {
         if (phase_ == Phase::Steering) Steer();
         backend_.RunFrame();
         Observe(summary);
         Screens(summary);
     }
+    if (engine.QuitRequested() && phase_ != Phase::Done) summary.ended = "asked to quit";
     summary.frames = engine.time().FrameCount();
     summary.balanceDiamonds = Marvolt::Skelda::Util::GetDiamond();
     summary.balanceKeys = Marvolt::Skelda::Util::GetKey();

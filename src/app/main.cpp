@@ -11,6 +11,7 @@
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
 #include "app/window_run.h"
+#include "backends/desktop/quit_signals.h"
 
 namespace {
 
@@ -69,6 +70,8 @@ int RunDemo(ivorela::Options options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before anything can be lost: a terminated game still writes its last commit.
+    engine::QuitOnTerminationSignals();
     const ivorela::ParsedOptions parsed =
         ivorela::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.error.empty()) {

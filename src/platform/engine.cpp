@@ -2,6 +2,7 @@
 #include "platform/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -46,6 +47,16 @@ void Engine::SetServices(std::unique_ptr<MobileServices> services) {
     services_ = std::move(services);
     input_.SetCapture(services_.get());
 }
+
+namespace {
+// Lock-free, so a signal handler may set it.
+std::atomic<bool> quitAskedFromOutside{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+}  // namespace
+
+void Engine::AskToQuitFromOutside() { quitAskedFromOutside.store(true); }
+
+bool Engine::QuitAskedFromOutside() { return quitAskedFromOutside.load(); }
 
 void Engine::SetFocus(bool focused) {
     focused_ = focused;

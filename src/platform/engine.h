@@ -153,7 +153,11 @@ public:
 
     // Ends the frame loop after this frame; the backend then flushes the store.
     void Quit() { quitRequested_ = true; }
-    bool QuitRequested() const { return quitRequested_; }
+    bool QuitRequested() const { return quitRequested_ || QuitAskedFromOutside(); }
+    // Asks every engine to quit as Quit does, from outside the game (the system asking the
+    // program to end); safe in a signal handler.
+    static void AskToQuitFromOutside();
+    static bool QuitAskedFromOutside();
 
 private:
     friend class SceneObject;

@@ -1,0 +1,116 @@
+// The real executable asked to end by the system (SIGTERM, SIGINT): the headless runner and the
+// window game write their last commit and exit 0. A second signal still ends a game at once.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+class SignalTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ivorela-signals-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        std::filesystem::remove_all(dir);
+    }
+
+    void Start(std::vector<std::string> args) {
+        args.insert(args.begin(), IVORELA_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    }
+
+    std::string Store() const {
+        std::ifstream in(dir + "/prefs.json");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // Until the store holds `text`; false after 20 s.
+    bool WaitForStore(const std::string& text) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            if (Store().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // The exit status, or -signal when a signal ended it; -999 when it did not end in 20 s.
+    int Wait() {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -999;
+    }
+
+    std::string Script(const std::string& text) const {
+        const std::string path = dir + "/long.scn";
+        std::ofstream(path) << text;
+        return path;
+    }
+
+    std::string dir;
+    pid_t pid = -1;
+};
+
+TEST_F(SignalTest, TheRunnerWritesItsLastCommitAndExitsCleanly) {
+    for (int number : {SIGTERM, SIGINT}) {
+        const std::string value = std::to_string(40 + number);  // this round's own
+        Start({"--headless", "--data-dir", dir, "--script",
+               Script("pref set _DIAMOND int " + value + "\nframes 100000000\n")});
+        ASSERT_TRUE(WaitForStore("\"_DIAMOND\": " + value)) << Store();
+        kill(pid, number);
+        EXPECT_EQ(Wait(), 0) << "signal " << number;
+        EXPECT_NE(Store().find("\"_DIAMOND\": " + value), std::string::npos);
+    }
+}
+
+TEST_F(SignalTest, ASecondSignalEndsAGameThatIsStillQuitting) {
+    Start({"--headless", "--data-dir", dir, "--script", Script("frames 100000000\n")});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Two at once: the first asks, the second does not wait for the frame to end.
+    kill(pid, SIGTERM);
+    kill(pid, SIGTERM);
+    const int status = Wait();
+    EXPECT_TRUE(status == 0 || status == -SIGTERM) << status;
+}
+
+TEST_F(SignalTest, TheWindowGameWritesItsLastCommitAndExitsCleanly) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    Start({"--data-dir", dir, "--level", "2"});
+    ASSERT_TRUE(WaitForStore("\"LevelIndex\": 2")) << Store();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the window is up and playing
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_NE(Store().find("\"LevelIndex\": 2"), std::string::npos);
+}
+
+}  // namespace
