@@ -1,7 +1,9 @@
 // The level half of the home screen: opening a level, drawing the cards, and the per-frame
 // check that locks a level after three plays or at the end of a bought period.
+#include <algorithm>
 #include <string>
 
+#include "home/level_unlock_script.h"
 #include "home/main_screen_manager.h"
 #include "platform/datetime.h"
 #include "platform/engine.h"
@@ -27,10 +29,32 @@ void SetText(engine::UiText* label, const std::string& text) {
     if (label) label->text = text;
 }
 
-// An end that cannot be read would keep the level bought for ever: it counts as passed.
-bool BoughtPeriodOver(const engine::PrefStore& store, int level) {
-    const auto end = engine::DateTime::Parse(store.GetString(StoredKeys::LevelLockTime(level)));
-    return !end || engine::DateTime::Now() > *end;
+// The longest period the level-buying panel sells, in days; 0 when the scene has no panel.
+int LongestBoughtDays(const engine::Engine& engine) {
+    const auto* panel = engine.FindObjectOfType<LevelUnlockScript>(true);
+    if (!panel) return 0;
+    return *std::max_element(panel->Days.begin(), panel->Days.end());
+}
+
+// An end that cannot be read would keep the level bought for ever: it counts as passed. One
+// further ahead than the longest period the game sells (a hand-edited or damaged store) counts
+// as that period from now, so that it ends.
+bool BoughtPeriodOver(engine::Engine& engine, int level) {
+    engine::PrefStore& store = engine.prefs();
+    const std::string key = StoredKeys::LevelLockTime(level);
+    const auto end = engine::DateTime::Parse(store.GetString(key));
+    const engine::DateTime now = engine::DateTime::Now();
+    if (!end) return true;
+    const int longest = LongestBoughtDays(engine);
+    if (longest > 0 && *end - now > engine::TimeSpan::FromDays(longest)) {
+        store.SetString(key, now.AddDays(longest).ToString());
+        store.Save();
+        engine::Log("Level " + std::to_string(level) + " was bought further ahead than " +
+                    std::to_string(longest) + " days; bought for " + std::to_string(longest) +
+                    " from now");
+        return false;
+    }
+    return now > *end;
 }
 
 }  // namespace
@@ -127,7 +151,7 @@ void MainScreenManager::UnlockLevelChecker(int Level) {
     }
     engine::PrefStore& store = GetEngine().prefs();
     if (store.GetInt(StoredKeys::LevelBuy(Level), 0) == 1) {
-        if (!BoughtPeriodOver(store, Level)) return;
+        if (!BoughtPeriodOver(GetEngine(), Level)) return;
         store.SetInt(StoredKeys::LevelBuy(Level), 0);
         LockLevel(Level);
         engine::Log("Level " + std::to_string(Level) + " bought period over; locked");

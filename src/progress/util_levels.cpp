@@ -36,7 +36,16 @@ std::string Util::GetLevelUnlockTime(int LevelIndex) {
         Store().Save();
         return kLockOver;
     }
-    const engine::TimeSpan left = *end - now;
+    engine::TimeSpan left = *end - now;
+    // The game never locks for longer than three hours; a stored end further ahead (a hand-edited
+    // or damaged store) would show only its hours and never end: it counts from now.
+    if (left > engine::TimeSpan::FromHours(kLockHours)) {
+        left = engine::TimeSpan::FromHours(kLockHours);
+        Store().SetString(StoredKeys::LevelLockTime(LevelIndex), (now + left).ToString());
+        Store().Save();
+        engine::Log("GetLevelUnlockTime: level " + std::to_string(LevelIndex) +
+                    " was locked further ahead than three hours; locked for three from now");
+    }
     return TwoDigits(left.Hours()) + " : " + TwoDigits(left.Minutes()) + " : " +
            TwoDigits(left.Seconds());
 }

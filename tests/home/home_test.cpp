@@ -302,8 +302,9 @@ TEST_F(HomeTest, CountdownText) {
         const char* text;
     };
     for (const Case c :
-         {Case{2 * 3600 + 5 * 60 + 9, "02 : 05 : 09"}, Case{10 * 3600, "10 : 00 : 00"},
-          Case{59, "00 : 00 : 59"}, Case{0, "00 : 00 : 00"}}) {
+         {Case{2 * 3600 + 5 * 60 + 9, "02 : 05 : 09"}, Case{3 * 3600, "03 : 00 : 00"},
+          // Further ahead than any lock the game makes: three hours from now.
+          Case{10 * 3600, "03 : 00 : 00"}, Case{59, "00 : 00 : 59"}, Case{0, "00 : 00 : 00"}}) {
         SCOPED_TRACE(c.text);
         Lock(6, kStart.AddSeconds(c.secondsLeft));
         EXPECT_EQ(Util::GetLevelUnlockTime(6), c.text);
@@ -332,6 +333,28 @@ TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {
     backend.RunFrame();
     EXPECT_EQ(Int(Keys::Unlock(8), 1), 1);
     EXPECT_FALSE(Active(Card("LevelUnlock", 8)));
+}
+
+// A stored end further ahead than the game ever sets counts as the longest the game sets, from
+// now, so it ends: three hours for a lock, 60 days (the longest option) for a purchase.
+TEST_F(HomeTest, AFarFutureEndCountsAsTheLongestPeriodFromNow) {
+    Lock(6, DateTime::Parse("9999-12-31 23:59:59").value());
+    Prefs().SetInt(Keys::LevelPlayCounter(7), 3);
+    Prefs().SetInt(Keys::LevelBuy(7), 1);
+    Prefs().SetString(Keys::LevelLockTime(7), "9999-12-31 23:59:59");
+    OpenHome();
+    EXPECT_EQ(Text(Card("RemainingTime", 6)), "03 : 00 : 00");
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(6)), kStart.AddHours(3).ToString());
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(7)), kStart.AddDays(60).ToString());
+    EXPECT_FALSE(Active(Card("LevelUnlock", 7)));
+
+    engine::Clock::Set(kStart.AddHours(3).AddSeconds(1));
+    backend.RunFrames(2);
+    EXPECT_EQ(Int(Keys::Unlock(6), 0), 1) << "the lock ends";
+    engine::Clock::Set(kStart.AddDays(60).AddSeconds(1));
+    backend.RunFrame();
+    EXPECT_EQ(Int(Keys::LevelBuy(7), 1), 0) << "the purchase ends";
+    EXPECT_TRUE(Active(Card("LevelUnlock", 7)));
 }
 
 TEST_F(HomeTest, LockEndingWithThreePlaysLocksAgainAtOnce) {
