@@ -1,6 +1,7 @@
 // Calendar arithmetic for DateTime, the stored text form, and the process-wide clock.
 #include "platform/datetime.h"
 
+#include <chrono>
 #include <ctime>
 #include <mutex>
 
@@ -152,8 +153,8 @@ DateTime FromUnixSeconds(std::time_t seconds) {
     return DateTime::FromParts(1970, 1, 1)->AddSeconds(static_cast<int64_t>(seconds));
 }
 
-DateTime SystemLocalTime() {
-    const std::time_t now = std::time(nullptr);
+// The local wall time of a whole system second.
+DateTime WholeSystemSecond(std::time_t now) {
     std::tm local{};
     if (localtime_r(&now, &local) == nullptr) return FromUnixSeconds(now);
     // A leap second reads as the last second of its minute.
@@ -161,6 +162,15 @@ DateTime SystemLocalTime() {
     const auto parts = DateTime::FromParts(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                                            local.tm_hour, local.tm_min, second);
     return parts ? *parts : FromUnixSeconds(now);
+}
+
+// The system's local time with its microseconds, so a lock made in the middle of a second is
+// seen to have begun before the stored whole second three hours on.
+DateTime SystemLocalTime() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(since).count();
+    return WholeSystemSecond(static_cast<std::time_t>(micros / 1000000))
+        .AddMicroseconds(micros % 1000000);
 }
 
 }  // namespace
@@ -204,23 +214,43 @@ int DateTime::Month() const { return CivilFromDays(seconds_ / kSecondsPerDay).mo
 int DateTime::Day() const { return CivilFromDays(seconds_ / kSecondsPerDay).day; }
 
 DateTime DateTime::AddSeconds(int64_t seconds) const {
-    return DateTime(ClampedSum(seconds_, seconds));
+    return DateTime(ClampedSum(seconds_, seconds), micros_);
 }
 
 DateTime DateTime::AddHours(int64_t hours) const {
-    return DateTime(ClampedShift(seconds_, hours, 3600));
+    return DateTime(ClampedShift(seconds_, hours, 3600), micros_);
 }
 
 DateTime DateTime::AddDays(int64_t days) const {
-    return DateTime(ClampedShift(seconds_, days, kSecondsPerDay));
+    return DateTime(ClampedShift(seconds_, days, kSecondsPerDay), micros_);
+}
+
+DateTime DateTime::AddMicroseconds(int64_t microseconds) const {
+    int64_t micros = micros_ + microseconds % 1000000;
+    int64_t carry = microseconds / 1000000;
+    if (micros < 0) {
+        micros += 1000000;
+        --carry;
+    } else if (micros >= 1000000) {
+        micros -= 1000000;
+        ++carry;
+    }
+    return DateTime(ClampedSum(seconds_, carry), static_cast<int32_t>(micros));
+}
+
+TimeSpan DateTime::operator-(DateTime other) const {
+    int64_t seconds = seconds_ - other.seconds_;
+    if (seconds > 0 && micros_ < other.micros_) --seconds;
+    if (seconds < 0 && micros_ > other.micros_) ++seconds;
+    return TimeSpan::FromSeconds(seconds);
 }
 
 DateTime DateTime::operator-(TimeSpan span) const {
     // Compared, not negated: the span may be INT64_MIN seconds.
     const int64_t s = span.TotalSeconds();
-    if (s > seconds_) return DateTime(0);
-    if (s < seconds_ - kLastSecond) return DateTime(kLastSecond);
-    return DateTime(seconds_ - s);
+    if (s > seconds_) return DateTime(0, micros_);
+    if (s < seconds_ - kLastSecond) return DateTime(kLastSecond, micros_);
+    return DateTime(seconds_ - s, micros_);
 }
 
 std::string DateTime::ToString() const {

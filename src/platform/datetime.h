@@ -59,7 +59,9 @@ private:
 };
 
 // A local date and time of day, years 1 to 9999, as seconds since 0001-01-01 00:00:00 of
-// the proleptic Gregorian calendar. Arithmetic is on the wall clock (no time zones).
+// the proleptic Gregorian calendar, with the microseconds of the second that the clock's now
+// carries (stored texts, parsed ones and built ones have none). Arithmetic is on the wall clock
+// (no time zones).
 class DateTime {
 public:
     static constexpr int kMinYear = 1;
@@ -87,25 +89,30 @@ public:
     // Arithmetic saturates at the first and last second of the calendar, so a damaged
     // stored value can never overflow.
     DateTime AddSeconds(int64_t seconds) const;
+    // Within the second and beyond it; a fraction kept below a whole second.
+    DateTime AddMicroseconds(int64_t microseconds) const;
     DateTime AddHours(int64_t hours) const;
     DateTime AddDays(int64_t days) const;
     DateTime operator+(TimeSpan span) const { return AddSeconds(span.TotalSeconds()); }
     DateTime operator-(TimeSpan span) const;
-    TimeSpan operator-(DateTime other) const {
-        return TimeSpan::FromSeconds(seconds_ - other.seconds_);
-    }
+    // The whole seconds between the two, the fraction dropped towards zero: 2:59:59.6 ahead is
+    // 2:59:59.
+    TimeSpan operator-(DateTime other) const;
     constexpr auto operator<=>(const DateTime&) const = default;
 
-    // "yyyy-MM-dd HH:mm:ss", the form every stored date-time uses.
+    // "yyyy-MM-dd HH:mm:ss", the form every stored date-time uses (the fraction dropped).
     std::string ToString() const;
     int64_t SecondsSinceEpoch() const { return seconds_; }
+    int Microsecond() const { return micros_; }
 
 private:
-    constexpr explicit DateTime(int64_t seconds) : seconds_(seconds) {}
+    constexpr explicit DateTime(int64_t seconds, int32_t micros = 0)
+        : seconds_(seconds), micros_(micros) {}
     int64_t SecondOfDay() const { return seconds_ % 86400; }
     void Civil(int& year, int& month, int& day) const;
 
     int64_t seconds_ = 0;
+    int32_t micros_ = 0;  // 0 to 999,999
 };
 
 // Where "now" comes from: the system's local time, or a time set by a test or a script that

@@ -273,6 +273,17 @@ TEST_F(HomeTest, ThirdPlayLocksTheLevelForThreeHours) {
     EXPECT_EQ(Text(Card("RemainingTime", 5)), "02 : 59 : 59");
 }
 
+// The clock's now has its fraction of a second; the stored end has whole seconds only, so a
+// lock made part-way through a second counts down from just below three hours.
+TEST_F(HomeTest, ALockMadeMidSecondStartsJustBelowThreeHours) {
+    engine::Clock::Set(kStart.AddMicroseconds(400000));
+    Prefs().SetInt(Keys::LevelPlayCounter(5), 3);
+    OpenHome();
+    EXPECT_EQ(Int(Keys::Unlock(5), 1), 0);
+    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
+    EXPECT_EQ(Text(Card("RemainingTime", 5)), "02 : 59 : 59");
+}
+
 TEST_F(HomeTest, SecondOpenLevelOfAVisitIsIgnored) {
     OpenHome();
     engine::UiButton* play = ivorela::FindActiveControl(E(), "MainScreenManager.OpenLevel(2)");

@@ -390,4 +390,21 @@ TEST_F(ClockTest, AdvancesFromManyThreadsAllCount) {
 }
 
 }  // namespace
+// Now keeps its fraction of a second for arithmetic and comparison; texts and spans are whole
+// seconds, a span's fraction dropped towards zero.
+TEST(DateTimeFractionTest, TheFractionCountsButIsNeverWritten) {
+    const DateTime whole = DateTime::Parse("2026-03-01 12:00:00").value();
+    const DateTime mid = whole.AddMicroseconds(400000);
+    EXPECT_EQ(mid.ToString(), "2026-03-01 12:00:00");
+    EXPECT_EQ(mid.Microsecond(), 400000);
+    EXPECT_LT(whole, mid);
+    EXPECT_EQ((whole.AddHours(3) - mid).TotalSeconds(), 3 * 3600 - 1);
+    EXPECT_EQ((mid - whole.AddHours(3)).TotalSeconds(), -(3 * 3600 - 1));
+    EXPECT_EQ((mid.AddHours(3) - mid).TotalSeconds(), 3 * 3600);
+    EXPECT_EQ(whole.AddMicroseconds(-1).ToString(), "2026-03-01 11:59:59");
+    EXPECT_EQ(whole.AddMicroseconds(-1).Microsecond(), 999999);
+    EXPECT_EQ(mid.AddMicroseconds(2600000).ToString(), "2026-03-01 12:00:03");
+    EXPECT_EQ(mid.AddDays(1).Microsecond(), 400000);
+}
+
 }  // namespace engine
