@@ -1,6 +1,7 @@
 // ivorela: the game's executable: the game in a window, the demo, or the scenario runner.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,6 +17,11 @@
 namespace {
 
 int RunScript(const ivorela::Options& options) {
+    std::error_code folder;
+    if (std::filesystem::is_directory(options.script, folder)) {
+        std::cerr << "ivorela: the script " << options.script << " is a folder, not a file\n";
+        return 2;
+    }
     std::ifstream in(options.script, std::ios::binary);
     if (!in) {
         std::cerr << "ivorela: cannot read the script " << options.script << "\n";

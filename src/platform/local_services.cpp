@@ -248,7 +248,12 @@ void LocalServices::ShareImage(const Picture& picture, const std::string& fileNa
     if (shareTarget_)
         item.where = shareTarget_->Share(picture, item.fileName, item.message, item.subject);
     Log("share: " + item.fileName + (item.where.empty() ? " kept in memory" : " to " + item.where));
-    if (!item.where.empty()) ShowToast("Shared to " + item.where, ToastLength::Long);
+    if (!item.where.empty()) {
+        ShowToast("Shared to " + item.where, ToastLength::Long);
+    } else if (shareTarget_) {
+        // The player asked for a share: a failure is theirs to know, not the log's alone.
+        ShowToast("The picture could not be shared", ToastLength::Long);
+    }
     shares_.push_back(std::move(item));
 }
 

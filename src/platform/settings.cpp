@@ -1,6 +1,7 @@
 // Reading the settings: the compiled-in assets/settings.json, then an optional override file.
 #include "platform/settings.h"
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -108,6 +109,11 @@ Settings Settings::Overlay(const Settings& base, std::string_view text) {
 Settings Settings::Load(const std::string& dataDir) {
     if (dataDir.empty()) return Defaults();
     const std::string path = dataDir + "/settings.json";
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        Log("settings: " + path + " is a folder, not a settings file; the built-in values stand");
+        return Defaults();
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return Defaults();
     std::ostringstream text;

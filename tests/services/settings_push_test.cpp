@@ -151,6 +151,13 @@ TEST(Settings, LoadReadsTheDataDirectorysFile) {
     ExpectSameSettings(s, want);
     EXPECT_EQ(log.Count("settings: read " + dir + "/settings.json"), 1u);
 
+    // A folder in its place is said to be one, not taken for a bad document.
+    std::filesystem::remove(dir + "/settings.json");
+    std::filesystem::create_directory(dir + "/settings.json");
+    ExpectSameSettings(Settings::Load(dir), Settings::Defaults());
+    EXPECT_EQ(log.Count("settings.json is a folder, not a settings file"), 1u);
+    EXPECT_EQ(log.Count("not a JSON object"), 0u);
+
     std::filesystem::remove_all(dir);
 }
 

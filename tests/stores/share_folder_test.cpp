@@ -69,6 +69,19 @@ TEST_F(ShareFolderTest, WritesTheMessageAndAPictureWhenThereIsOne) {
     EXPECT_EQ(Read(folder + "/my shot-1.txt"), "Subject: Ivorela\nAgain\n");
 }
 
+TEST_F(ShareFolderTest, APlayerWhoseShareFailsIsToldSo) {
+    HeadlessBackend backend;
+    MobileServices& s = backend.engine().services();
+    const std::string blocker = dir + "/file";
+    std::ofstream(blocker) << "in the way";
+    s.Local()->SetShareTarget(std::make_unique<engine::FolderShareTarget>(blocker + "/shared"));
+    s.ShareImage({}, "shot", "I scored 42", "Ivorela");
+    ASSERT_FALSE(s.Local()->Toasts().empty());
+    EXPECT_EQ(s.Local()->Toasts().back().text, "The picture could not be shared");
+    EXPECT_EQ(log.Count("share: the share folder " + blocker + "/shared cannot be made"), 1u);
+    EXPECT_EQ(log.Count("prefs:"), 0u);
+}
+
 TEST_F(ShareFolderTest, NothingWrittenIsAnEmptyAnswer) {
     const std::string blocker = dir + "/file";
     std::ofstream(blocker) << "in the way";

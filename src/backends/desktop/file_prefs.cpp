@@ -279,7 +279,7 @@ bool EnsureDirectory(const std::string& dir) {
     std::filesystem::create_directories(dir, error);
     if (!error && std::filesystem::is_directory(dir, error)) return true;
     if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    Log("prefs: cannot create the directory " + dir + ": " + error.message());
+    Log("files: cannot create the directory " + dir + ": " + error.message());
     return false;
 }
 

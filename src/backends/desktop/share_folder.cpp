@@ -54,7 +54,10 @@ bool WritePng(const std::string& path, const Picture& picture) {
 
 std::string FolderShareTarget::Share(const Picture& picture, const std::string& fileName,
                                      const std::string& message, const std::string& subject) {
-    if (!EnsureDirectory(folder_)) return {};
+    if (!EnsureDirectory(folder_)) {
+        Log("share: the share folder " + folder_ + " cannot be made; nothing shared");
+        return {};
+    }
     const std::string base = folder_ + "/" + fileName;
     const bool png = WriteSharedPicture(base + ".png", picture);
     const bool txt = WriteText(base + ".txt", message, subject);

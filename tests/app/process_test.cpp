@@ -1,5 +1,6 @@
-// The real executable asked to end by the system (SIGTERM, SIGINT): the headless runner and the
-// window game write their last commit and exit 0. A second signal still ends a game at once.
+// The real executable as a process: asked to end by the system (SIGTERM, SIGINT), the headless
+// runner and the window game write their last commit and exit 0, and a second signal still ends
+// a game at once; a script that is a folder is refused.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -111,6 +112,11 @@ TEST_F(SignalTest, TheWindowGameWritesItsLastCommitAndExitsCleanly) {
     kill(pid, SIGTERM);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(Store().find("\"LevelIndex\": 2"), std::string::npos);
+}
+
+TEST_F(SignalTest, AScriptThatIsAFolderIsRefused) {
+    Start({"--headless", "--script", dir});
+    EXPECT_EQ(Wait(), 2);
 }
 
 }  // namespace
