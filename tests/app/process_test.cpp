@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,6 +73,12 @@ protected:
         return -999;
     }
 
+    // The integer stored under `key` in a document, -1 when it has none.
+    static int Number(const std::string& doc, const std::string& key) {
+        const size_t at = doc.find("\"" + key + "\": ");
+        return at == std::string::npos ? -1 : std::atoi(doc.c_str() + at + key.size() + 4);
+    }
+
     std::string Script(const std::string& text) const {
         const std::string path = dir + "/long.scn";
         std::ofstream(path) << text;
@@ -112,6 +119,39 @@ TEST_F(SignalTest, TheWindowGameWritesItsLastCommitAndExitsCleanly) {
     kill(pid, SIGTERM);
     EXPECT_EQ(Wait(), 0);
     EXPECT_NE(Store().find("\"LevelIndex\": 2"), std::string::npos);
+}
+
+// A game killed at any moment (SIGKILL: nothing of ours runs) while it commits without pause
+// leaves a store that reads and holds one committed state. Round r stores A<r> = k and then
+// B<r> = k for k = 1, 2, ..., so a whole document has B<r> equal to A<r> or one behind it, and
+// every earlier round's values exactly as the kill after that round left them.
+TEST_F(SignalTest, KilledAtRandomMomentsTheStoreHoldsACommittedState) {
+    std::srand(7);
+    std::map<std::string, int> kept;  // what earlier rounds left
+    int sawProgress = 0;
+    for (int round = 0; round < 20; ++round) {
+        const std::string a = "A" + std::to_string(round), b = "B" + std::to_string(round);
+        std::string text;
+        for (int k = 1; k <= 4000; ++k) {
+            text += "pref set " + a + " int " + std::to_string(k) + "\npref set " + b + " int " +
+                    std::to_string(k) + "\nframes 1\n";
+        }
+        Start({"--headless", "--data-dir", dir, "--script", Script(text)});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + std::rand() % 400));
+        kill(pid, SIGKILL);
+        ASSERT_EQ(Wait(), -SIGKILL) << "round " << round;
+        const std::string doc = Store();
+        if (doc.empty()) continue;  // killed before the first write of all
+        ASSERT_EQ(doc.back(), '\n') << "a whole document: " << doc;
+        for (const auto& [key, value] : kept) EXPECT_EQ(Number(doc, key), value) << key;
+        const int va = Number(doc, a), vb = Number(doc, b);
+        if (va < 0) continue;  // killed before this round's first write
+        EXPECT_TRUE(vb == va || vb == va - 1) << "round " << round << ": " << doc;
+        kept[a] = va;
+        if (vb >= 0) kept[b] = vb;
+        if (va > 1) ++sawProgress;
+    }
+    EXPECT_GT(sawProgress, 0) << "the kills all came before any commit";
 }
 
 TEST_F(SignalTest, AScriptThatIsAFolderIsRefused) {
