@@ -10,6 +10,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libgmock-dev
     libbenchmark-dev
     clang-14
+    libclang-rt-14-dev
     libc++-14-dev
     libc++abi-14-dev
     nlohmann-json3-dev

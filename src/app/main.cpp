@@ -8,6 +8,7 @@
 
 #include "app/demo_player.h"
 #include "app/game_setup.h"
+#include "app/monkey.h"
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
             return RunScript(options);
         case ivorela::RunMode::Demo:
             return RunDemo(options);
+        case ivorela::RunMode::Monkey:
+            return ivorela::RunMonkey(options);
         case ivorela::RunMode::Window:
             break;
     }

@@ -17,6 +17,7 @@ public:
 private:
     bool Value(size_t& i, std::string& out);
     bool Flag(const std::string& name, size_t& i);
+    bool Mode(RunMode mode);
     std::string error_;
     const std::vector<std::string>& args_;
     Options o_;
@@ -32,15 +33,23 @@ bool OptionParser::Value(size_t& i, std::string& out) {
     return true;
 }
 
+// One mode a command line: the demo, the monkey or a script (the window when none is named).
+bool OptionParser::Mode(RunMode mode) {
+    if (o_.mode != RunMode::Window && o_.mode != mode) {
+        error_ = "choose one of --demo, --monkey and --script";
+    }
+    o_.mode = mode;
+    return error_.empty();
+}
+
 bool OptionParser::Flag(const std::string& name, size_t& i) {
     std::string v;
     if (name == "--headless") {
         headless_ = true;
         return true;
     }
-    if (name == "--demo") {
-        o_.mode = RunMode::Demo;
-        return true;
+    if (name == "--demo" || name == "--monkey") {
+        return Mode(name == "--demo" ? RunMode::Demo : RunMode::Monkey);
     }
     if (name == "--relive") {
         o_.relive = true;
@@ -50,15 +59,15 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         o_.help = true;
         return true;
     }
-    static const char* const valued[] = {"--script", "--data-dir",   "--level", "--seed",
-                                         "--ads",    "--ad-seconds", "--frames"};
+    static const char* const valued[] = {"--script", "--data-dir",   "--level",  "--seed",
+                                         "--ads",    "--ad-seconds", "--frames", "--seconds"};
     if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
         error_ = "unknown option " + name;
         return false;
     }
     if (!Value(i, v)) return false;
     if (name == "--script") {
-        o_.mode = RunMode::Script;
+        Mode(RunMode::Script);
         o_.script = v;
     } else if (name == "--data-dir") {
         if (v.empty()) error_ = "--data-dir needs a directory";
@@ -80,6 +89,11 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     } else if (name == "--frames") {
         o_.frames = ParseInteger(v, 1, 100'000'000);
         if (!o_.frames) error_ = "--frames takes a count from 1 to 100000000, not \"" + v + "\"";
+    } else if (name == "--seconds") {
+        o_.seconds = ParseInteger(v, 1, 1'000'000);
+        if (!o_.seconds) {
+            error_ = "--seconds takes whole seconds from 1 to 1000000, not \"" + v + "\"";
+        }
     }
     return error_.empty();
 }
@@ -89,7 +103,11 @@ ParsedOptions OptionParser::Parse() {
         if (!Flag(args_[i], i)) return {o_, error_};
     }
     if (o_.mode == RunMode::Script && !headless_) return {o_, "--script runs with --headless"};
-    if (headless_ && o_.mode != RunMode::Script) return {o_, "--headless needs --script FILE"};
+    // The monkey is always headless; saying so is allowed.
+    if (headless_ && o_.mode != RunMode::Script && o_.mode != RunMode::Monkey) {
+        return {o_, "--headless needs --script FILE or --monkey"};
+    }
+    if (o_.seconds && o_.mode != RunMode::Monkey) return {o_, "--seconds runs with --monkey"};
     return {o_, {}};
 }
 
@@ -105,7 +123,9 @@ const char* Usage() {
            "               [--ad-seconds S]\n"
            "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
-           "               [--ad-seconds S]\n";
+           "               [--ad-seconds S]\n"
+           "       ivorela --monkey [--seconds N] [--seed S] [--level N] [--data-dir DIR]\n"
+           "               [--ads ...] [--ad-seconds S]\n";
 }
 
 }  // namespace ivorela

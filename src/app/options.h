@@ -10,7 +10,7 @@
 
 namespace ivorela {
 
-enum class RunMode : uint8_t { Window, Demo, Script };
+enum class RunMode : uint8_t { Window, Demo, Script, Monkey };
 
 struct Options {
     RunMode mode = RunMode::Window;
@@ -20,8 +20,9 @@ struct Options {
     std::optional<uint64_t> seed;
     std::optional<engine::AdReadiness> ads;
     std::optional<double> adSeconds;
-    std::optional<int64_t> frames;  // --frames F of the demo
-    bool relive = false;            // --relive: the demo takes the relive offers
+    std::optional<int64_t> frames;   // --frames F of the demo
+    std::optional<int64_t> seconds;  // --seconds N of simulated play for the monkey
+    bool relive = false;             // --relive: the demo takes the relive offers
     bool help = false;
 };
 

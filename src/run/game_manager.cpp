@@ -42,8 +42,11 @@ void GameManager::OnCreate() {
     GetEngine().time().SetMaximumDeltaTime(kLargestFrameTime);
 }
 
+// The time scale is the engine's: a run replaced while paused restarts time, or the scene after
+// it would stand still.
 void GameManager::OnDestroy() {
     if (gameManagerRef == this) gameManagerRef = nullptr;
+    if (paused_) GetEngine().time().SetTimeScale(1.0f);
 }
 
 void GameManager::OnFirstFrame() { StartRoutine(WaitForFirstTouch()); }
@@ -95,6 +98,7 @@ void GameManager::OnFrame() {
         if (PausePanel->ActiveInHierarchy()) {
             PausePanel->SetActive(false);
             GetEngine().time().SetTimeScale(1.0f);
+            paused_ = false;
         }
         return;
     }
@@ -133,6 +137,7 @@ void GameManager::PauseGame(bool pause) {
     PausePanel->SetActive(pause);
     tutoAtStart->SetActive(pause);
     GetEngine().time().SetTimeScale(pause ? 0.0f : 1.0f);
+    paused_ = pause;
 }
 
 void GameManager::UpdateCamPosZ() {

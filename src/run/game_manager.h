@@ -176,6 +176,7 @@ private:
     engine::Tweens& Tweens() const { return GetEngine().tweens(); }
 
     bool runEnded_ = false;  // the game over has banked this run
+    bool paused_ = false;    // this run has stopped time (PauseGame) and not restarted it
 };
 
 }  // namespace Marvolt::Skelda

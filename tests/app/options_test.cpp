@@ -41,6 +41,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--ad-seconds", "-2"}, "--ad-seconds takes seconds"},
                       BadArgs{{"--frames", "0"}, "--frames takes a count"},
                       BadArgs{{"--data-dir", ""}, "--data-dir needs a directory"},
+                      BadArgs{{"--seconds", "60"}, "--seconds runs with --monkey"},
+                      BadArgs{{"--monkey", "--seconds", "0"}, "--seconds takes whole seconds"},
+                      BadArgs{{"--monkey", "--seconds", "1.5"}, "--seconds takes whole seconds"},
+                      BadArgs{{"--monkey", "--seconds"}, "--seconds needs a value"},
+                      BadArgs{{"--monkey", "--demo"}, "choose one of --demo, --monkey and"},
+                      BadArgs{{"--headless", "--script", "a.scn", "--monkey"}, "choose one of"},
                       BadArgs{{"--fullscreen"}, "unknown option --fullscreen"}));
 
 TEST(Options, ReadsEveryValue) {
@@ -63,6 +69,19 @@ TEST(Options, ReadsEveryValue) {
     EXPECT_EQ(demo.options.level, 3);
     EXPECT_EQ(demo.options.frames, 2000);
     EXPECT_EQ(ParseOptions({}).options.mode, RunMode::Window);
+
+    // The monkey is headless whether or not it is said.
+    for (const auto& args :
+         {std::vector<std::string>{"--monkey", "--seconds", "3600", "--seed", "5", "--level", "2"},
+          std::vector<std::string>{"--headless", "--monkey", "--seconds", "3600", "--seed", "5",
+                                   "--level", "2"}}) {
+        const auto monkey = ParseOptions(args);
+        ASSERT_EQ(monkey.error, "");
+        EXPECT_EQ(monkey.options.mode, RunMode::Monkey);
+        EXPECT_EQ(monkey.options.seconds, 3600);
+        EXPECT_EQ(monkey.options.seed, 5u);
+        EXPECT_EQ(monkey.options.level, 2);
+    }
 }
 
 }  // namespace

@@ -271,6 +271,22 @@ TEST_F(ControllerTest, GameOverClosesAPausePanelAndRestoresTime) {
     EXPECT_LT(GM().playerSphere->LocalPosition().y, y);  // the fall goes on
 }
 
+// A run replaced while paused (by a script's load, say) takes its pause with it: the time scale
+// is the engine's, and the home screen after it would stand still, its daily reward panel never
+// opening.
+TEST_F(ControllerTest, SceneAfterAPausedRunIsNotFrozen) {
+    LoadSlow();
+    StartRun(kPressX);
+    backend.RunFrames(5);
+    Release();
+    backend.RunFrame();
+    ASSERT_FLOAT_EQ(E().time().TimeScale(), 0.0f);
+    E().LoadSceneAsync(0);
+    backend.RunFrame();
+    EXPECT_FLOAT_EQ(E().time().TimeScale(), 1.0f);
+    EXPECT_TRUE(RunUntil([&] { return Named("DailyRewardCanvas").ActiveSelf(); }, 5.0));
+}
+
 struct SteerCase {
     const char* name;
     bool stored;        // whether "swipeSensibility" is stored at all
