@@ -1,4 +1,4 @@
-// ivorela: the game's executable: the game in a window, the demo, or the scenario runner.
+// ivorela: the game's executable: the game in a window, the demo, the scenario runner or the monkey soak.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
