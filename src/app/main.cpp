@@ -1,4 +1,4 @@
-// ivorela: the game's executable: the game in a window, the demo, the scenario runner or the monkey soak.
+// ivorela: the game in a window, the demo, the scenario runner or the monkey soak.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
