@@ -1,5 +1,6 @@
 // Tests for the desktop file backend: the document's round trip, the write that a crash cannot
-// tear, damaged documents moved aside, a full disk, the writer thread, and the data directory.
+// tear, damaged documents moved aside, full disks and size limits, the writer thread, and the
+// data directory.
 #include "backends/desktop/file_prefs.h"
 
 #include <gmock/gmock.h>
@@ -27,24 +28,18 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "prefs_files.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using enginetest::FilePrefsTest;
+using enginetest::LoadFresh;
+using enginetest::PrefStoreOnDisk;
+using enginetest::ReadBytes;
+using enginetest::WriteBytes;
 using ::testing::HasSubstr;
-
-std::optional<std::string> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-PrefSnapshot LoadFresh(const std::string& path) { return FilePrefBackend(path).Load(); }
 
 // Same keys, same types, and floats with the same bits (0.0f == -0.0f would hide a sign lost).
 void ExpectSameValues(const PrefSnapshot& actual, const PrefSnapshot& expected) {
@@ -62,36 +57,6 @@ void ExpectSameValues(const PrefSnapshot& actual, const PrefSnapshot& expected) 
         }
     }
 }
-
-// The store writes through this; a test says how the disk misbehaves.
-class PrefStoreOnDisk {
-public:
-    PrefStoreOnDisk(const std::string& path, std::shared_ptr<Disk> disk) {
-        auto backend = std::make_unique<FilePrefBackend>(path, std::move(disk));
-        backend_ = backend.get();
-        store_.Open(std::move(backend));
-    }
-    PrefStore& store() { return store_; }
-    FilePrefBackend& backend() { return *backend_; }
-
-private:
-    PrefStore store_;
-    FilePrefBackend* backend_;
-};
-
-class FilePrefsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ivorela-prefs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-        path_ = dir_ + "/prefs.json";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string dir_;
-    std::string path_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The document
@@ -246,26 +211,19 @@ TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
 // ---------------------------------------------------------------------------------------------
 // Damaged documents
 
-TEST_F(FilePrefsTest, DamagedDocumentIsMovedAsideWhole) {
+TEST_F(FilePrefsTest, DocumentThatIsNotAJsonObjectIsMovedAsideWhole) {
     struct Case {
         const char* what;
         std::string bytes;
+        const char* where;
     };
     const std::vector<Case> cases = {
-        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14)},
-        {"empty file", ""},
-        {"truncated", R"({"coins": 12, "name": "Ad)"},
-        {"an array", "[1, 2, 3]"},
-        {"a bare number", "42"},
-        {"two objects", R"({"coins": 1} {"level": 2})"},
-        {"a bool value", R"({"coins": 1, "sound": true})"},
-        {"a null value", R"({"coins": 1, "volume": null})"},
-        {"a nested object", R"({"coins": 1, "ball": {"colour": "red"}})"},
-        {"an array value", R"({"coins": [1]})"},
-        {"int above 32 bits", R"({"coins": 2147483648})"},
-        {"int below 32 bits", R"({"coins": -2147483649})"},
-        {"int beyond 64 bits", R"({"coins": 123456789012345678901234567890})"},
-        {"float beyond float", R"({"volume": 3.5e38})"},
+        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14), "at byte 0"},
+        {"empty file", "", "at byte 0"},
+        {"truncated", R"({"coins": 12, "name": "Ad)", "at byte 22"},
+        {"an array", "[1, 2, 3]", "at byte 0"},
+        {"a bare number", "42", "at byte 0"},
+        {"two objects", R"({"coins": 1} {"level": 2})", "at byte 13"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -278,7 +236,40 @@ TEST_F(FilePrefsTest, DamagedDocumentIsMovedAsideWhole) {
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(ReadBytes(aside), cases[i].bytes);
         ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_THAT(log.Lines()[0], HasSubstr(path + " is not a preference document"));
+        EXPECT_THAT(log.Lines()[0], HasSubstr(cases[i].where));
         EXPECT_THAT(log.Lines()[0], HasSubstr(aside));
+    }
+}
+
+// One value the store never writes costs that value alone, not the player's balances.
+TEST_F(FilePrefsTest, DocumentWithAValueThatDoesNotReadKeepsTheOthers) {
+    const std::vector<std::string> badMembers = {
+        R"("sound": true)",
+        R"("volume": null)",
+        R"("ball": {"colour": "red"})",
+        R"("best": [1])",
+        R"("gems": 2147483648)",
+        R"("gems": -2147483649)",
+        R"("gems": 123456789012345678901234567890)",
+        R"("volume": 1e39)",
+        "\"name\": \"A\xff\"",
+    };
+    const PrefSnapshot kept = {{"coins", int32_t{12}}, {"level", int32_t{4}}};
+    for (size_t i = 0; i < badMembers.size(); ++i) {
+        SCOPED_TRACE(badMembers[i]);
+        const std::string path = dir_ + "/partly-" + std::to_string(i) + ".json";
+        const std::string bytes = "{\"coins\": 12, " + badMembers[i] + ", \"level\": 4}";
+        WriteBytes(path, bytes);
+        LogCapture log;
+
+        EXPECT_EQ(LoadFresh(path), kept);
+        EXPECT_EQ(ReadBytes(path + ".corrupt-1"), bytes);  // the original, nothing lost
+        EXPECT_EQ(LoadFresh(path), kept);  // written back at once, so a second start finds them
+        EXPECT_FALSE(fs::exists(path + ".corrupt-2"));
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_THAT(log.Lines()[0], HasSubstr("does not read"));
+        EXPECT_THAT(log.Lines()[1], HasSubstr("moved it to " + path + ".corrupt-1"));
     }
 }
 
@@ -291,6 +282,18 @@ TEST_F(FilePrefsTest, SecondDamagedDocumentDoesNotReplaceTheFirstAside) {
 
     EXPECT_EQ(ReadBytes(path_ + ".corrupt-1"), "first");
     EXPECT_EQ(ReadBytes(path_ + ".corrupt-2"), "{\"second\":");
+}
+
+TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
+    const std::string big = "{\"name\": \"" + std::string(2 * kMaxPrefDocumentBytes, 'x') + "\"}";
+    WriteBytes(path_, big);
+    LogCapture log;
+
+    EXPECT_TRUE(LoadFresh(path_).empty());
+    EXPECT_EQ(fs::file_size(path_ + ".corrupt-1"), big.size());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr(path_ + " is " + std::to_string(big.size()) +
+                                          " bytes, over the limit of 1048576"));
 }
 
 TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {
@@ -335,6 +338,24 @@ TEST_F(FilePrefsTest, FullDiskKeepsTheValuesAndTheNextSaveWritesThem) {
     store.store().Flush();
     EXPECT_EQ(store.backend().Written(), 1u);
     EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{5}}}));
+}
+
+// A document the next load would refuse is never written: the old one stays.
+TEST_F(FilePrefsTest, SnapshotOverTheSizeLimitIsNotWritten) {
+    FilePrefBackend(path_).Commit({{"coins", int32_t{5}}});
+    const std::optional<std::string> before = ReadBytes(path_);
+    LogCapture log;
+    PrefStoreOnDisk store(path_, nullptr);
+    const size_t pages = kMaxPrefDocumentBytes / kMaxPrefTextBytes + 1;
+    for (size_t i = 0; i < pages; ++i) {
+        store.store().SetString("page" + std::to_string(i), std::string(kMaxPrefTextBytes, 'p'));
+    }
+    store.store().Save();
+    store.store().Flush();
+
+    EXPECT_EQ(store.backend().Failed(), 1u);
+    EXPECT_EQ(log.Count("over the limit of 1048576"), 1u);
+    EXPECT_EQ(ReadBytes(path_), before);
 }
 
 // A slow disk (every write takes a few milliseconds) whose first write also waits until the

@@ -33,17 +33,25 @@ std::string DirectoryOf(const std::string& path) {
 struct FileRead {
     int error = 0;
     std::string bytes;
+    uint64_t size = 0;  // set with EFBIG: the document's size, over the limit
 };
 
-FileRead ReadWholeFile(const std::string& path) {
+// The whole file, or EFBIG without reading it when it is over `limit` bytes.
+FileRead ReadWholeFile(const std::string& path, size_t limit) {
     FileRead read;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         read.error = errno;
         return read;
     }
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > limit) {
+        read.error = EFBIG;
+        read.size = static_cast<uint64_t>(info.st_size);
+    }
     char buffer[4096];
-    for (;;) {
+    while (read.error == 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             read.bytes.append(buffer, static_cast<size_t>(n));
@@ -51,7 +59,10 @@ FileRead ReadWholeFile(const std::string& path) {
             break;
         } else if (errno != EINTR) {
             read.error = errno;
-            break;
+        }
+        if (read.bytes.size() > limit) {  // it grew while being read
+            read.error = EFBIG;
+            read.size = read.bytes.size();
         }
     }
     ::close(fd);
@@ -160,29 +171,48 @@ FilePrefBackend::~FilePrefBackend() {
 
 // A "<path>.tmp" left by a crash is never read: the next write truncates and replaces it.
 PrefSnapshot FilePrefBackend::Load() {
-    FileRead read = ReadWholeFile(path_);
+    FileRead read = ReadWholeFile(path_, kMaxPrefDocumentBytes);
     if (read.error == ENOENT) return {};
+    if (read.error == EFBIG) {
+        SetAside("is " + std::to_string(read.size) + " bytes, over the limit of " +
+                     std::to_string(kMaxPrefDocumentBytes),
+                 "started empty");
+        return {};
+    }
     if (read.error != 0) {
-        MoveAside("cannot be read (" + ErrorText(read.error) + ")");
+        SetAside("cannot be read (" + ErrorText(read.error) + ")", "started empty");
         return {};
     }
-    std::optional<PrefSnapshot> values = DecodePrefs(read.bytes);
-    if (!values) {
-        MoveAside("is not a preference document");
+    DecodedPrefs decoded = DecodePrefs(read.bytes);
+    if (!decoded.error.empty()) {
+        SetAside("is not a preference document (" + decoded.error + ")", "started empty");
         return {};
     }
-    return std::move(*values);
+    if (decoded.dropped.empty()) return std::move(decoded.values);
+    LogDroppedPrefs(path_, decoded);
+    SetAside("has values that do not read", "kept the others");
+    // Written back at once, so that a start before the game's next save still finds them.
+    if (!decoded.values.empty()) Commit(decoded.values);
+    return std::move(decoded.values);
 }
 
-void FilePrefBackend::MoveAside(const std::string& why) {
-    const std::string aside = FreeAsideName(path_);
-    if (disk_->Rename(path_, aside)) {
-        Log("prefs: " + path_ + " " + why + "; moved it to " + aside + " and started empty");
+// Logs what was wrong with the document at load, where it went, and what the store did.
+void FilePrefBackend::SetAside(const std::string& why, const std::string& then) {
+    std::string aside;
+    if (MoveAside(aside)) {
+        Log("prefs: " + path_ + " " + why + "; moved it to " + aside + " and " + then);
         return;
     }
     const int error = errno;
     Log("prefs: " + path_ + " " + why + " and could not be moved to " + aside + " (" +
-        ErrorText(error) + "); started empty");
+        ErrorText(error) + "); " + then);
+}
+
+// Renames the damaged document to the first free "<file>.corrupt-<n>"; false with errno set
+// when it could not.
+bool FilePrefBackend::MoveAside(std::string& aside) {
+    aside = FreeAsideName(path_);
+    return disk_->Rename(path_, aside);
 }
 
 void FilePrefBackend::Commit(const PrefSnapshot& snapshot) {
@@ -244,6 +274,11 @@ void FilePrefBackend::Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t 
 }
 
 bool FilePrefBackend::WriteDocument(const std::string& bytes) {
+    // A document this large would be refused at the next load and the progress in it lost.
+    if (bytes.size() > kMaxPrefDocumentBytes) {
+        return SaveFailed("the document would be " + std::to_string(bytes.size()) +
+                          " bytes, over the limit of " + std::to_string(kMaxPrefDocumentBytes));
+    }
     const std::string temporary = path_ + ".tmp";
     const char* step = nullptr;
     const std::string* target = &temporary;
@@ -260,8 +295,12 @@ bool FilePrefBackend::WriteDocument(const std::string& bytes) {
         return true;
     }
     const int error = errno;
-    Log("prefs: could not save " + path_ + ": " + step + " " + *target + " failed (" +
-        ErrorText(error) + "); the values stay in memory and the next save tries again");
+    return SaveFailed(std::string(step) + " " + *target + " failed (" + ErrorText(error) + ")");
+}
+
+bool FilePrefBackend::SaveFailed(const std::string& what) {
+    Log("prefs: could not save " + path_ + ": " + what +
+        "; the values stay in memory and the next save tries again");
     return false;
 }
 

@@ -1,10 +1,12 @@
 // The desktop storage backend: the preference store as one JSON document in the data
 // directory, written by one writer thread so that a commit never stalls a frame.
 //
-// Contract it fills (see platform/prefs.h): Load reads the document (a document that cannot
-// be read, parsed or holds a value of the wrong JSON type is moved aside, logged, and the
-// store starts empty); Commit hands the newest snapshot to the writer thread and returns;
-// Flush waits until that snapshot is on disk or its write has failed and been logged.
+// Contract it fills (see platform/prefs.h): Load reads the document, keeping every value that
+// reads (platform/prefs_document.h); a document with values that do not is moved aside whole
+// and the kept values are written back at once; one that cannot be read, is over the size
+// limit or is not a JSON object at all is moved aside, logged, and the store starts empty.
+// Commit hands the newest snapshot to the writer thread and returns; Flush waits until that
+// snapshot is on disk or its write has failed and been logged.
 //
 // A write never leaves a torn document: it writes "<file>.tmp", flushes it to disk, renames
 // it over the document and flushes the directory. A failed write (read-only or full disk)
@@ -71,7 +73,9 @@ public:
 private:
     void WriterLoop();
     bool WriteDocument(const std::string& bytes);
-    void MoveAside(const std::string& why);
+    bool SaveFailed(const std::string& what);
+    void SetAside(const std::string& why, const std::string& then);
+    bool MoveAside(std::string& aside);
     void Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t covers, bool ok);
 
     std::string path_;
