@@ -284,6 +284,56 @@ TEST_F(FilePrefsTest, SecondDamagedDocumentDoesNotReplaceTheFirstAside) {
     EXPECT_EQ(ReadBytes(path_ + ".corrupt-2"), "{\"second\":");
 }
 
+// A folder that refuses every change (read-only) while `readOnly` is set.
+class ReadOnlyDisk : public PosixDisk {
+public:
+    bool WriteFile(const std::string& path, const std::string& bytes) override {
+        return Allowed() && PosixDisk::WriteFile(path, bytes);
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Allowed() && PosixDisk::Rename(from, to);
+    }
+    std::atomic<bool> readOnly{true};
+
+private:
+    bool Allowed() {
+        if (readOnly) errno = EROFS;
+        return !readOnly;
+    }
+};
+
+TEST_F(FilePrefsTest, DamagedDocumentThatCannotBeMovedAsideIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PrefSnapshot kept;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"coins\": 7, \"gems\"", {}},
+        {"a bad value", R"({"coins": 7, "sound": true})", {{"coins", int32_t{7}}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string path = dir_ + "/held-" + std::to_string(i) + ".json";
+        WriteBytes(path, cases[i].bytes);
+        auto disk = std::make_shared<ReadOnlyDisk>();
+        LogCapture log;
+        PrefStoreOnDisk store(path, disk);
+        EXPECT_EQ(store.store().Values(), cases[i].kept);
+        EXPECT_EQ(log.Count("nothing is saved over it until it is moved"), 1u);
+
+        store.SaveInt("coins", 8);
+        disk->readOnly = false;  // the folder can be written again: the next save may write
+        EXPECT_EQ(ReadBytes(path), cases[i].bytes);
+        EXPECT_EQ(log.Count("nothing is written over it"), store.backend().Failed());
+
+        store.SaveInt("coins", 9);
+        EXPECT_EQ(ReadBytes(path + ".corrupt-1"), cases[i].bytes);
+        EXPECT_EQ(LoadFresh(path), (PrefSnapshot{{"coins", int32_t{9}}}));
+        EXPECT_EQ(log.Count("moved the damaged " + path + " to " + path + ".corrupt-1"), 1u);
+    }
+}
+
 TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
     const std::string big = "{\"name\": \"" + std::string(2 * kMaxPrefDocumentBytes, 'x') + "\"}";
     WriteBytes(path_, big);

@@ -42,6 +42,12 @@ public:
     }
     engine::PrefStore& store() { return store_; }
     engine::FilePrefBackend& backend() { return *backend_; }
+    // Sets one integer, saves, and waits for the write.
+    void SaveInt(const std::string& key, int32_t value) {
+        store_.SetInt(key, value);
+        store_.Save();
+        store_.Flush();
+    }
 
 private:
     engine::PrefStore store_;

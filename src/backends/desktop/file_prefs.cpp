@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -200,19 +201,42 @@ PrefSnapshot FilePrefBackend::Load() {
 void FilePrefBackend::SetAside(const std::string& why, const std::string& then) {
     std::string aside;
     if (MoveAside(aside)) {
-        Log("prefs: " + path_ + " " + why + "; moved it to " + aside + " and " + then);
+        const std::string where = aside.empty() ? "it is gone already" : "moved it to " + aside;
+        Log("prefs: " + path_ + " " + why + "; " + where + " and " + then);
         return;
     }
     const int error = errno;
     Log("prefs: " + path_ + " " + why + " and could not be moved to " + aside + " (" +
-        ErrorText(error) + "); " + then);
+        ErrorText(error) + "); " + then + ", and nothing is saved over it until it is moved");
 }
 
-// Renames the damaged document to the first free "<file>.corrupt-<n>"; false with errno set
-// when it could not.
+// Renames the damaged document to the first free "<file>.corrupt-<n>". True when it is out of
+// the way: moved to `aside`, or gone (`aside` empty then); false with errno set while it is
+// still there.
 bool FilePrefBackend::MoveAside(std::string& aside) {
     aside = FreeAsideName(path_);
-    return disk_->Rename(path_, aside);
+    const bool moved = disk_->Rename(path_, aside);
+    if (!moved && errno != ENOENT) {
+        asideOwed_ = true;
+        return false;
+    }
+    if (!moved) aside.clear();
+    asideOwed_ = false;
+    return true;
+}
+
+// On the writer: a damaged document that could not be moved aside at load is tried again, and
+// nothing is written while it stays.
+bool FilePrefBackend::ClearTheWay() {
+    if (!asideOwed_) return true;
+    std::string aside;
+    if (!MoveAside(aside)) {
+        const int error = errno;
+        return SaveFailed("the damaged document there could not be moved to " + aside + " (" +
+                          ErrorText(error) + "), and nothing is written over it");
+    }
+    if (!aside.empty()) Log("prefs: moved the damaged " + path_ + " to " + aside);
+    return true;
 }
 
 void FilePrefBackend::Commit(const PrefSnapshot& snapshot) {
@@ -274,6 +298,7 @@ void FilePrefBackend::Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t 
 }
 
 bool FilePrefBackend::WriteDocument(const std::string& bytes) {
+    if (!ClearTheWay()) return false;
     // A document this large would be refused at the next load and the progress in it lost.
     if (bytes.size() > kMaxPrefDocumentBytes) {
         return SaveFailed("the document would be " + std::to_string(bytes.size()) +

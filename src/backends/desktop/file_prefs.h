@@ -5,6 +5,7 @@
 // reads (platform/prefs_document.h); a document with values that do not is moved aside whole
 // and the kept values are written back at once; one that cannot be read, is over the size
 // limit or is not a JSON object at all is moved aside, logged, and the store starts empty.
+// Until a damaged document is moved aside nothing is written over it: each commit tries again.
 // Commit hands the newest snapshot to the writer thread and returns; Flush waits until that
 // snapshot is on disk or its write has failed and been logged.
 //
@@ -13,6 +14,7 @@
 // is logged; the values stay in memory and the next commit tries again.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -76,11 +78,14 @@ private:
     bool SaveFailed(const std::string& what);
     void SetAside(const std::string& why, const std::string& then);
     bool MoveAside(std::string& aside);
+    bool ClearTheWay();
     void Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t covers, bool ok);
 
     std::string path_;
     std::string directory_;
     std::shared_ptr<Disk> disk_;
+    // A damaged document is still where the next write would go.
+    std::atomic<bool> asideOwed_{false};
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer: a snapshot is waiting, or stop
