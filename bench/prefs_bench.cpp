@@ -18,9 +18,9 @@ namespace {
 // Every write takes 2 ms more than the real one, like a busy phone's flash storage.
 class SlowDisk : public engine::PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
 };
 

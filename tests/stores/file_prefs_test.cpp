@@ -38,6 +38,7 @@ using enginetest::FilePrefsTest;
 using enginetest::LoadFresh;
 using enginetest::PrefStoreOnDisk;
 using enginetest::ReadBytes;
+using enginetest::Temporaries;
 using enginetest::WriteBytes;
 using ::testing::HasSubstr;
 
@@ -147,10 +148,10 @@ TEST_F(FilePrefsTest, TextThatIsNotUtf8DoesNotCostTheDocument) {
 class CrashingDisk : public Disk {
 public:
     explicit CrashingDisk(int stepsBeforeCrash) : stepsLeft_(stepsBeforeCrash) {}
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         const bool alive = !dead_;
-        if (Proceed()) return real_.WriteFile(path, bytes);
-        if (alive) real_.WriteFile(path, bytes.substr(0, bytes.size() / 2));
+        if (Proceed()) return real_.WriteNewFile(path, bytes);
+        if (alive) real_.WriteNewFile(path, bytes.substr(0, bytes.size() / 2));
         return false;
     }
     bool SyncFile(const std::string& path) override { return Proceed() && real_.SyncFile(path); }
@@ -160,6 +161,7 @@ public:
     bool SyncDirectory(const std::string& directory) override {
         return Proceed() && real_.SyncDirectory(directory);
     }
+    bool Remove(const std::string& path) override { return !dead_ && real_.Remove(path); }
 
 private:
     bool Proceed() {
@@ -200,7 +202,8 @@ TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
             EXPECT_EQ(disk.backend().Failed(), steps < 4 ? 1u : 0u);
         }
         EXPECT_EQ(log.Count("could not save"), steps < 4 ? 1u : 0u);
-        EXPECT_EQ(fs::exists(path + ".tmp"), steps < 3);  // torn or whole, it is never read
+        // Torn or whole, a temporary is never read; a crash leaves it for a later start.
+        EXPECT_EQ(Temporaries(path).size(), steps < 3 ? 1u : 0u);
 
         EXPECT_EQ(LoadFresh(path), steps < 3 ? before : after);
         EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
@@ -287,8 +290,8 @@ TEST_F(FilePrefsTest, SecondDamagedDocumentDoesNotReplaceTheFirstAside) {
 // A folder that refuses every change (read-only) while `readOnly` is set.
 class ReadOnlyDisk : public PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
-        return Allowed() && PosixDisk::WriteFile(path, bytes);
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
+        return Allowed() && PosixDisk::WriteNewFile(path, bytes);
     }
     bool Rename(const std::string& from, const std::string& to) override {
         return Allowed() && PosixDisk::Rename(from, to);
@@ -359,12 +362,12 @@ TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {
 // A disk whose writes fail with "no space left" while `full` is set.
 class FullDisk : public PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         if (full) {
             errno = ENOSPC;
             return false;
         }
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
     std::atomic<bool> full{true};
 };
@@ -412,7 +415,7 @@ TEST_F(FilePrefsTest, SnapshotOverTheSizeLimitIsNotWritten) {
 // test lets it go, so that commits can pile up behind it.
 class HeldDisk : public PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ++writes_;
@@ -420,7 +423,7 @@ public:
             changed_.wait(lock, [this] { return released_; });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
     void WaitForFirstWrite() {
         std::unique_lock<std::mutex> lock(mutex_);

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/desktop/file_prefs.h"
 
@@ -30,6 +31,18 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 
 inline engine::PrefSnapshot LoadFresh(const std::string& path) {
     return engine::FilePrefBackend(path).Load();
+}
+
+// The "<document>.tmp-..." files beside a document: writes in progress, or cut short.
+inline std::vector<std::string> Temporaries(const std::string& document) {
+    const std::filesystem::path path(document);
+    const std::string prefix = path.filename().string() + ".tmp-";
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
+    }
+    return found;
 }
 
 // The store writes through this; a test says how the disk misbehaves.
