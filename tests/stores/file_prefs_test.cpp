@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <bit>
@@ -409,6 +410,34 @@ TEST_F(FilePrefsTest, SnapshotOverTheSizeLimitIsNotWritten) {
     EXPECT_EQ(store.backend().Failed(), 1u);
     EXPECT_EQ(log.Count("over the limit of 1048576"), 1u);
     EXPECT_EQ(ReadBytes(path_), before);
+}
+
+// `ulimit -f`: the write past the limit fails like a full disk instead of ending the game. In a
+// child process, so that the limit stays there.
+TEST_F(FilePrefsTest, FileSizeLimitFailsTheWriteAndTheNextSaveWritesIt) {
+    const PrefSnapshot before = {{"coins", int32_t{10}}};
+    FilePrefBackend(path_).Commit(before);
+    const PrefSnapshot after = {{"coins", int32_t{11}}, {"name", std::string(300, 'n')}};
+    const auto underLimit = [&] {
+        LogCapture log;  // nothing for the limited standard error
+        rlimit limit = {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+        const rlim_t room = limit.rlim_cur;
+        limit.rlim_cur = 256;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(11);
+        FilePrefBackend backend(path_);
+        backend.Commit(after);
+        backend.Flush();
+        if (backend.Failed() != 1 || log.Count("File too large") != 1) std::_Exit(1);
+        if (ReadBytes(path_) != EncodePrefs(before) || !Temporaries(path_).empty()) std::_Exit(2);
+        limit.rlim_cur = room;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(12);
+        backend.Commit(after);
+        backend.Flush();
+        std::_Exit(backend.Written() == 1 ? 0 : 3);
+    };
+    EXPECT_EXIT(underLimit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LoadFresh(path_), after);
 }
 
 // A slow disk (every write takes a few milliseconds) whose first write also waits until the

@@ -177,6 +177,20 @@ bool ProcessRuns(pid_t pid) {
     return ::kill(pid, 0) == 0 || errno == EPERM;
 }
 
+// A file-size limit (ulimit -f) would end the game with SIGXFSZ at the first write past it.
+// Ignored, such a write fails with EFBIG like a full disk, and the old document stays. A
+// handler the game or a library installed is left alone.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+}
+
 // Numbers the temporary files of every backend in this process, so no two writers share one.
 std::atomic<uint64_t> temporaryCount{0};
 
@@ -221,6 +235,7 @@ bool PosixDisk::Remove(const std::string& path) { return ::unlink(path.c_str()) 
 
 FilePrefBackend::FilePrefBackend(std::string path, std::shared_ptr<Disk> disk)
     : path_(std::move(path)), disk_(disk ? std::move(disk) : std::make_shared<PosixDisk>()) {
+    IgnoreFileSizeSignal();
     writer_ = std::thread([this] { WriterLoop(); });
 }
 

@@ -13,8 +13,8 @@
 // exclusively, never through a link), flushes it to disk, renames it over the document and
 // flushes the directory, so two writers on one file never tear or discard each other's
 // document. When the document is a symbolic link the write goes where it points and the link
-// stays. A failed write (read-only or full disk) is logged; the values stay in memory and the
-// next commit tries again.
+// stays. A failed write (read-only or full disk, a file-size limit) is logged; the values stay
+// in memory and the next commit tries again.
 #pragma once
 
 #include <atomic>
