@@ -1,5 +1,5 @@
 // What a save costs the main thread: the preference store over the file backend on a slow
-// disk, and over memory for reference.
+// disk, and over memory for reference; and what loading the largest document costs a start.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,9 +18,9 @@ namespace {
 // Every write takes 2 ms more than the real one, like a busy phone's flash storage.
 class SlowDisk : public engine::PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
 };
 
@@ -108,6 +108,36 @@ void BM_SaveMemory(benchmark::State& state) {
 BENCHMARK(BM_SaveMemory)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(25)
+    ->ReportAggregatesOnly(true);
+
+// What a start costs at worst: loading the largest document the store reads, 15 texts at their
+// limit (just under the document's), from a file the page cache holds.
+void BM_LoadLargestDocument(benchmark::State& state) {
+    TempDir dir;
+    if (dir.path().empty()) {
+        state.SkipWithError("cannot make a temporary directory");
+        return;
+    }
+    const std::string path = dir.path() + "/prefs.json";
+    engine::PrefSnapshot largest;
+    for (int i = 0; i < 15; ++i) {
+        largest["page" + std::to_string(i)] = std::string(engine::kMaxPrefTextBytes, 'p');
+    }
+    engine::FilePrefBackend(path).Commit(largest);
+    for (auto _ : state) {
+        engine::PrefSnapshot loaded = engine::FilePrefBackend(path).Load();
+        benchmark::DoNotOptimize(loaded);
+        if (loaded.size() != largest.size()) {
+            state.SkipWithError("the document did not load whole");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+BENCHMARK(BM_LoadLargestDocument)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 }  // namespace

@@ -20,7 +20,8 @@ std::unique_ptr<engine::Storage> OpenDataDirStorage(const Options& options, bool
         error = "cannot make the data directory " + dataDir;
         return nullptr;
     }
-    return std::make_unique<engine::DesktopStorage>(dataDir);
+    // Refused, with the reason for the player, while another copy of the game uses the folder.
+    return engine::DesktopStorage::Open(dataDir, error);
 }
 
 }  // namespace ivorela

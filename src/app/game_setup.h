@@ -19,7 +19,8 @@ struct HeadlessGame {
 
 // The storage that --data-dir asks for, else the default data folder when `useDefaultDataDir`,
 // else none (the store and the record live in memory). A build that keeps no files refuses
-// --data-dir. No storage and `error` set when the folder cannot be made or is refused.
+// --data-dir. No storage and `error` set when the folder cannot be made or is refused, or
+// another running copy of the game uses it.
 std::unique_ptr<engine::Storage> OpenDataDirStorage(const Options& options, bool useDefaultDataDir,
                                                     std::string& error);
 

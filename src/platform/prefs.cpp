@@ -4,6 +4,9 @@
 
 #include <utility>
 
+#include "platform/log.h"
+#include "platform/prefs_document.h"
+
 namespace engine {
 
 PrefStore::PrefStore() : PrefStore(nullptr) {}
@@ -53,12 +56,30 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
 }
 
 void PrefStore::Set(std::string_view key, PrefValue value) {
+    if (!Fits(key, value)) return;
     auto it = values_.find(key);
     if (it != values_.end()) {
         it->second = std::move(value);
     } else {
         values_.emplace(std::string(key), std::move(value));
     }
+}
+
+bool PrefStore::Fits(std::string_view key, const PrefValue& value) {
+    if (key.size() > kMaxPrefKeyBytes) {
+        Log("prefs: not stored: the key " + PrefKeyForLog(key) + " is " +
+            std::to_string(key.size()) + " bytes, over the limit of " +
+            std::to_string(kMaxPrefKeyBytes));
+        return false;
+    }
+    const std::string* text = std::get_if<std::string>(&value);
+    if (text && text->size() > kMaxPrefTextBytes) {
+        Log("prefs: not stored: the text for " + PrefKeyForLog(key) + " is " +
+            std::to_string(text->size()) + " bytes, over the limit of " +
+            std::to_string(kMaxPrefTextBytes) + "; it keeps its old value");
+        return false;
+    }
+    return true;
 }
 
 void PrefStore::Save() { backend_->Commit(values_); }

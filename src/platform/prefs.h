@@ -2,6 +2,7 @@
 // to a backend (memory in tests, a file on desktop, the browser's storage on the web).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -13,6 +14,11 @@ namespace engine {
 
 using PrefValue = std::variant<int32_t, float, std::string>;
 using PrefSnapshot = std::map<std::string, PrefValue, std::less<>>;
+
+// Far above anything the game stores (its keys are short names, its texts a few words), so that
+// a runaway write cannot grow the document until every load and save is slow.
+inline constexpr size_t kMaxPrefKeyBytes = 4 * 1024;
+inline constexpr size_t kMaxPrefTextBytes = 64 * 1024;
 
 // Contract of a storage backend. Load runs once when a store opens; Commit receives every
 // snapshot that Save hands over and must return quickly (a slow disk belongs on a thread of
@@ -47,7 +53,8 @@ private:
 };
 
 // Reads are served from memory. A read with a default gives the default for a missing key
-// and for a key that holds another type. Writes stay in memory until Save commits them.
+// and for a key that holds another type. Writes stay in memory until Save commits them; a write
+// whose key or text is over its limit is refused with a log line and the old value stays.
 class PrefStore {
 public:
     // An empty store in memory.
@@ -81,6 +88,7 @@ private:
     template <class T>
     const T* Find(std::string_view key) const;
     void Set(std::string_view key, PrefValue value);
+    static bool Fits(std::string_view key, const PrefValue& value);
 
     PrefSnapshot values_;
     std::unique_ptr<PrefBackend> backend_;

@@ -2,12 +2,16 @@
 // keeps the store as text (a file on the desktop, the browser's storage on the web).
 #include "platform/prefs_document.h"
 
+#include <algorithm>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 
 #include "platform/log.h"
@@ -24,7 +28,7 @@ using Json = nlohmann::json;
 // "1.0"), so it never reads back as an integer. NaN and the infinities have no JSON number:
 // such a key is left out of the document, with a log line, and keeps its value in memory
 // until the game quits. A text that is not UTF-8 is written with U+FFFD for its bad bytes
-// rather than losing the whole document.
+// rather than losing the whole document; a key that is not UTF-8 is left out like a NaN.
 
 // The web toolchain's library has no std::bit_cast.
 bool SameBits(float a, float b) {
@@ -59,63 +63,424 @@ bool IsNonFinite(const PrefValue& value) {
     return f && !std::isfinite(*f);
 }
 
-// Reads the document straight into a snapshot. Every callback that meets something the store
-// never writes (a bool, null, an array, a nested object, a number no int32 or float holds)
-// stops the parse.
+// ---------------------------------------------------------------------------------------------
+// UTF-8
+
+// The length of the UTF-8 sequence at `at`; 0 when the bytes there are not one (a stray
+// continuation byte, an overlong form, a surrogate, beyond U+10FFFF, or cut short).
+size_t Utf8Length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    // The second byte's range is narrower after the leads of overlong forms and surrogates.
+    unsigned char low = 0x80, high = 0xBF;
+    size_t length = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    }
+    if (length == 0 || at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
+bool IsUtf8(std::string_view text) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = Utf8Length(text, at);
+        if (length == 0) return false;
+        at += length;
+    }
+    return true;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+        return;
+    }
+    const int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLead[tail] | (code >> (6 * tail)));
+    for (int i = tail - 1; i >= 0; --i) out += static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading. The store writes one flat object, so a player's progress is read value by value: a
+// value the store never writes (a true, a null, an array, a nested object, a number no int32 or
+// float holds, a text with bytes that are not UTF-8) is dropped on its own and the others are
+// kept. Only a text that is not a JSON object at all reads as nothing; its error names the byte
+// where it stops being one.
+
+std::string OverLimit(const char* what, size_t size, size_t limit) {
+    return std::string(what) + " of " + std::to_string(size) + " bytes, over the limit of " +
+           std::to_string(limit);
+}
+
+void IntFromLexeme(std::string_view lexeme, std::optional<PrefValue>& value, std::string& why) {
+    const bool negative = lexeme[0] == '-';
+    int64_t magnitude = 0;
+    for (const char digit : lexeme.substr(negative ? 1 : 0)) {
+        magnitude = magnitude * 10 + (digit - '0');
+        if (magnitude > (int64_t{1} << 31)) break;  // already too big, and kept from overflowing
+    }
+    const int64_t number = negative ? -magnitude : magnitude;
+    if (number < std::numeric_limits<int32_t>::min() ||
+        number > std::numeric_limits<int32_t>::max()) {
+        why = "an integer beyond 32 bits";
+        return;
+    }
+    value = static_cast<int32_t>(number);
+}
+
+void FloatFromLexeme(std::string_view lexeme, std::optional<PrefValue>& value, std::string& why) {
+    // strtod reads the decimal point of the C locale, which a library may have changed.
+    std::string digits(lexeme);
+    const char point = *std::localeconv()->decimal_point;
+    if (point != '.') std::replace(digits.begin(), digits.end(), '.', point);
+    const double number = std::strtod(digits.c_str(), nullptr);
+    // At and beyond this a float rounds to infinity.
+    if (!(std::fabs(number) < 0x1.ffffffp+127)) {
+        why = "a number beyond a float";
+        return;
+    }
+    value = static_cast<float>(number);
+}
+
 class DocumentReader {
 public:
-    bool null() { return false; }
-    bool boolean(bool) { return false; }
-    bool number_integer(Json::number_integer_t value) {
-        if (value < std::numeric_limits<int32_t>::min()) return false;
-        if (value > std::numeric_limits<int32_t>::max()) return false;
-        return Put(static_cast<int32_t>(value));
-    }
-    bool number_unsigned(Json::number_unsigned_t value) {
-        if (value > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) return false;
-        return Put(static_cast<int32_t>(value));
-    }
-    bool number_float(Json::number_float_t value, const std::string& lexeme) {
-        // Digits alone are an integer too long for 64 bits, not a float.
-        if (lexeme.find_first_of(".eE") == std::string::npos) return false;
-        // At and beyond this a float rounds to infinity.
-        if (!(std::fabs(value) < 0x1.ffffffp+127)) return false;
-        return Put(static_cast<float>(value));
-    }
-    bool string(std::string& value) { return Put(std::move(value)); }
-    bool binary(Json::binary_t&) { return false; }
-    bool start_object(std::size_t) {
-        if (inObject_ || done_) return false;
-        inObject_ = true;
-        return true;
-    }
-    bool end_object() {
-        inObject_ = false;
-        done_ = true;
-        return true;
-    }
-    bool start_array(std::size_t) { return false; }
-    bool end_array() { return false; }
-    bool key(std::string& key) {
-        key_ = std::move(key);
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string&, const Json::exception&) { return false; }
-
-    PrefSnapshot TakeValues() { return std::move(values_); }
+    explicit DocumentReader(const std::string& text) : text_(text) {}
+    DecodedPrefs Read();
 
 private:
-    bool Put(PrefValue value) {
-        if (!inObject_) return false;
-        values_[key_] = std::move(value);  // a repeated key: the last one wins
-        return true;
-    }
+    int Peek() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
+    bool Fail(const char* what);
+    void SkipSpace();
+    bool SkipDigits();
+    bool ReadObject();
+    bool ReadMember();
+    bool ReadKey(std::string& key, const char*& damage);
+    bool ReadValue(std::optional<PrefValue>& value, std::string& why);
+    bool ReadText(std::optional<PrefValue>& value, std::string& why);
+    bool ReadString(std::string& out, const char*& damage);
+    void ReadEscape(std::string& out, const char*& damage);
+    size_t PlainRun(size_t at) const;
+    bool HexAt(size_t at, uint32_t& code) const;
+    bool ReadNumber(std::optional<PrefValue>& value, std::string& why);
+    bool ReadLiteral(std::string_view word);
+    bool SkipNested();
+    bool AfterNestedValue(std::vector<char>& closers);
 
-    PrefSnapshot values_;
-    std::string key_;
-    bool inObject_ = false;
-    bool done_ = false;
+    const std::string& text_;
+    size_t at_ = 0;
+    std::string error_;
+    DecodedPrefs result_;
 };
+
+DecodedPrefs DocumentReader::Read() {
+    if (text_.size() > kMaxPrefDocumentBytes) {
+        result_.error = OverLimit("a document", text_.size(), kMaxPrefDocumentBytes);
+        return std::move(result_);
+    }
+    // A byte order mark, as an editor may add one.
+    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
+    if (ReadObject()) return std::move(result_);
+    DecodedPrefs nothing;
+    nothing.error = std::move(error_);
+    return nothing;
+}
+
+bool DocumentReader::Fail(const char* what) {
+    error_ = std::string(what) + " at byte " + std::to_string(at_);
+    return false;
+}
+
+void DocumentReader::SkipSpace() {
+    for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r'; c = Peek()) ++at_;
+}
+
+bool DocumentReader::SkipDigits() {
+    const size_t start = at_;
+    while (Peek() >= '0' && Peek() <= '9') ++at_;
+    return at_ > start;
+}
+
+bool DocumentReader::ReadObject() {
+    SkipSpace();
+    if (Peek() != '{') return Fail(Peek() < 0 ? "no JSON value" : "not a JSON object");
+    ++at_;
+    SkipSpace();
+    if (Peek() == '}') {
+        ++at_;
+    } else {
+        for (;;) {
+            if (!ReadMember()) return false;
+            SkipSpace();
+            if (Peek() == '}') break;
+            if (Peek() != ',') return Fail("a ',' or '}' was expected");
+            ++at_;
+            SkipSpace();
+        }
+        ++at_;
+    }
+    SkipSpace();
+    return Peek() < 0 || Fail("more text after the document");
+}
+
+bool DocumentReader::ReadMember() {
+    std::string key;
+    const char* keyDamage = nullptr;
+    std::optional<PrefValue> value;
+    std::string why;
+    if (!ReadKey(key, keyDamage) || !ReadValue(value, why)) return false;
+    if (keyDamage) {
+        why = std::string("a key ") + keyDamage;
+    } else if (key.size() > kMaxPrefKeyBytes) {
+        why = OverLimit("a key", key.size(), kMaxPrefKeyBytes);
+    }
+    if (why.empty()) {
+        result_.values[std::move(key)] = std::move(*value);  // a repeated key: the last one wins
+    } else {
+        result_.dropped.push_back({std::move(key), std::move(why)});
+    }
+    return true;
+}
+
+// A key, its ':' and the space after it.
+bool DocumentReader::ReadKey(std::string& key, const char*& damage) {
+    if (Peek() != '"') return Fail("a key in quotes was expected");
+    if (!ReadString(key, damage)) return false;
+    SkipSpace();
+    if (Peek() != ':') return Fail("a ':' was expected");
+    ++at_;
+    SkipSpace();
+    return true;
+}
+
+// False only when the text stops being JSON; a value the store cannot hold leaves `value` empty
+// and says `why`.
+bool DocumentReader::ReadValue(std::optional<PrefValue>& value, std::string& why) {
+    switch (Peek()) {
+        case '"':
+            return ReadText(value, why);
+        case '{':
+            why = "an object";
+            return SkipNested();
+        case '[':
+            why = "an array";
+            return SkipNested();
+        case 't':
+            why = "true, not a number or a text";
+            return ReadLiteral("true");
+        case 'f':
+            why = "false, not a number or a text";
+            return ReadLiteral("false");
+        case 'n':
+            why = "null";
+            return ReadLiteral("null");
+        default:
+            return ReadNumber(value, why);
+    }
+}
+
+bool DocumentReader::ReadText(std::optional<PrefValue>& value, std::string& why) {
+    std::string text;
+    const char* damage = nullptr;
+    if (!ReadString(text, damage)) return false;
+    if (damage) {
+        why = std::string("a text ") + damage;
+    } else if (text.size() > kMaxPrefTextBytes) {
+        why = OverLimit("a text", text.size(), kMaxPrefTextBytes);
+    } else {
+        value = std::move(text);
+    }
+    return true;
+}
+
+// From the opening quote past the closing one. Bytes a JSON text may not hold set `damage` (the
+// first fault found) and the reading goes on: the quotes still say where the text ends.
+bool DocumentReader::ReadString(std::string& out, const char*& damage) {
+    const size_t start = at_++;
+    for (;;) {
+        const int c = Peek();
+        if (c < 0) {
+            at_ = start;
+            return Fail("a text that never ends");
+        }
+        if (c == '"') {
+            ++at_;
+            return true;
+        }
+        if (c == '\\') {
+            ReadEscape(out, damage);
+            continue;
+        }
+        if (const size_t plain = PlainRun(at_)) {
+            out.append(text_, at_, plain);
+            at_ += plain;
+            continue;
+        }
+        size_t length = c < 0x20 ? 0 : Utf8Length(text_, at_);
+        if (length == 0) {
+            // Kept as it is, so that a log line shows the key with its bad byte replaced.
+            if (!damage) damage = c < 0x20 ? "with a raw control character" : "that is not UTF-8";
+            length = 1;
+        }
+        out.append(text_, at_, length);
+        at_ += length;
+    }
+}
+
+// After a backslash: the escaped character, or `damage` for an escape JSON has not (an unknown
+// letter, \u without four hex digits, half of a surrogate pair).
+void DocumentReader::ReadEscape(std::string& out, const char*& damage) {
+    static constexpr std::string_view kLetters = "\"\\/bfnrt";
+    static constexpr std::string_view kMeanings = "\"\\/\b\f\n\r\t";
+    ++at_;
+    const int c = Peek();
+    if (c < 0) return;  // the text never ends: ReadString says so
+    ++at_;
+    const size_t simple = kLetters.find(static_cast<char>(c));
+    uint32_t code = 0;
+    if (simple != std::string_view::npos) {
+        out += kMeanings[simple];
+        return;
+    }
+    if (c == 'u' && HexAt(at_, code)) {
+        at_ += 4;
+        uint32_t low = 0;
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && text_.compare(at_, 2, "\\u") == 0 && HexAt(at_ + 2, low) && low >= 0xDC00 &&
+            low <= 0xDFFF) {
+            at_ += 6;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        if (code < 0xD800 || code > 0xDFFF) {
+            AppendUtf8(out, code);
+            return;
+        }
+    }
+    if (!damage) damage = "with a bad escape";
+}
+
+// How many bytes from `at` need no check (printable ASCII other than '"' and '\\').
+size_t DocumentReader::PlainRun(size_t at) const {
+    size_t end = at;
+    for (; end < text_.size(); ++end) {
+        const unsigned char c = static_cast<unsigned char>(text_[end]);
+        if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\') break;
+    }
+    return end - at;
+}
+
+bool DocumentReader::HexAt(size_t at, uint32_t& code) const {
+    if (at + 4 > text_.size()) return false;
+    code = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text_[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return false;
+        code = code * 16 + static_cast<uint32_t>(digit);
+    }
+    return true;
+}
+
+// A JSON number: digits alone are an integer, with a '.' or an exponent a float.
+bool DocumentReader::ReadNumber(std::optional<PrefValue>& value, std::string& why) {
+    const size_t start = at_;
+    if (Peek() == '-') ++at_;
+    if (Peek() == '0') {
+        ++at_;
+    } else if (!SkipDigits()) {
+        at_ = start;
+        return Fail("not a JSON value");
+    }
+    bool integral = true;
+    if (Peek() == '.') {
+        ++at_;
+        integral = false;
+        if (!SkipDigits()) return Fail("a digit was expected");
+    }
+    if (Peek() == 'e' || Peek() == 'E') {
+        ++at_;
+        integral = false;
+        if (Peek() == '+' || Peek() == '-') ++at_;
+        if (!SkipDigits()) return Fail("a digit was expected");
+    }
+    const std::string_view lexeme(text_.data() + start, at_ - start);
+    if (integral) {
+        IntFromLexeme(lexeme, value, why);
+    } else {
+        FloatFromLexeme(lexeme, value, why);
+    }
+    return true;
+}
+
+bool DocumentReader::ReadLiteral(std::string_view word) {
+    if (text_.compare(at_, word.size(), word) != 0) return Fail("not a JSON value");
+    at_ += word.size();
+    return true;
+}
+
+// Steps over an object or an array, however deep, checking that it is JSON; nothing in it is
+// kept. A list of open brackets rather than recursion, so no depth can exhaust the stack.
+bool DocumentReader::SkipNested() {
+    std::vector<char> closers;
+    do {
+        const int c = Peek();
+        if (c == '{' || c == '[') {
+            closers.push_back(c == '{' ? '}' : ']');
+            ++at_;
+            SkipSpace();
+            if (Peek() != closers.back()) {
+                std::string key;
+                const char* damage = nullptr;
+                if (closers.back() == '}' && !ReadKey(key, damage)) return false;
+                continue;  // on to the first value inside
+            }
+            ++at_;
+            closers.pop_back();
+        } else {
+            std::optional<PrefValue> unused;
+            std::string why;
+            if (!ReadValue(unused, why)) return false;
+        }
+        if (!AfterNestedValue(closers)) return false;
+    } while (!closers.empty());
+    return true;
+}
+
+// After a value inside the brackets: closes those that end here, then steps past the ',' (and
+// in an object the next key) to the next value.
+bool DocumentReader::AfterNestedValue(std::vector<char>& closers) {
+    while (!closers.empty()) {
+        SkipSpace();
+        if (Peek() == closers.back()) {
+            ++at_;
+            closers.pop_back();
+            continue;
+        }
+        if (Peek() != ',') return Fail("a ',' or a closing bracket was expected");
+        ++at_;
+        SkipSpace();
+        std::string key;
+        const char* damage = nullptr;
+        return closers.back() != '}' || ReadKey(key, damage);
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -123,7 +488,11 @@ std::string EncodePrefs(const PrefSnapshot& snapshot) {
     Json document = Json::object();
     std::string leftOut;
     for (const auto& [key, value] : snapshot) {
-        if (IsNonFinite(value)) {
+        if (!IsUtf8(key)) {
+            // Written with U+FFFD for its bad bytes, it could meet a real key of that spelling
+            // and one of the two would be lost at the next load.
+            Log("prefs: the key " + PrefKeyForLog(key) + " is not UTF-8; left out of the document");
+        } else if (IsNonFinite(value)) {
             leftOut += (leftOut.empty() ? "" : ", ") + key;
         } else {
             document[key] = ToJson(value);
@@ -133,12 +502,21 @@ std::string EncodePrefs(const PrefSnapshot& snapshot) {
     return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
-std::optional<PrefSnapshot> DecodePrefs(const std::string& text) {
-    DocumentReader reader;
-    // Every fault of the text reaches the reader's parse_error, so nothing throws here (the web
-    // build has no exceptions).
-    if (!Json::sax_parse(text, &reader)) return std::nullopt;
-    return reader.TakeValues();
+DecodedPrefs DecodePrefs(const std::string& text) { return DocumentReader(text).Read(); }
+
+void LogDroppedPrefs(const std::string& document, const DecodedPrefs& decoded) {
+    for (const DroppedPref& dropped : decoded.dropped) {
+        Log("prefs: " + document + ": the value of " + PrefKeyForLog(dropped.key) +
+            " does not read (" + dropped.why + "); left out");
+    }
+}
+
+std::string PrefKeyForLog(std::string_view key) {
+    constexpr size_t kShown = 60;
+    const std::string shown(key.substr(0, kShown));
+    // Escaped, so that a key with a line break or bad bytes still makes one readable line.
+    std::string quoted = Json(shown).dump(-1, ' ', false, Json::error_handler_t::replace);
+    return key.size() > kShown ? quoted + "..." : quoted;
 }
 
 }  // namespace engine

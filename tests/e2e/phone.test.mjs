@@ -157,6 +157,26 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         await game.context.close();
     });
 
+    test('a stored document with one bad value keeps the others, and the original aside',
+         async () => {
+        const partly = '{"_DIAMOND": 12, "_KEY": true}';
+        const game = await openGame(rig, seeded, {
+            prepare: (page) => page.addInitScript((text) => {
+                if (!sessionStorage.getItem('seeded')) {
+                    sessionStorage.setItem('seeded', '1');
+                    localStorage.setItem('ivorela.prefs', text);
+                }
+            }, partly),
+        });
+        const state = await game.state();
+        assert.equal(state.prefs._DIAMOND, 12);
+        assert.equal(await game.storage('ivorela.prefs.corrupt'), partly);
+        assert.equal(JSON.parse(await game.storage('ivorela.prefs'))._DIAMOND, 12);
+        assert.ok(game.log.some((l) => l.includes('the value of "_KEY" does not read')),
+                  game.log.join('\n'));
+        await game.context.close();
+    });
+
     test('a full storage keeps the game running with its values in memory', async () => {
         const game = await openGame(rig, seeded, {
             prepare: (page) => page.addInitScript(() => {

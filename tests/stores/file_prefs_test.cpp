@@ -1,10 +1,12 @@
 // Tests for the desktop file backend: the document's round trip, the write that a crash cannot
-// tear, damaged documents moved aside, a full disk, the writer thread, and the data directory.
+// tear, damaged documents moved aside, full disks and size limits, the writer thread, and the
+// data directory.
 #include "backends/desktop/file_prefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <bit>
@@ -27,24 +29,19 @@
 #include <vector>
 
 #include "platform/log.h"
+#include "prefs_files.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
+using enginetest::FilePrefsTest;
+using enginetest::LoadFresh;
+using enginetest::PrefStoreOnDisk;
+using enginetest::ReadBytes;
+using enginetest::Temporaries;
+using enginetest::WriteBytes;
 using ::testing::HasSubstr;
-
-std::optional<std::string> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-PrefSnapshot LoadFresh(const std::string& path) { return FilePrefBackend(path).Load(); }
 
 // Same keys, same types, and floats with the same bits (0.0f == -0.0f would hide a sign lost).
 void ExpectSameValues(const PrefSnapshot& actual, const PrefSnapshot& expected) {
@@ -62,36 +59,6 @@ void ExpectSameValues(const PrefSnapshot& actual, const PrefSnapshot& expected) 
         }
     }
 }
-
-// The store writes through this; a test says how the disk misbehaves.
-class PrefStoreOnDisk {
-public:
-    PrefStoreOnDisk(const std::string& path, std::shared_ptr<Disk> disk) {
-        auto backend = std::make_unique<FilePrefBackend>(path, std::move(disk));
-        backend_ = backend.get();
-        store_.Open(std::move(backend));
-    }
-    PrefStore& store() { return store_; }
-    FilePrefBackend& backend() { return *backend_; }
-
-private:
-    PrefStore store_;
-    FilePrefBackend* backend_;
-};
-
-class FilePrefsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/ivorela-prefs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-        path_ = dir_ + "/prefs.json";
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string dir_;
-    std::string path_;
-};
 
 // ---------------------------------------------------------------------------------------------
 // The document
@@ -182,10 +149,10 @@ TEST_F(FilePrefsTest, TextThatIsNotUtf8DoesNotCostTheDocument) {
 class CrashingDisk : public Disk {
 public:
     explicit CrashingDisk(int stepsBeforeCrash) : stepsLeft_(stepsBeforeCrash) {}
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         const bool alive = !dead_;
-        if (Proceed()) return real_.WriteFile(path, bytes);
-        if (alive) real_.WriteFile(path, bytes.substr(0, bytes.size() / 2));
+        if (Proceed()) return real_.WriteNewFile(path, bytes);
+        if (alive) real_.WriteNewFile(path, bytes.substr(0, bytes.size() / 2));
         return false;
     }
     bool SyncFile(const std::string& path) override { return Proceed() && real_.SyncFile(path); }
@@ -195,6 +162,7 @@ public:
     bool SyncDirectory(const std::string& directory) override {
         return Proceed() && real_.SyncDirectory(directory);
     }
+    bool Remove(const std::string& path) override { return !dead_ && real_.Remove(path); }
 
 private:
     bool Proceed() {
@@ -235,7 +203,8 @@ TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
             EXPECT_EQ(disk.backend().Failed(), steps < 4 ? 1u : 0u);
         }
         EXPECT_EQ(log.Count("could not save"), steps < 4 ? 1u : 0u);
-        EXPECT_EQ(fs::exists(path + ".tmp"), steps < 3);  // torn or whole, it is never read
+        // Torn or whole, a temporary is never read; a crash leaves it for a later start.
+        EXPECT_EQ(Temporaries(path).size(), steps < 3 ? 1u : 0u);
 
         EXPECT_EQ(LoadFresh(path), steps < 3 ? before : after);
         EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
@@ -246,26 +215,19 @@ TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
 // ---------------------------------------------------------------------------------------------
 // Damaged documents
 
-TEST_F(FilePrefsTest, DamagedDocumentIsMovedAsideWhole) {
+TEST_F(FilePrefsTest, DocumentThatIsNotAJsonObjectIsMovedAsideWhole) {
     struct Case {
         const char* what;
         std::string bytes;
+        const char* where;
     };
     const std::vector<Case> cases = {
-        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14)},
-        {"empty file", ""},
-        {"truncated", R"({"coins": 12, "name": "Ad)"},
-        {"an array", "[1, 2, 3]"},
-        {"a bare number", "42"},
-        {"two objects", R"({"coins": 1} {"level": 2})"},
-        {"a bool value", R"({"coins": 1, "sound": true})"},
-        {"a null value", R"({"coins": 1, "volume": null})"},
-        {"a nested object", R"({"coins": 1, "ball": {"colour": "red"}})"},
-        {"an array value", R"({"coins": [1]})"},
-        {"int above 32 bits", R"({"coins": 2147483648})"},
-        {"int below 32 bits", R"({"coins": -2147483649})"},
-        {"int beyond 64 bits", R"({"coins": 123456789012345678901234567890})"},
-        {"float beyond float", R"({"volume": 3.5e38})"},
+        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14), "at byte 0"},
+        {"empty file", "", "at byte 0"},
+        {"truncated", R"({"coins": 12, "name": "Ad)", "at byte 22"},
+        {"an array", "[1, 2, 3]", "at byte 0"},
+        {"a bare number", "42", "at byte 0"},
+        {"two objects", R"({"coins": 1} {"level": 2})", "at byte 13"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
@@ -278,7 +240,40 @@ TEST_F(FilePrefsTest, DamagedDocumentIsMovedAsideWhole) {
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(ReadBytes(aside), cases[i].bytes);
         ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_THAT(log.Lines()[0], HasSubstr(path + " is not a preference document"));
+        EXPECT_THAT(log.Lines()[0], HasSubstr(cases[i].where));
         EXPECT_THAT(log.Lines()[0], HasSubstr(aside));
+    }
+}
+
+// One value the store never writes costs that value alone, not the player's balances.
+TEST_F(FilePrefsTest, DocumentWithAValueThatDoesNotReadKeepsTheOthers) {
+    const std::vector<std::string> badMembers = {
+        R"("sound": true)",
+        R"("volume": null)",
+        R"("ball": {"colour": "red"})",
+        R"("best": [1])",
+        R"("gems": 2147483648)",
+        R"("gems": -2147483649)",
+        R"("gems": 123456789012345678901234567890)",
+        R"("volume": 1e39)",
+        "\"name\": \"A\xff\"",
+    };
+    const PrefSnapshot kept = {{"coins", int32_t{12}}, {"level", int32_t{4}}};
+    for (size_t i = 0; i < badMembers.size(); ++i) {
+        SCOPED_TRACE(badMembers[i]);
+        const std::string path = dir_ + "/partly-" + std::to_string(i) + ".json";
+        const std::string bytes = "{\"coins\": 12, " + badMembers[i] + ", \"level\": 4}";
+        WriteBytes(path, bytes);
+        LogCapture log;
+
+        EXPECT_EQ(LoadFresh(path), kept);
+        EXPECT_EQ(ReadBytes(path + ".corrupt-1"), bytes);  // the original, nothing lost
+        EXPECT_EQ(LoadFresh(path), kept);  // written back at once, so a second start finds them
+        EXPECT_FALSE(fs::exists(path + ".corrupt-2"));
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_THAT(log.Lines()[0], HasSubstr("does not read"));
+        EXPECT_THAT(log.Lines()[1], HasSubstr("moved it to " + path + ".corrupt-1"));
     }
 }
 
@@ -291,6 +286,68 @@ TEST_F(FilePrefsTest, SecondDamagedDocumentDoesNotReplaceTheFirstAside) {
 
     EXPECT_EQ(ReadBytes(path_ + ".corrupt-1"), "first");
     EXPECT_EQ(ReadBytes(path_ + ".corrupt-2"), "{\"second\":");
+}
+
+// A folder that refuses every change (read-only) while `readOnly` is set.
+class ReadOnlyDisk : public PosixDisk {
+public:
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
+        return Allowed() && PosixDisk::WriteNewFile(path, bytes);
+    }
+    bool Rename(const std::string& from, const std::string& to) override {
+        return Allowed() && PosixDisk::Rename(from, to);
+    }
+    std::atomic<bool> readOnly{true};
+
+private:
+    bool Allowed() {
+        if (readOnly) errno = EROFS;
+        return !readOnly;
+    }
+};
+
+TEST_F(FilePrefsTest, DamagedDocumentThatCannotBeMovedAsideIsNeverWrittenOver) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        PrefSnapshot kept;
+    };
+    const std::vector<Case> cases = {
+        {"not JSON", "{\"coins\": 7, \"gems\"", {}},
+        {"a bad value", R"({"coins": 7, "sound": true})", {{"coins", int32_t{7}}}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string path = dir_ + "/held-" + std::to_string(i) + ".json";
+        WriteBytes(path, cases[i].bytes);
+        auto disk = std::make_shared<ReadOnlyDisk>();
+        LogCapture log;
+        PrefStoreOnDisk store(path, disk);
+        EXPECT_EQ(store.store().Values(), cases[i].kept);
+        EXPECT_EQ(log.Count("nothing is saved over it until it is moved"), 1u);
+
+        store.SaveInt("coins", 8);
+        disk->readOnly = false;  // the folder can be written again: the next save may write
+        EXPECT_EQ(ReadBytes(path), cases[i].bytes);
+        EXPECT_EQ(log.Count("nothing is written over it"), store.backend().Failed());
+
+        store.SaveInt("coins", 9);
+        EXPECT_EQ(ReadBytes(path + ".corrupt-1"), cases[i].bytes);
+        EXPECT_EQ(LoadFresh(path), (PrefSnapshot{{"coins", int32_t{9}}}));
+        EXPECT_EQ(log.Count("moved the damaged " + path + " to " + path + ".corrupt-1"), 1u);
+    }
+}
+
+TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
+    const std::string big = "{\"name\": \"" + std::string(2 * kMaxPrefDocumentBytes, 'x') + "\"}";
+    WriteBytes(path_, big);
+    LogCapture log;
+
+    EXPECT_TRUE(LoadFresh(path_).empty());
+    EXPECT_EQ(fs::file_size(path_ + ".corrupt-1"), big.size());
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr(path_ + " is " + std::to_string(big.size()) +
+                                          " bytes, over the limit of 1048576"));
 }
 
 TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {
@@ -306,12 +363,12 @@ TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {
 // A disk whose writes fail with "no space left" while `full` is set.
 class FullDisk : public PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         if (full) {
             errno = ENOSPC;
             return false;
         }
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
     std::atomic<bool> full{true};
 };
@@ -337,11 +394,57 @@ TEST_F(FilePrefsTest, FullDiskKeepsTheValuesAndTheNextSaveWritesThem) {
     EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{5}}}));
 }
 
+// A document the next load would refuse is never written: the old one stays.
+TEST_F(FilePrefsTest, SnapshotOverTheSizeLimitIsNotWritten) {
+    FilePrefBackend(path_).Commit({{"coins", int32_t{5}}});
+    const std::optional<std::string> before = ReadBytes(path_);
+    LogCapture log;
+    PrefStoreOnDisk store(path_, nullptr);
+    const size_t pages = kMaxPrefDocumentBytes / kMaxPrefTextBytes + 1;
+    for (size_t i = 0; i < pages; ++i) {
+        store.store().SetString("page" + std::to_string(i), std::string(kMaxPrefTextBytes, 'p'));
+    }
+    store.store().Save();
+    store.store().Flush();
+
+    EXPECT_EQ(store.backend().Failed(), 1u);
+    EXPECT_EQ(log.Count("over the limit of 1048576"), 1u);
+    EXPECT_EQ(ReadBytes(path_), before);
+}
+
+// `ulimit -f`: the write past the limit fails like a full disk instead of ending the game. In a
+// child process, so that the limit stays there.
+TEST_F(FilePrefsTest, FileSizeLimitFailsTheWriteAndTheNextSaveWritesIt) {
+    const PrefSnapshot before = {{"coins", int32_t{10}}};
+    FilePrefBackend(path_).Commit(before);
+    const PrefSnapshot after = {{"coins", int32_t{11}}, {"name", std::string(300, 'n')}};
+    const auto underLimit = [&] {
+        LogCapture log;  // nothing for the limited standard error
+        rlimit limit = {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(10);
+        const rlim_t room = limit.rlim_cur;
+        limit.rlim_cur = 256;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(11);
+        FilePrefBackend backend(path_);
+        backend.Commit(after);
+        backend.Flush();
+        if (backend.Failed() != 1 || log.Count("File too large") != 1) std::_Exit(1);
+        if (ReadBytes(path_) != EncodePrefs(before) || !Temporaries(path_).empty()) std::_Exit(2);
+        limit.rlim_cur = room;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) std::_Exit(12);
+        backend.Commit(after);
+        backend.Flush();
+        std::_Exit(backend.Written() == 1 ? 0 : 3);
+    };
+    EXPECT_EXIT(underLimit(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(LoadFresh(path_), after);
+}
+
 // A slow disk (every write takes a few milliseconds) whose first write also waits until the
 // test lets it go, so that commits can pile up behind it.
 class HeldDisk : public PosixDisk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override {
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override {
         {
             std::unique_lock<std::mutex> lock(mutex_);
             ++writes_;
@@ -349,7 +452,7 @@ public:
             changed_.wait(lock, [this] { return released_; });
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return PosixDisk::WriteFile(path, bytes);
+        return PosixDisk::WriteNewFile(path, bytes);
     }
     void WaitForFirstWrite() {
         std::unique_lock<std::mutex> lock(mutex_);

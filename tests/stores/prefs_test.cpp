@@ -1,5 +1,5 @@
-// Tests for the preference store over a memory backend: typed reads and their defaults, and
-// when values reach the backend (save, flush, open, close).
+// Tests for the preference store over a memory backend: typed reads and their defaults, the
+// limits of a write, and when values reach the backend (save, flush, open, close).
 #include "platform/prefs.h"
 
 #include <gmock/gmock.h>
@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/log.h"
+
 namespace engine {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 enum class Read { kInt, kFloat, kString };
 
@@ -67,6 +70,28 @@ TEST(PrefStoreTest, ReadGivesTheValueOnlyForItsOwnTypeElseTheDefault) {
     EXPECT_FALSE(store.HasKey("missing"));
     EXPECT_EQ(store.GetString("missing"), "");
     EXPECT_EQ(store.GetInt("missing"), 0);
+}
+
+TEST(PrefStoreTest, WriteOverALimitIsRefusedAndTheOldValueStays) {
+    PrefStore store;
+    store.SetString("name", "Ada");
+    LogCapture log;
+    const std::string longestKey(kMaxPrefKeyBytes, 'k');
+    const std::string longestText(kMaxPrefTextBytes, 't');
+    store.SetInt(longestKey, 1);
+    store.SetString("motto", longestText);
+    EXPECT_TRUE(log.Lines().empty());
+
+    store.SetInt(longestKey + "k", 2);
+    store.SetFloat(longestKey + "k", 2.0f);
+    store.SetString("name", longestText + "t");
+    EXPECT_EQ(store.Values(),
+              (PrefSnapshot{
+                  {longestKey, int32_t{1}}, {"motto", longestText}, {"name", std::string("Ada")}}));
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_THAT(log.Lines()[0], HasSubstr("4097 bytes, over the limit of 4096"));
+    EXPECT_LT(log.Lines()[0].size(), 200u);  // the key is cut short in the line
+    EXPECT_THAT(log.Lines()[2], HasSubstr("\"name\" is 65537 bytes, over the limit of 65536"));
 }
 
 TEST(PrefStoreTest, ValuesReachTheBackendOnlyOnSave) {

@@ -4,9 +4,11 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,17 +35,25 @@ std::string DirectoryOf(const std::string& path) {
 struct FileRead {
     int error = 0;
     std::string bytes;
+    uint64_t size = 0;  // set with EFBIG: the document's size, over the limit
 };
 
-FileRead ReadWholeFile(const std::string& path) {
+// The whole file, or EFBIG without reading it when it is over `limit` bytes.
+FileRead ReadWholeFile(const std::string& path, size_t limit) {
     FileRead read;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         read.error = errno;
         return read;
     }
+    struct stat info;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+        static_cast<uint64_t>(info.st_size) > limit) {
+        read.error = EFBIG;
+        read.size = static_cast<uint64_t>(info.st_size);
+    }
     char buffer[4096];
-    for (;;) {
+    while (read.error == 0) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             read.bytes.append(buffer, static_cast<size_t>(n));
@@ -51,7 +61,10 @@ FileRead ReadWholeFile(const std::string& path) {
             break;
         } else if (errno != EINTR) {
             read.error = errno;
-            break;
+        }
+        if (read.bytes.size() > limit) {  // it grew while being read
+            read.error = EFBIG;
+            read.size = read.bytes.size();
         }
     }
     ::close(fd);
@@ -107,6 +120,80 @@ std::string JoinPath(std::string base, const std::string& name) {
     return base + "/" + name;
 }
 
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool ReadLink(const std::string& path, std::string& target) {
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = ::readlink(path.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (static_cast<size_t>(n) < buffer.size()) {
+            target.assign(buffer.data(), static_cast<size_t>(n));
+            return true;
+        }
+        buffer.resize(buffer.size() * 2);  // it may have been cut short
+    }
+}
+
+// Where the document really is: `path`, or when that is a symbolic link the file it points
+// to, followed link by link (each relative to its own folder). A write goes there, so a link
+// the player made stays a link. False (errno set) when a link cannot be followed.
+bool ResolveDocument(const std::string& path, std::string& target) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info;
+        // Not there yet (the write makes it), or not a link: the write goes here, and reports
+        // any other fault of the path itself.
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            target = current;
+            return true;
+        }
+        std::string link;
+        if (!ReadLink(current, link)) return false;
+        current = link[0] == '/' ? link : JoinPath(DirectoryOf(current), link);
+    }
+    errno = ELOOP;
+    return false;
+}
+
+// The process that made a "<file>.tmp-<pid>-<n>" from the part after ".tmp-"; 0 when the
+// name is not one of ours.
+pid_t TemporaryOwner(const std::string& suffix) {
+    const size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size()) return 0;
+    const auto digits = [](const std::string& text) {
+        return text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (!digits(suffix.substr(0, dash)) || !digits(suffix.substr(dash + 1))) return 0;
+    if (dash > 9) return 0;  // no pid is that long
+    return static_cast<pid_t>(std::stol(suffix.substr(0, dash)));
+}
+
+bool ProcessRuns(pid_t pid) {
+    if (pid == ::getpid()) return true;
+    return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// A file-size limit (ulimit -f) would end the game with SIGXFSZ at the first write past it.
+// Ignored, such a write fails with EFBIG like a full disk, and the old document stays. A
+// handler the game or a library installed is left alone.
+void IgnoreFileSizeSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current = {};
+        if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+        if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
+    });
+}
+
+// Numbers the temporary files of every backend in this process, so no two writers share one.
+std::atomic<uint64_t> temporaryCount{0};
+
 std::string HomeDirectory() {
     const char* home = std::getenv("HOME");
     if (home && home[0] != '\0') return home;
@@ -122,13 +209,14 @@ std::string HomeDirectory() {
 // ---------------------------------------------------------------------------------------------
 // PosixDisk
 
-bool PosixDisk::WriteFile(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+bool PosixDisk::WriteNewFile(const std::string& path, const std::string& bytes) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return false;
     return CloseKeeping(fd, WriteAll(fd, bytes));
 }
 
-bool PosixDisk::SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY); }
+bool PosixDisk::SyncFile(const std::string& path) { return SyncPath(path, O_RDONLY | O_NOFOLLOW); }
 
 bool PosixDisk::Rename(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0;
@@ -140,14 +228,16 @@ bool PosixDisk::SyncDirectory(const std::string& directory) {
     return errno == EINVAL;
 }
 
+bool PosixDisk::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
 // ---------------------------------------------------------------------------------------------
 // FilePrefBackend
 
 FilePrefBackend::FilePrefBackend(std::string path, std::shared_ptr<Disk> disk)
-    : path_(std::move(path)),
-      directory_(DirectoryOf(path_)),
-      disk_(disk ? std::move(disk) : std::make_shared<PosixDisk>()),
-      writer_([this] { WriterLoop(); }) {}
+    : path_(std::move(path)), disk_(disk ? std::move(disk) : std::make_shared<PosixDisk>()) {
+    IgnoreFileSizeSignal();
+    writer_ = std::thread([this] { WriterLoop(); });
+}
 
 FilePrefBackend::~FilePrefBackend() {
     {
@@ -158,31 +248,101 @@ FilePrefBackend::~FilePrefBackend() {
     writer_.join();
 }
 
-// A "<path>.tmp" left by a crash is never read: the next write truncates and replaces it.
 PrefSnapshot FilePrefBackend::Load() {
-    FileRead read = ReadWholeFile(path_);
+    RemoveStaleTemporaries();
+    FileRead read = ReadWholeFile(path_, kMaxPrefDocumentBytes);
     if (read.error == ENOENT) return {};
+    if (read.error == EFBIG) {
+        SetAside("is " + std::to_string(read.size) + " bytes, over the limit of " +
+                     std::to_string(kMaxPrefDocumentBytes),
+                 "started empty");
+        return {};
+    }
     if (read.error != 0) {
-        MoveAside("cannot be read (" + ErrorText(read.error) + ")");
+        SetAside("cannot be read (" + ErrorText(read.error) + ")", "started empty");
         return {};
     }
-    std::optional<PrefSnapshot> values = DecodePrefs(read.bytes);
-    if (!values) {
-        MoveAside("is not a preference document");
+    DecodedPrefs decoded = DecodePrefs(read.bytes);
+    if (!decoded.error.empty()) {
+        SetAside("is not a preference document (" + decoded.error + ")", "started empty");
         return {};
     }
-    return std::move(*values);
+    if (decoded.dropped.empty()) return std::move(decoded.values);
+    LogDroppedPrefs(path_, decoded);
+    SetAside("has values that do not read", "kept the others");
+    // Written back at once, so that a start before the game's next save still finds them.
+    if (!decoded.values.empty()) Commit(decoded.values);
+    return std::move(decoded.values);
 }
 
-void FilePrefBackend::MoveAside(const std::string& why) {
-    const std::string aside = FreeAsideName(path_);
-    if (disk_->Rename(path_, aside)) {
-        Log("prefs: " + path_ + " " + why + "; moved it to " + aside + " and started empty");
+// Logs what was wrong with the document at load, where it went, and what the store did.
+void FilePrefBackend::SetAside(const std::string& why, const std::string& then) {
+    std::string aside;
+    if (MoveAside(aside)) {
+        const std::string where = aside.empty() ? "it is gone already" : "moved it to " + aside;
+        Log("prefs: " + path_ + " " + why + "; " + where + " and " + then);
         return;
     }
     const int error = errno;
     Log("prefs: " + path_ + " " + why + " and could not be moved to " + aside + " (" +
-        ErrorText(error) + "); started empty");
+        ErrorText(error) + "); " + then + ", and nothing is saved over it until it is moved");
+}
+
+// Renames the damaged document (where a link points, when it is one) to the first free
+// "<file>.corrupt-<n>" beside it. True when it is out of the way: moved to `aside`, or gone
+// (`aside` empty then); false with errno set while it is still there.
+bool FilePrefBackend::MoveAside(std::string& aside) {
+    std::string document;
+    if (!ResolveDocument(path_, document)) {
+        const int error = errno;
+        aside = FreeAsideName(path_);
+        asideOwed_ = true;
+        errno = error;
+        return false;
+    }
+    aside = FreeAsideName(document);
+    const bool moved = disk_->Rename(document, aside);
+    if (!moved && errno != ENOENT) {
+        asideOwed_ = true;
+        return false;
+    }
+    if (!moved) aside.clear();
+    asideOwed_ = false;
+    return true;
+}
+
+// On the writer: a damaged document that could not be moved aside at load is tried again, and
+// nothing is written while it stays.
+bool FilePrefBackend::ClearTheWay() {
+    if (!asideOwed_) return true;
+    std::string aside;
+    if (!MoveAside(aside)) {
+        const int error = errno;
+        return SaveFailed("the damaged document there could not be moved to " + aside + " (" +
+                          ErrorText(error) + "), and nothing is written over it");
+    }
+    if (!aside.empty()) Log("prefs: moved the damaged " + path_ + " to " + aside);
+    return true;
+}
+
+// A write that a crash cut short leaves a "<file>.tmp-<pid>-<n>"; one whose process is gone
+// is removed. One of a running process (this one too) is left alone: it may be mid-write.
+void FilePrefBackend::RemoveStaleTemporaries() {
+    std::string document;
+    if (!ResolveDocument(path_, document)) return;
+    const std::string prefix = BaseName(document) + ".tmp-";
+    std::error_code error;
+    const std::filesystem::directory_iterator end;
+    for (auto it = std::filesystem::directory_iterator(DirectoryOf(document), error);
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        const pid_t owner = TemporaryOwner(name.substr(prefix.size()));
+        if (owner <= 0 || ProcessRuns(owner)) continue;
+        std::error_code typeError;
+        if (it->symlink_status(typeError).type() != std::filesystem::file_type::regular) continue;
+        disk_->Remove(it->path().string());
+    }
 }
 
 void FilePrefBackend::Commit(const PrefSnapshot& snapshot) {
@@ -244,24 +404,67 @@ void FilePrefBackend::Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t 
 }
 
 bool FilePrefBackend::WriteDocument(const std::string& bytes) {
-    const std::string temporary = path_ + ".tmp";
+    if (!ClearTheWay()) return false;
+    // A document this large would be refused at the next load and the progress in it lost.
+    if (bytes.size() > kMaxPrefDocumentBytes) {
+        return SaveFailed("the document would be " + std::to_string(bytes.size()) +
+                          " bytes, over the limit of " + std::to_string(kMaxPrefDocumentBytes));
+    }
+    std::string target;
+    if (!ResolveDocument(path_, target)) {
+        const int error = errno;
+        return SaveFailed("cannot follow the link " + path_ + " (" + ErrorText(error) + ")");
+    }
+    return WriteAtomically(target, bytes);
+}
+
+bool FilePrefBackend::WriteAtomically(const std::string& target, const std::string& bytes) {
+    const std::string directory = DirectoryOf(target);
+    std::string temporary;
     const char* step = nullptr;
-    const std::string* target = &temporary;
-    if (!disk_->WriteFile(temporary, bytes)) {
+    const std::string* where = &temporary;
+    if (!CreateTemporary(target, bytes, temporary)) {
         step = "write";
     } else if (!disk_->SyncFile(temporary)) {
         step = "sync";
-    } else if (!disk_->Rename(temporary, path_)) {
+    } else if (!disk_->Rename(temporary, target)) {
         step = "rename";
-    } else if (!disk_->SyncDirectory(directory_)) {
+    } else if (!disk_->SyncDirectory(directory)) {
         step = "sync directory";
-        target = &directory_;
+        where = &directory;
     } else {
         return true;
     }
     const int error = errno;
-    Log("prefs: could not save " + path_ + ": " + step + " " + *target + " failed (" +
-        ErrorText(error) + "); the values stay in memory and the next save tries again");
+    // A temporary, whole or torn, is never read; it goes now, or at a later start if a crash
+    // comes first. One that was renamed is the document.
+    if (where == &temporary && !temporary.empty()) disk_->Remove(temporary);
+    const std::string what = where->empty() ? "a temporary file beside " + target : *where;
+    return SaveFailed(std::string(step) + " " + what + " failed (" + ErrorText(error) + ")");
+}
+
+// Writes `bytes` to a new "<target>.tmp-<pid>-<n>" beside the target. A name that is taken (a
+// crashed run's, or anything else there) is passed over and left as it is. `temporary` names
+// the file made, even torn; it is empty when every name tried was taken.
+bool FilePrefBackend::CreateTemporary(const std::string& target, const std::string& bytes,
+                                      std::string& temporary) {
+    const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(++temporaryCount);
+        if (disk_->WriteNewFile(name, bytes)) {
+            temporary = name;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        temporary = name;  // it may be there, torn: the caller removes it
+        return false;
+    }
+    return false;
+}
+
+bool FilePrefBackend::SaveFailed(const std::string& what) {
+    Log("prefs: could not save " + path_ + ": " + what +
+        "; the values stay in memory and the next save tries again");
     return false;
 }
 

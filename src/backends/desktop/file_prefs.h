@@ -1,16 +1,23 @@
 // The desktop storage backend: the preference store as one JSON document in the data
 // directory, written by one writer thread so that a commit never stalls a frame.
 //
-// Contract it fills (see platform/prefs.h): Load reads the document (a document that cannot
-// be read, parsed or holds a value of the wrong JSON type is moved aside, logged, and the
-// store starts empty); Commit hands the newest snapshot to the writer thread and returns;
-// Flush waits until that snapshot is on disk or its write has failed and been logged.
+// Contract it fills (see platform/prefs.h): Load reads the document, keeping every value that
+// reads (platform/prefs_document.h); a document with values that do not is moved aside whole
+// and the kept values are written back at once; one that cannot be read, is over the size
+// limit or is not a JSON object at all is moved aside, logged, and the store starts empty.
+// Until a damaged document is moved aside nothing is written over it: each commit tries again.
+// Commit hands the newest snapshot to the writer thread and returns; Flush waits until that
+// snapshot is on disk or its write has failed and been logged.
 //
-// A write never leaves a torn document: it writes "<file>.tmp", flushes it to disk, renames
-// it over the document and flushes the directory. A failed write (read-only or full disk)
-// is logged; the values stay in memory and the next commit tries again.
+// A write never leaves a torn document: it writes a new "<file>.tmp-<pid>-<n>" (created
+// exclusively, never through a link), flushes it to disk, renames it over the document and
+// flushes the directory, so two writers on one file never tear or discard each other's
+// document. When the document is a symbolic link the write goes where it points and the link
+// stays. A failed write (read-only or full disk, a file-size limit) is logged; the values stay
+// in memory and the next commit tries again.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -30,19 +37,24 @@ class Disk {
 public:
     virtual ~Disk() = default;
     // Each returns false (with errno set) on failure.
-    virtual bool WriteFile(const std::string& path, const std::string& bytes) = 0;
+    // Creates `path` and writes `bytes` to it; EEXIST when anything is there already (a link
+    // there is not followed), so a write never lands in another's file.
+    virtual bool WriteNewFile(const std::string& path, const std::string& bytes) = 0;
     virtual bool SyncFile(const std::string& path) = 0;
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool SyncDirectory(const std::string& directory) = 0;
+    // Removes a temporary file that a failed write left.
+    virtual bool Remove(const std::string& path) = 0;
 };
 
 // The real file system (POSIX).
 class PosixDisk : public Disk {
 public:
-    bool WriteFile(const std::string& path, const std::string& bytes) override;
+    bool WriteNewFile(const std::string& path, const std::string& bytes) override;
     bool SyncFile(const std::string& path) override;
     bool Rename(const std::string& from, const std::string& to) override;
     bool SyncDirectory(const std::string& directory) override;
+    bool Remove(const std::string& path) override;
 };
 
 // Where the game keeps its files: $XDG_DATA_HOME/ivorela when that is an absolute path, else
@@ -71,12 +83,20 @@ public:
 private:
     void WriterLoop();
     bool WriteDocument(const std::string& bytes);
-    void MoveAside(const std::string& why);
+    bool WriteAtomically(const std::string& target, const std::string& bytes);
+    bool CreateTemporary(const std::string& target, const std::string& bytes,
+                         std::string& temporary);
+    bool SaveFailed(const std::string& what);
+    void SetAside(const std::string& why, const std::string& then);
+    bool MoveAside(std::string& aside);
+    bool ClearTheWay();
+    void RemoveStaleTemporaries();
     void Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t covers, bool ok);
 
     std::string path_;
-    std::string directory_;
     std::shared_ptr<Disk> disk_;
+    // A damaged document is still where the next write would go.
+    std::atomic<bool> asideOwed_{false};
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer: a snapshot is waiting, or stop

@@ -4,6 +4,8 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "platform/log.h"
 #include "platform/prefs_document.h"
@@ -124,23 +126,37 @@ PrefSnapshot LocalStoragePrefBackend::Load() {
     char* raw = ivorela_storage_get(key_.c_str());
     if (!raw) return {};
     const std::string text = TakeText(raw);
-    if (std::optional<PrefSnapshot> values = DecodePrefs(text)) return *values;
+    DecodedPrefs decoded = DecodePrefs(text);
+    if (!decoded.Damaged()) return std::move(decoded.values);
+    LogDroppedPrefs(key_, decoded);
+    const std::string what = decoded.error.empty()
+                                 ? "has values that do not read"
+                                 : "is not a preference document (" + decoded.error + ")";
+    const std::string then = decoded.error.empty() ? "kept the others" : "starting empty";
     const std::string aside = TakeText(ivorela_storage_keep_aside(key_.c_str(), text.c_str()));
     if (aside.empty()) {
         frozen_ = true;
-        Log("prefs: " + key_ + " is not a preference document and cannot be kept aside; " +
-            "starting empty and writing nothing over it");
-    } else {
-        Log("prefs: " + key_ + " is not a preference document; kept as " + aside +
-            ", starting empty");
+        Log("prefs: " + key_ + " " + what + " and cannot be kept aside; " + then +
+            " and writing nothing over it");
+        return std::move(decoded.values);
     }
-    return {};
+    Log("prefs: " + key_ + " " + what + "; kept as " + aside + ", " + then);
+    // Stored at once, so that a reload before the game's next save still finds them.
+    if (!decoded.values.empty()) Commit(decoded.values);
+    return std::move(decoded.values);
 }
 
 void LocalStoragePrefBackend::Commit(const PrefSnapshot& snapshot) {
     if (frozen_) return;
-    const std::string refused =
-        TakeText(ivorela_storage_set(key_.c_str(), EncodePrefs(snapshot).c_str()));
+    const std::string text = EncodePrefs(snapshot);
+    std::string refused;
+    if (text.size() > kMaxPrefDocumentBytes) {
+        // A document this large would be refused at the next load and the progress in it lost.
+        refused = "the document would be " + std::to_string(text.size()) +
+                  " bytes, over the limit of " + std::to_string(kMaxPrefDocumentBytes);
+    } else {
+        refused = TakeText(ivorela_storage_set(key_.c_str(), text.c_str()));
+    }
     if (refused.empty()) {
         if (failing_) Log("prefs: " + key_ + " is stored again");
         failing_ = false;

@@ -7,9 +7,12 @@
 //                      synchronously at each commit, so Flush has nothing left to do. A
 //                      document that does not parse is kept under a second key
 //                      ("<key>.corrupt", then "<key>.corrupt-2", ...) and the game starts
-//                      fresh; if it cannot be kept there, it is never written over (the game
-//                      plays on in memory). A commit the browser refuses (its quota) is logged,
-//                      the values stay in memory and the next commit tries again.
+//                      fresh; one with only some values that do not read is kept there too,
+//                      and its good values are read and stored again at once. If it cannot be
+//                      kept there, it is never written over (the game plays on in memory). A
+//                      commit the browser refuses (its quota, or a document over the size
+//                      limit) is logged, the values stay in memory and the next commit tries
+//                      again.
 //                      The browser is asked once to keep the storage (navigator.storage.persist).
 //   share            - the picture as a PNG file with the message through the Web Share API
 //                      where navigator.canShare({files}) allows it; otherwise a download of the
