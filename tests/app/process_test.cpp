@@ -154,6 +154,20 @@ TEST_F(SignalTest, KilledAtRandomMomentsTheStoreHoldsACommittedState) {
     EXPECT_GT(sawProgress, 0) << "the kills all came before any commit";
 }
 
+// A second copy on the same data folder is refused while the first plays on and keeps its store.
+TEST_F(SignalTest, ASecondCopyOnOneFolderIsRefusedAndTheFirstKeepsItsStore) {
+    Start({"--headless", "--data-dir", dir, "--script",
+           Script("pref set _KEY int 5\nframes 100000000\n")});
+    ASSERT_TRUE(WaitForStore("\"_KEY\": 5")) << Store();
+    const pid_t first = pid;
+    Start({"--headless", "--data-dir", dir, "--script", Script("pref set _KEY int 9\n")});
+    EXPECT_EQ(Wait(), 2) << "the second copy";
+    pid = first;
+    kill(pid, SIGTERM);
+    EXPECT_EQ(Wait(), 0);
+    EXPECT_NE(Store().find("\"_KEY\": 5"), std::string::npos) << Store();
+}
+
 TEST_F(SignalTest, AScriptThatIsAFolderIsRefused) {
     Start({"--headless", "--script", dir});
     EXPECT_EQ(Wait(), 2);
