@@ -132,12 +132,15 @@ TEST_F(SignalTest, KilledAtRandomMomentsTheStoreHoldsACommittedState) {
     for (int round = 0; round < 20; ++round) {
         const std::string a = "A" + std::to_string(round), b = "B" + std::to_string(round);
         std::string text;
-        for (int k = 1; k <= 4000; ++k) {
+        for (int k = 1; k <= 15000; ++k) {
             text += "pref set " + a + " int " + std::to_string(k) + "\npref set " + b + " int " +
                     std::to_string(k) + "\nframes 1\n";
         }
+        text += "frames 100000000\n";  // a fast build may be done committing: it stays up
         Start({"--headless", "--data-dir", dir, "--script", Script(text)});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150 + std::rand() % 400));
+        // Once it is committing (a slow build takes a while to start), at a random moment.
+        ASSERT_TRUE(WaitForStore("\"" + a + "\"")) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::rand() % 300));
         kill(pid, SIGKILL);
         ASSERT_EQ(Wait(), -SIGKILL) << "round " << round;
         const std::string doc = Store();
