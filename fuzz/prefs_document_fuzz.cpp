@@ -41,11 +41,11 @@ bool SameSnapshot(const engine::PrefSnapshot& a, const engine::PrefSnapshot& b) 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Quiet();
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const auto decoded = engine::DecodePrefs(text);
-    if (!decoded) return 0;
-    const std::string encoded = engine::EncodePrefs(*decoded);
-    const auto again = engine::DecodePrefs(encoded);
-    if (!again || !SameSnapshot(Storable(*decoded), *again)) {
+    const engine::DecodedPrefs decoded = engine::DecodePrefs(text);
+    if (!decoded.error.empty()) return 0;
+    const std::string encoded = engine::EncodePrefs(decoded.values);
+    const engine::DecodedPrefs again = engine::DecodePrefs(encoded);
+    if (again.Damaged() || !SameSnapshot(Storable(decoded.values), again.values)) {
         std::fprintf(stderr, "round trip changed the snapshot; encoded as:\n%s", encoded.c_str());
         std::abort();
     }
