@@ -16,6 +16,7 @@
 #include "app/demo_player.h"
 #include "app/monkey_checks.h"
 #include "app/scenario_runner.h"
+#include "home/main_screen_manager.h"
 #include "platform/datetime.h"
 #include "platform/local_services.h"
 #include "platform/log.h"
@@ -26,12 +27,12 @@ namespace ivorela {
 namespace {
 
 using Marvolt::Skelda::GameManager;
+using Marvolt::Skelda::MainScreenManager;
 
 constexpr double kDefaultSeconds = 60.0;
 constexpr size_t kRecentLines = 20;
 constexpr size_t kTrailLength = 12;
 constexpr int kHomeScene = 0;
-constexpr int kLevels = 13;
 
 // The index of the weight drawn, each in proportion to its weight.
 size_t Pick(engine::Random& random, std::initializer_list<int> weights) {
@@ -374,7 +375,7 @@ void Monkey::Press() {
 }
 
 void Monkey::Load() {
-    const int scene = Chance(3) ? kHomeScene : random_.Range(1, kLevels + 1);
+    const int scene = Chance(3) ? kHomeScene : random_.Range(1, MainScreenManager::kLevels + 1);
     Game().LoadSceneAsync(scene);
     Did("load " + std::to_string(scene));
     ++summary_.loads;
