@@ -57,6 +57,9 @@ public:
     Vec2 pivot{0.5f, 0.5f};
     Vec2 anchoredPosition;
     Vec2 sizeDelta{100.0f, 100.0f};
+    // Drawing only: the element and its children grow and fade in over a moment each time it
+    // becomes active (a panel opening). Nothing the game reads changes.
+    bool popIn = false;
 
     // The element's rectangle in its canvas's units.
     Rect CanvasRect() const;
@@ -72,6 +75,11 @@ public:
     Color color;
     float fontSize = 36.0f;
     TextAlign alignment = TextAlign::Center;
+    // Drawn in the bold display face: numbers and titles.
+    bool bold = false;
+    // A dark rim that keeps light text readable over the scene or a light picture; alpha 0
+    // draws none.
+    Color outline{0.0f, 0.0f, 0.0f, 0.0f};
     // Text catches the pointer only when asked, so labels never steal a button's click.
     bool raycastTarget = false;
 };
