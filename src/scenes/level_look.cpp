@@ -15,10 +15,10 @@ using engine::Vec2;
 using engine::Vec3;
 
 constexpr double kSquashSeconds = 0.14;
-constexpr float kSquash = 0.22f;
-constexpr double kBurstSeconds = 0.9;
+constexpr float kSquash = 0.14f;
+constexpr double kBurstSeconds = 0.7;
 constexpr double kFlightSeconds = 0.55;
-constexpr float kTrailStart = 0.85f;  // behind the ball's centre, clear of the ball
+constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
 constexpr float kTrailStep = 0.42f;
 
 Color Mix(Color a, Color b, float t) {
@@ -39,6 +39,16 @@ void Show(engine::SpriteRenderer& sprite, Vec3 at, float size, Color color) {
     sprite.Object().SetWorldPosition(at);
     sprite.size = {size, size};
     sprite.color = color;
+}
+
+// The same picture on screen, `behind` further from the eye along its line of sight: so that
+// the ball, nearer, covers it where they overlap.
+void ShowBehind(engine::SpriteRenderer& sprite, Vec3 eye, Vec3 at, float behind, float size,
+                Color color) {
+    const float distance = engine::Length(at - eye);
+    if (distance <= 0.0f) return Show(sprite, at, size, color);
+    Show(sprite, at + (at - eye) * (behind / distance), size * (distance + behind) / distance,
+         color);
 }
 
 }  // namespace
@@ -95,10 +105,16 @@ void RunLook::OnFrame() {
     const int stage = gm->JumpPower ? 6 : std::clamp(gm->BoostMode, 0, 5);
     const Color color = StageColor(stage);
     const float strength = stage == 0 ? 0.0f : 0.4f + 0.12f * static_cast<float>(stage);
-    ball->material.emission = stage == 0 ? Times(ballColor, 0.12f) : Times(color, 0.3f);
+    const Color own = Times(ballColor, 0.12f);
+    ball->material.emission = stage == 0 ? own
+                                         : Color{own.r + color.r * 0.1f, own.g + color.g * 0.1f,
+                                                 own.b + color.b * 0.1f, 1.0f};
+    if (!gm->camGame) return;
+    eye_ = gm->camGame->Object().WorldPosition();
+    // Halo and trail sit just behind the ball as the camera sees it, so the ball covers them.
     if (halo) {
-        Show(*halo, at, 1.7f + 0.12f * static_cast<float>(stage),
-             stage == 0 ? haloColor : WithAlpha(color, 0.6f));
+        ShowBehind(*halo, eye_, at, 0.6f, 1.7f + 0.12f * static_cast<float>(stage),
+                   stage == 0 ? haloColor : WithAlpha(color, 0.6f));
     }
     if (light) light->color = Mix({1.0f, 1.0f, 1.0f, 1.0f}, color, 0.25f * strength);
     GetEngine().look().fogColor = Mix(fogColor, color, 0.3f * strength);
@@ -138,8 +154,10 @@ void RunLook::Trail(Vec3 at, Color color, int count) {
             if (walked + step >= want && step > 0.0f) {
                 const float t = (want - walked) / step;
                 const float fade = 1.0f - static_cast<float>(k) / static_cast<float>(count);
-                Show(sprite, previous + (p - previous) * t, 0.35f + 0.6f * fade,
-                     WithAlpha(color, 0.75f * fade));
+                const Vec3 point = previous + (p - previous) * t;
+                const float behind = engine::Length(at - eye_) - engine::Length(point - eye_);
+                ShowBehind(sprite, eye_, point, std::max(0.0f, behind) + 0.6f, 0.35f + 0.6f * fade,
+                           WithAlpha(color, 0.6f * fade));
                 found = true;
                 break;
             }
@@ -155,12 +173,13 @@ void RunLook::Trail(Vec3 at, Color color, int count) {
 // A ring of glows that flies out around the ball and fades as a stage begins.
 void RunLook::Burst(Vec3 at, Color color) {
     const auto p = static_cast<float>((GetEngine().time().ScaledTime() - burstAt_) / kBurstSeconds);
-    const float radius = 0.6f + 4.5f * (1.0f - (1.0f - p) * (1.0f - p));
+    const float radius = 0.7f + 2.2f * (1.0f - (1.0f - p) * (1.0f - p));
     const size_t count = burst.size();
     for (size_t i = 0; i < count; ++i) {
         const float a = 2.0f * engine::kPi * static_cast<float>(i) / static_cast<float>(count);
         const Vec3 offset{std::cos(a) * radius, std::sin(a) * radius * 0.8f, 1.0f};
-        Show(*burst[i], at + offset, 0.9f * (1.0f - 0.5f * p), WithAlpha(color, 0.9f * (1.0f - p)));
+        Show(*burst[i], at + offset, 0.6f * (1.0f - 0.5f * p),
+             WithAlpha(color, 0.85f * (1.0f - p)));
     }
 }
 

@@ -62,6 +62,7 @@ private:
     std::array<engine::Vec3, 90> path_{};
     int pathCount_ = 0;
     int pathHead_ = 0;
+    engine::Vec3 eye_;
     int plays_ = 0;
     double burstAt_ = -10.0;
 };

@@ -147,9 +147,10 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
     effect.SetActive(false);
     engine::ParticleEffect& burst = effect.AddComponent<engine::ParticleEffect>();
-    burst.burstCount = 120;
-    burst.startSpeed = 16.0f;
-    burst.startSize = 0.9f;
+    // Sparks, small and many, that fly wide before they fade.
+    burst.burstCount = 160;
+    burst.startSpeed = 18.0f;
+    burst.startSize = 0.35f;
     burst.lifetime = 1.6f;
     burst.duration = 1.6f;
     burst.startColor = {1.0f, 0.95f, 0.5f, 1.0f};
