@@ -61,9 +61,9 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
     engine::SceneObject& gem =
         Pickup(root, "diamond", engine::Mesh::Gem, {0.1f, 0.6f, 1.0f, 1.0f}, 1.0f);
     engine::SceneObject& bolt =
-        Pickup(root, "JumpPower", engine::Mesh::Bolt, {1.0f, 0.8f, 0.05f, 1.0f}, 1.5f);
+        Pickup(root, "JumpPower", engine::Mesh::Bolt, {1.0f, 0.72f, 0.0f, 1.0f}, 1.5f);
     engine::SceneObject& key =
-        Pickup(root, "key", engine::Mesh::Key, {1.0f, 0.7f, 0.1f, 1.0f}, 1.4f);
+        Pickup(root, "key", engine::Mesh::Key, {1.0f, 0.6f, 0.08f, 1.0f}, 1.4f);
     tile.cube = &cube;
     tile.jumpEffect = &effect;
     tile.diamond = &gem;

@@ -2,6 +2,7 @@
 #include "backends/gles/gles_meshes.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace engine::gles {
 namespace {
@@ -131,13 +132,25 @@ MeshData Key() {
     return b.data;
 }
 
-// A lightning bolt: two slanted bars joined by a short cross bar.
+// A flat convex outline in x and y, given in order around it, made `depth` thick along z.
+void Slab(Builder& b, std::initializer_list<Vec2> outline, float depth) {
+    std::vector<Vec2> p(outline);
+    const float h = depth * 0.5f;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        b.Triangle({p[0].x, p[0].y, h}, {p[i].x, p[i].y, h}, {p[i + 1].x, p[i + 1].y, h});
+        b.Triangle({p[0].x, p[0].y, -h}, {p[i + 1].x, p[i + 1].y, -h}, {p[i].x, p[i].y, -h});
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vec2 u = p[i], v = p[(i + 1) % p.size()];
+        b.Quad({u.x, u.y, h}, {v.x, v.y, h}, {v.x, v.y, -h}, {u.x, u.y, -h});
+    }
+}
+
+// A lightning bolt: a slanted bar from the top right, a jog, and a point at the bottom left.
 MeshData Bolt() {
     Builder b;
-    const Quat tilt = Quat::AxisAngle({0, 0, 1}, -25.0f);
-    b.Box({0.06f, 0.25f, 0}, {0.1f, 0.26f, 0.1f}, tilt);
-    b.Box({0, 0, 0}, {0.22f, 0.07f, 0.1f});
-    b.Box({-0.06f, -0.25f, 0}, {0.1f, 0.26f, 0.1f}, tilt);
+    Slab(b, {{0.04f, 0.5f}, {0.3f, 0.5f}, {0.08f, 0.02f}, {-0.2f, 0.02f}}, 0.16f);
+    Slab(b, {{-0.08f, 0.12f}, {0.24f, 0.12f}, {-0.16f, -0.55f}}, 0.16f);
     return b.data;
 }
 
