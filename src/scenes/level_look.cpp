@@ -69,11 +69,26 @@ Color StageColor(int stage) {
 void PickupSpin::OnFrame() {
     const auto t = static_cast<float>(GetEngine().time().ScaledTime());
     // Each tile's pickup turns at its own phase, from where the tile lies.
-    const engine::SceneObject* tile = Object().Parent() ? Object().Parent()->Parent() : nullptr;
+    const engine::SceneObject* pickup = Object().Parent();
+    const engine::SceneObject* tile = pickup ? pickup->Parent() : nullptr;
     const float phase = tile ? tile->WorldPosition().z * 0.7f : 0.0f;
     const float angle = std::fmod(t * degreesPerSecond + phase * 57.0f, 360.0f);
     Object().SetLocalRotation(engine::Quat::Euler(0.0f, angle, 0.0f));
     Object().SetLocalPosition({0.0f, bob * std::sin(t * 4.0f + phase), 0.0f});
+}
+
+void RoadReach::OnFrame() {
+    const auto* gm = Marvolt::Skelda::GameManager::gameManagerRef;
+    const engine::SceneObject* segment = Object().Parent();
+    if (!gm || !gm->camGame || !segment) return;
+    const float start = segment->WorldPosition().z;
+    const float camera = gm->camGame->Object().WorldPosition().z;
+    float back = 0.0f;
+    if (camera > start - length + behind)
+        back = std::clamp(start - camera + reachBack, 0.0f, length);
+    const engine::Vec3 scale = Object().LocalScale();
+    Object().SetLocalPosition({0.0f, -back, 0.0f});
+    Object().SetLocalScale({scale.x, length + back, scale.z});
 }
 
 void BallSquash::OnFrame() {

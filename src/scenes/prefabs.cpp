@@ -15,6 +15,7 @@ namespace {
 constexpr engine::Vec3 kTileSize{2.0f, 0.4f, 2.0f};
 constexpr float kPickupHeight = 1.2f;
 constexpr float kRoadWidth = 12.0f;
+constexpr float kSegmentLength = 81.0f;
 
 engine::SceneObject& Part(engine::SceneObject& root, const char* name, engine::Mesh mesh,
                           engine::Color color, engine::Vec3 at, engine::Vec3 scale) {
@@ -34,9 +35,8 @@ engine::SceneObject& Pickup(engine::SceneObject& root, const char* name, engine:
     engine::SceneObject& pickup = root.CreateChild(name);
     pickup.SetLocalPosition({0.0f, kPickupHeight, 0.0f});
     engine::SceneObject& drawing = pickup.CreateChild("");
-    engine::SceneObject& shape = drawing.CreateChild("");
-    shape.SetLocalScale({size, size, size});
-    auto& renderer = shape.AddComponent<engine::MeshRenderer>();
+    drawing.SetLocalScale({size, size, size});
+    auto& renderer = drawing.AddComponent<engine::MeshRenderer>();
     renderer.mesh = mesh;
     renderer.material.baseColor = color;
     renderer.material.emission = {color.r * 0.35f, color.g * 0.35f, color.b * 0.35f, 1.0f};
@@ -74,11 +74,11 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
 engine::Vec3 Abs(engine::Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 void BuildRoad(engine::SceneObject& root, const LevelTheme& theme) {
-    // The drawn road, unnamed, reaches one spacing back from the segment: a segment goes once
-    // the camera is 15 past its start, and by then the next one already lies under it.
+    // The drawn road, unnamed, reaches back under the camera once the segment before may be
+    // gone, so the road has no gap.
     engine::SceneObject& drawn = root.CreateChild("");
-    drawn.SetLocalPosition({0.0f, -kRoadDrawnBehind, 0.0f});
-    drawn.SetLocalScale({kRoadWidth, kRoadDrawnLength, 1.0f});
+    drawn.SetLocalScale({kRoadWidth, kSegmentLength, 1.0f});
+    drawn.AddComponent<RoadReach>().length = kSegmentLength;
     auto& mesh = drawn.AddComponent<engine::MeshRenderer>();
     mesh.mesh = engine::Mesh::RoadSegment;
     mesh.material.baseColor = theme.road;

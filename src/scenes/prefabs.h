@@ -12,11 +12,6 @@ namespace scenes {
 // is an unnamed child that spins, so the pickup itself never moves.
 engine::Prefab TilePrefab(const LevelTheme& theme);
 
-// How much road a segment draws: from one spacing (81) behind its start to its end, so
-// segments overlap and the road under the camera never waits for the next segment.
-inline constexpr float kRoadDrawnBehind = 81.0f;
-inline constexpr float kRoadDrawnLength = 2.0f * 81.0f;
-
 // Root "Way": a trigger volume across the road, on the layer rays skip, that the ball passes
 // through once; its one child, unnamed, draws the road.
 engine::Prefab RoadPrefab(const LevelTheme& theme);
