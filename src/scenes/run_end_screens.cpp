@@ -93,12 +93,11 @@ engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, Re
     MakeDecor(countdown, "CountDownRing", "UI/timer", {{0.5f, 0.5f}, {0, 5}, {170, 170}});
     gm.CountDownText =
         &MakeBoldLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 5}, {200, 120}}, 96);
-    engine::SceneObject& bar =
-        MakePanel(countdown, "CountDownBar", {{0.5f, 0.5f}, {0, -120}, {kBarWidth + 12, 36}},
-                  {0.04f, 0.06f, 0.16f, 1.0f});
-    bar.GetComponent<engine::UiImage>()->raycastTarget = false;
+    engine::SceneObject& bar = MakeDecor(countdown, "CountDownBar", "UI/bar",
+                                         {{0.5f, 0.5f}, {0, -120}, {kBarWidth + 12, 36}})
+                                   .Object();
     engine::UiRect& fill =
-        MakeRect(bar, "CountDownBarFill", {{0.0f, 0.5f}, {6, 0}, {kBarWidth, 24}});
+        MakeRect(bar, "CountDownBarFill", {{0.0f, 0.5f}, {6, 0}, {kBarWidth, 22}});
     fill.pivot = {0.0f, 0.5f};
     look.barFill = &fill;
     look.barColor = &fill.Object().AddComponent<engine::UiImage>();
@@ -207,9 +206,9 @@ void BuildReliveScreen(engine::Engine& engine, GameManager& gm) {
 void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
     engine::SceneObject& out = MakeCanvas(engine, "OutScreenCan", 30);
     MakePanel(out, "OutShade", kFill, {0.04f, 0.05f, 0.12f, 0.94f});
-    engine::UiRect& content = MakeRect(out, "OutContent", kFill);
-    content.popIn = true;
-    engine::SceneObject& root = content.Object();
+    // No pop-in here: the shared picture is taken in the frame the screen opens, and must show
+    // it whole.
+    engine::SceneObject& root = MakeRect(out, "OutContent", kFill).Object();
     MakeDecor(root, "ResultCard", "UI/result-card", {{0.5f, 0.5f}, {0, 100}, {660, 860}});
     gm.LevelNameText =
         &MakeBoldLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}}, 60, kGold);
