@@ -2,6 +2,15 @@
 #include "scenes/ui_build.h"
 
 namespace scenes {
+namespace {
+
+class LookStep : public engine::Component {
+public:
+    std::function<void()> step;
+    void OnFrame() override { step(); }
+};
+
+}  // namespace
 
 engine::SceneObject& MakeCanvas(engine::Engine& engine, const std::string& name, int sortOrder) {
     engine::SceneObject& o = engine.CreateObject(name);
@@ -51,6 +60,34 @@ engine::UiButton& MakeButton(engine::SceneObject& parent, const std::string& nam
     engine::UiButton& button = o.AddComponent<engine::UiButton>();
     button.Bind(operation, std::move(action));
     return button;
+}
+
+engine::UiText& Bold(engine::UiText& label) {
+    label.bold = true;
+    return label;
+}
+
+engine::UiText& Rimmed(engine::UiText& label) {
+    label.outline = kTextRim;
+    return label;
+}
+
+engine::UiImage& Passive(engine::UiImage& image) {
+    image.raycastTarget = false;
+    return image;
+}
+
+engine::SceneObject& PopIn(engine::SceneObject& element) {
+    if (engine::UiRect* rect = element.GetComponent<engine::UiRect>()) rect->popIn = true;
+    return element;
+}
+
+void ShowAffordable(engine::UiImage& picture, bool affordable) {
+    picture.color = affordable ? engine::Color{} : kUnaffordableTint;
+}
+
+void EveryFrame(engine::SceneObject& owner, std::function<void()> step) {
+    owner.AddComponent<LookStep>().step = std::move(step);
 }
 
 }  // namespace scenes

@@ -34,4 +34,25 @@ engine::UiButton& MakeButton(engine::SceneObject& parent, const std::string& nam
                              const std::string& operation, std::function<void()> action,
                              const Place& at, const std::string& sprite = {});
 
+// The dark rim that keeps light text readable over a light picture or card.
+inline const engine::Color kTextRim{0.05f, 0.04f, 0.12f, 0.85f};
+// The tint of a control the player cannot afford now: greyed, still pressable.
+inline const engine::Color kUnaffordableTint{0.5f, 0.5f, 0.56f, 1.0f};
+
+// The bold display face, for numbers and titles.
+engine::UiText& Bold(engine::UiText& label);
+// A dark rim around the label's letters.
+engine::UiText& Rimmed(engine::UiText& label);
+// A picture or label that lets the pointer through to the control under it.
+engine::UiImage& Passive(engine::UiImage& image);
+// The element grows and fades in each time it opens (drawing only).
+engine::SceneObject& PopIn(engine::SceneObject& element);
+// Tints a control's picture by whether the player can pay for it now (drawing only).
+void ShowAffordable(engine::UiImage& picture, bool affordable);
+
+// Drawing-only upkeep run every frame while `owner` is active: it keeps a label's text or a
+// picture's tint in step with the store. A step reads what the game stores and writes only
+// what no controller reads.
+void EveryFrame(engine::SceneObject& owner, std::function<void()> step);
+
 }  // namespace scenes
