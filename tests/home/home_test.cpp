@@ -411,6 +411,31 @@ TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
     EXPECT_TRUE(Active(Card("LevelUnlock", 4)));
 }
 
+// A paid purchase shows the new balances on the home screen at once, as a shop purchase does;
+// nothing else refreshes them while the player stays on the level list.
+TEST_F(HomeTest, PaidPurchaseShowsTheStoredBalancesAtOnce) {
+    struct Case {
+        int option;
+        int diamonds, keys;          // before
+        int leftDiamonds, leftKeys;  // stored and shown after
+    };
+    for (const Case c : {Case{3, 2500, 40, 500, 40}, Case{6, 8500, 350, 500, 50}}) {
+        SCOPED_TRACE(c.option);
+        Lock(2, kStart.AddHours(1));
+        Prefs().SetInt(Keys::Diamond, c.diamonds);
+        Prefs().SetInt(Keys::Key, c.keys);
+        OpenHome();
+        ASSERT_EQ(Text("TotalDiamond"), std::to_string(c.diamonds));
+        Tap("MainScreenManager.UnlockLevel(2)");
+        Tap("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
+        ASSERT_EQ(Int(Keys::LevelBuy(2)), 1);
+        EXPECT_EQ(Util::GetDiamond(), c.leftDiamonds);
+        EXPECT_EQ(Text("TotalDiamond"), std::to_string(c.leftDiamonds));
+        EXPECT_EQ(Text("TotalKey"), std::to_string(c.leftKeys));
+        Prefs().SetInt(Keys::LevelBuy(2), 0);
+    }
+}
+
 TEST_F(HomeTest, PriceMustBeExceeded) {
     Lock(2, kStart.AddHours(1));
     Prefs().SetInt(Keys::Diamond, 500);
