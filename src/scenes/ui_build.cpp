@@ -86,6 +86,29 @@ void ShowAffordable(engine::UiImage& picture, bool affordable) {
     picture.color = affordable ? engine::Color{} : kUnaffordableTint;
 }
 
+engine::SceneObject& MakeWindow(engine::SceneObject& parent, const std::string& name,
+                                const Place& at) {
+    engine::SceneObject& window = MakeImage(parent, name, "UI/window", at).Object();
+    return PopIn(window);
+}
+
+engine::UiButton& MakeCloseControl(engine::SceneObject& window, const std::string& name,
+                                   const std::string& operation, std::function<void()> action) {
+    constexpr float kSize = 84.0f;
+    constexpr float kInset = kSize * 0.5f + 12.0f;
+    return MakeButton(window, name, operation, std::move(action),
+                      {{1.0f, 1.0f}, {-kInset, -kInset}, {kSize, kSize}}, "Button/close");
+}
+
+engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,
+                          const std::string& text, float y, float fontSize) {
+    // The close control takes the top-right 96 units: the title keeps the same margin on both
+    // sides so it stays centred.
+    const float width = window.GetComponent<engine::UiRect>()->sizeDelta.x - 2.0f * 110.0f;
+    return Bold(MakeLabel(window, name, text, {{0.5f, 1.0f}, {0, y}, {width, fontSize * 1.4f}},
+                          fontSize, kTitleColor));
+}
+
 void EveryFrame(engine::SceneObject& owner, std::function<void()> step) {
     owner.AddComponent<LookStep>().step = std::move(step);
 }
