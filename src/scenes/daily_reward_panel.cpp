@@ -37,20 +37,15 @@ Place CardPlace(int day) {
     return {{0.5f, 0.5f}, {160, -125}, {310, 230}};
 }
 
-// The amount on the card's lower strip, in the colour of its currency.
-void BuildAmount(engine::SceneObject& claim, const std::string& n, const DayReward& reward) {
-    const Place strip{{0.5f, 0.0f}, {0, 37}, {140, 40}};
-    if (reward.diamonds > 0 && reward.keys > 0) {
-        Bold(MakeLabel(claim, "Day" + n + "AmountText", "+" + std::to_string(reward.diamonds),
-                       {{0.5f, 0.0f}, {-60, 37}, {140, 40}}, 30, kDiamondText));
-        Bold(MakeLabel(claim, "Day" + n + "KeyAmountText", "+" + std::to_string(reward.keys),
-                       {{0.5f, 0.0f}, {60, 37}, {140, 40}}, 30, kKeyText));
-        return;
-    }
-    const bool diamonds = reward.diamonds > 0;
-    Bold(MakeLabel(claim, "Day" + n + "AmountText",
-                   "+" + std::to_string(diamonds ? reward.diamonds : reward.keys), strip, 30,
-                   diamonds ? kDiamondText : kKeyText));
+// The amounts on the card's lower strip, each in its currency's colour; day 7 shows both.
+void BuildAmounts(engine::SceneObject& claim, const std::string& n, const DayReward& reward) {
+    const bool both = reward.diamonds > 0 && reward.keys > 0;
+    const auto amount = [&](const std::string& currency, int value, float x, engine::Color color) {
+        Bold(MakeLabel(claim, "Day" + n + currency + "Amount", "+" + std::to_string(value),
+                       {{0.5f, 0.0f}, {x, 37}, {140, 40}}, 30, color));
+    };
+    if (reward.diamonds > 0) amount("Diamond", reward.diamonds, both ? -60.0f : 0.0f, kDiamondText);
+    if (reward.keys > 0) amount("Key", reward.keys, both ? 60.0f : 0.0f, kKeyText);
 }
 
 void CloseDailyReward() {
@@ -70,7 +65,7 @@ engine::SceneObject& BuildDay(engine::SceneObject& window, DailyRewardManger& ma
         [&manager, day] { manager.ClaimBtnClick(day); }, kFill, "DailyReward/day " + n);
     Bold(Rimmed(MakeLabel(claim.Object(), "Day" + n + "Text", "Day " + n,
                           {{0.5f, 1.0f}, {0, -32}, {140, 48}}, 32)));
-    BuildAmount(claim.Object(), n, kDayRewards[day - 1]);
+    BuildAmounts(claim.Object(), n, kDayRewards[day - 1]);
     engine::UiImage& cover = MakeImage(
         card, "Day" + n + "Panel", day == 7 ? "DailyReward/cover 7" : "DailyReward/cover", kFill);
     cover.color = kCoverColor;
