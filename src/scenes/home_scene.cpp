@@ -68,7 +68,7 @@ MainScreenManager& BuildController(engine::Engine& engine) {
 
 void BuildTopBar(engine::SceneObject& canvas, MainScreenManager& home) {
     engine::SceneObject& bar =
-        MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, kBarColor);
+        MakeImage(canvas, "TopBar", "UI/top-bar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}).Object();
     MakeImage(bar, "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
     home.TotalDiamond =
         &Bold(MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}}, 40, kWhite));
@@ -251,7 +251,7 @@ void BuildPanels(engine::Engine& engine, MainScreenManager& home) {
 void BuildHomeScene(engine::Engine& engine) {
     MainScreenManager& home = BuildController(engine);
     engine::SceneObject& canvas = MakeCanvas(engine, "HomeCanvas", 0);
-    MakePanel(canvas, "HomeBackground", kFill, {0.1f, 0.12f, 0.25f, 1.0f});
+    MakeImage(canvas, "HomeBackground", "UI/home-background", kFill);
     BuildTopBar(canvas, home);
     BuildSensitivity(canvas, home);
     for (int i = 0; i < MainScreenManager::kLevels; ++i) BuildCard(canvas, home, i);
