@@ -85,11 +85,9 @@ void BuildTopBar(engine::SceneObject& canvas, MainScreenManager& home) {
 void BuildSensitivity(engine::SceneObject& canvas, MainScreenManager& home) {
     home.CharcterImage = &MakeImage(canvas, "CharcterImage", "Chart/level1",
                                     {{0.0f, 1.0f}, {100, -180}, {140, 140}});
-    engine::SceneObject& card =
-        MakePanel(canvas, "SensitivityCard", {{0.5f, 1.0f}, {80, -175}, {500, 130}}, kBarColor);
-    engine::UiImage& cardPicture = *card.GetComponent<engine::UiImage>();
-    cardPicture.sprite = "UI/steering-card";
-    cardPicture.color = kWhite;
+    engine::SceneObject& card = Passive(MakeImage(canvas, "SensitivityCard", "UI/steering-card",
+                                                  {{0.5f, 1.0f}, {80, -175}, {500, 130}}))
+                                    .Object();
     Bold(MakeLabel(canvas, "SensitivityLabel", "Steering", {{0.5f, 1.0f}, {80, -140}, {440, 50}},
                    34, kWhite));
     MakeLabel(card, "SensitivitySlowText", "Calm", {{0.0f, 1.0f}, {55, -30}, {90, 30}}, 22,

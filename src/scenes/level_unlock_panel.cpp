@@ -37,8 +37,8 @@ std::string LevelText() {
 
 // The player's balances, so the player sees which options they can pay for.
 void BuildBalances(engine::SceneObject& window) {
-    engine::SceneObject& row = MakeImage(window, "LevelUnlockBalance", "UI/balance-pill",
-                                         {{0.5f, 1.0f}, {0, -205}, {420, 70}})
+    engine::SceneObject& row = Passive(MakeImage(window, "LevelUnlockBalance", "UI/balance-pill",
+                                                 {{0.5f, 1.0f}, {0, -205}, {420, 70}}))
                                    .Object();
     Passive(
         MakeImage(row, "LevelUnlockDiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {45, 0}, {48, 48}}));
