@@ -35,24 +35,6 @@ std::string LevelText() {
     return "Level " + std::to_string(level) + ": " + Util::CurrectLevelName[level];
 }
 
-// The player's balances, so the player sees which options they can pay for.
-void BuildBalances(engine::SceneObject& window) {
-    engine::SceneObject& row = Passive(MakeImage(window, "LevelUnlockBalance", "UI/balance-pill",
-                                                 {{0.5f, 1.0f}, {0, -205}, {420, 70}}))
-                                   .Object();
-    Passive(
-        MakeImage(row, "LevelUnlockDiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {45, 0}, {48, 48}}));
-    engine::UiText& diamonds = Bold(MakeLabel(row, "LevelUnlockDiamondText", "",
-                                              {{0.0f, 0.5f}, {135, 0}, {120, 56}}, 34, kWhite));
-    Passive(MakeImage(row, "LevelUnlockKeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {48, 48}}));
-    engine::UiText& keys = Bold(
-        MakeLabel(row, "LevelUnlockKeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}}, 34, kWhite));
-    EveryFrame(row, [&diamonds, &keys] {
-        diamonds.text = std::to_string(Util::GetDiamond());
-        keys.text = std::to_string(Util::GetKey());
-    });
-}
-
 // An option can be paid when the balances are strictly greater than its price.
 bool CanPay(const LevelUnlockScript& script, int option) {
     const size_t i = static_cast<size_t>(option - 1);
@@ -88,7 +70,8 @@ LevelUnlockScript& BuildLevelUnlockPanel(engine::SceneObject& panel) {
     engine::UiText& level = MakeLabel(window, "LevelUnlockLevelText", "",
                                       {{0.5f, 1.0f}, {0, -135}, {600, 50}}, 34, kWhite);
     EveryFrame(level.Object(), [&level] { level.text = LevelText(); });
-    BuildBalances(window);
+    // The balances, so the player sees which options they can pay for.
+    MakeBalancePill(window, "LevelUnlock", {{0.5f, 1.0f}, {0, -205}, {420, 70}});
     for (int option = 1; option <= LevelUnlockScript::kOptions; ++option) {
         BuildOption(window, script, option);
     }

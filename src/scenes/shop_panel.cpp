@@ -45,7 +45,7 @@ const engine::Color kShortPrice{1.0f, 0.62f, 0.62f, 1.0f};
 void BuildItem(engine::SceneObject& window, ShopManager& shop, int i) {
     const std::string n = std::to_string(i);
     const size_t item = static_cast<size_t>(i);
-    const Place at{{0.5f, 1.0f}, {0, -250.0f - 150.0f * static_cast<float>(i)}, {560, 130}};
+    const Place at{{0.5f, 1.0f}, {0, -265.0f - 150.0f * static_cast<float>(i)}, {560, 130}};
     engine::UiButton& buy = MakeButton(
         window, "BuyKeyBtn[" + n + "]", "ShopManager.BuyKeyByDiamond(" + n + ")",
         [&shop, i] { shop.BuyKeyByDiamond(i); }, at, "Button/shop item");
@@ -114,10 +114,12 @@ ShopManager& BuildShopPanel(engine::SceneObject& panel) {
     shop.QuantityList = {1, 3, 7, 15};
     MakePanel(root, "ShopDim", kFill, kDimColor);
     engine::SceneObject& window =
-        MakeWindow(root, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {660, 840}});
+        MakeWindow(root, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {660, 880}});
     MakeTitle(window, "ShopTitle", "Key Shop", -70, 58);
+    // The diamonds, so the player sees why some items are greyed.
+    MakeBalancePill(window, "Shop", {{0.5f, 1.0f}, {0, -148}, {420, 70}});
     MakeLabel(window, "ShopHintText", "Keys bring you back after a fall",
-              {{0.5f, 1.0f}, {0, -140}, {600, 40}}, 28, kHintColor);
+              {{0.5f, 0.0f}, {0, 42}, {600, 40}}, 28, kHintColor);
     for (int i = 0; i < static_cast<int>(shop.PriceList.size()); ++i) BuildItem(window, shop, i);
     MakeCloseControl(window, "ShopCloseBtn", "MainScreenManager.OpenShop(false)", CloseShop);
     shop.PreBuyPanel = &BuildPreBuyPanel(root, shop);

@@ -1,6 +1,8 @@
 // Building UI elements for scenes.
 #include "scenes/ui_build.h"
 
+#include "progress/util.h"
+
 namespace scenes {
 namespace {
 
@@ -107,6 +109,26 @@ engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,
     const float width = window.GetComponent<engine::UiRect>()->sizeDelta.x - 2.0f * 110.0f;
     return Bold(MakeLabel(window, name, text, {{0.5f, 1.0f}, {0, y}, {width, fontSize * 1.4f}},
                           fontSize, kTitleColor));
+}
+
+engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::string& prefix,
+                                     const Place& at) {
+    using Marvolt::Skelda::Util;
+    const engine::Color white{};
+    engine::SceneObject& row =
+        Passive(MakeImage(parent, prefix + "Balance", "UI/balance-pill", at)).Object();
+    Passive(
+        MakeImage(row, prefix + "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {45, 0}, {48, 48}}));
+    engine::UiText& diamonds = Bold(
+        MakeLabel(row, prefix + "DiamondText", "", {{0.0f, 0.5f}, {135, 0}, {120, 56}}, 34, white));
+    Passive(MakeImage(row, prefix + "KeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {48, 48}}));
+    engine::UiText& keys = Bold(
+        MakeLabel(row, prefix + "KeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}}, 34, white));
+    EveryFrame(row, [&diamonds, &keys] {
+        diamonds.text = std::to_string(Util::GetDiamond());
+        keys.text = std::to_string(Util::GetKey());
+    });
+    return row;
 }
 
 void EveryFrame(engine::SceneObject& owner, std::function<void()> step) {

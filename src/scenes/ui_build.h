@@ -62,6 +62,11 @@ engine::UiButton& MakeCloseControl(engine::SceneObject& window, const std::strin
 engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,
                           const std::string& text, float y, float fontSize);
 
+// A dark pill with the diamond and key balances, kept current while it shows; its parts are
+// named `prefix` + "Balance", "DiamondText", "KeyText" and their icons.
+engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::string& prefix,
+                                     const Place& at);
+
 // Drawing-only upkeep run every frame while `owner` is active: it keeps a label's text or a
 // picture's tint in step with the store. A step reads what the game stores and writes only
 // what no controller reads.
