@@ -69,7 +69,7 @@ LevelUnlockScript& BuildLevelUnlockPanel(engine::SceneObject& panel) {
     MakeTitle(window, "LevelUnlockTitle", "Unlock Level", -70, 52);
     engine::UiText& level = MakeLabel(window, "LevelUnlockLevelText", "",
                                       {{0.5f, 1.0f}, {0, -135}, {600, 50}}, 34, kWhite);
-    EveryFrame(level.Object(), [&level] { level.text = LevelText(); });
+    EveryFrame(level.Object(), [&level] { KeepText(level, LevelText()); });
     // The balances, so the player sees which options they can pay for.
     MakeBalancePill(window, "LevelUnlock", {{0.5f, 1.0f}, {0, -205}, {420, 70}});
     for (int option = 1; option <= LevelUnlockScript::kOptions; ++option) {

@@ -95,7 +95,7 @@ engine::SceneObject& BuildPreBuyPanel(engine::SceneObject& root, ShopManager& sh
     engine::UiText& price = *pay.Object().GetComponentInChildren<engine::UiText>();
     EveryFrame(pay.Object(), [&shop, &price] {
         const size_t item = static_cast<size_t>(shop.index);
-        if (item < shop.PriceList.size()) price.text = std::to_string(shop.PriceList[item]);
+        if (item < shop.PriceList.size()) KeepText(price, std::to_string(shop.PriceList[item]));
     });
     engine::UiButton& watch =
         MakeButton(box, "AdX2KeyBtn", "AdsManager.ShowRewardAds(3)", RequestDoubleKeysAd,

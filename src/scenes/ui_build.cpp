@@ -125,10 +125,14 @@ engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::str
     engine::UiText& keys = Bold(
         MakeLabel(row, prefix + "KeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}}, 34, white));
     EveryFrame(row, [&diamonds, &keys] {
-        diamonds.text = std::to_string(Util::GetDiamond());
-        keys.text = std::to_string(Util::GetKey());
+        KeepText(diamonds, std::to_string(Util::GetDiamond()));
+        KeepText(keys, std::to_string(Util::GetKey()));
     });
     return row;
+}
+
+void KeepText(engine::UiText& label, const std::string& text) {
+    if (label.text != text) label.text = text;
 }
 
 void EveryFrame(engine::SceneObject& owner, std::function<void()> step) {

@@ -67,6 +67,9 @@ engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,
 engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::string& prefix,
                                      const Place& at);
 
+// Sets a label's text only when it differs, so a renderer that caches drawn text keeps it.
+void KeepText(engine::UiText& label, const std::string& text);
+
 // Drawing-only upkeep run every frame while `owner` is active: it keeps a label's text or a
 // picture's tint in step with the store. A step reads what the game stores and writes only
 // what no controller reads.
