@@ -50,29 +50,35 @@ void BuildSwitches(engine::SceneObject& card, SettingManager& settings) {
     settings.MusicOnText = music.label;
 }
 
-// A plain control with a label, one under the other below the switches.
+// A plain control with a label, one under the other below the switches, with an icon at its
+// left when it has one.
 void MakeTextButton(engine::SceneObject& parent, const std::string& name,
                     const std::string& operation, std::function<void()> action, float y,
-                    const std::string& text) {
+                    const std::string& text, const std::string& icon = {}) {
     engine::UiButton& button = MakeButton(parent, name, operation, std::move(action),
                                           {{0.5f, 0.5f}, {0, y}, {420, 100}}, "Button/green");
-    Bold(Rimmed(
-        MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {0, 3}, {400, 90}}, 40)));
+    const float shift = icon.empty() ? 0.0f : 25.0f;
+    if (!icon.empty()) {
+        Passive(
+            MakeImage(button.Object(), name + "Icon", icon, {{0.5f, 0.5f}, {-145, 3}, {58, 58}}));
+    }
+    Bold(Rimmed(MakeLabel(button.Object(), name + "Text", text,
+                          {{0.5f, 0.5f}, {shift, 3}, {400 - 2 * shift, 90}}, 40)));
 }
 
 void BuildControls(engine::SceneObject& card, SettingManager& settings) {
     MakeTextButton(
         card, "RateUsBtn", "SettingManager.RateUs()", [&settings] { settings.RateUs(); }, 5,
-        "Rate us");
+        "Rate us", "Star/star");
     MakeTextButton(
         card, "HelpBtn", "SettingManager.Help(true)", [&settings] { settings.Help(true); }, -115,
-        "Help");
+        "Help", "UI/help");
     MakeTextButton(
         card, "PrivatePolicyBtn", "SettingManager.PrivatePolicy()",
-        [&settings] { settings.PrivatePolicy(); }, -235, "Privacy policy");
+        [&settings] { settings.PrivatePolicy(); }, -235, "Privacy policy", "UI/shield");
     MakeTextButton(
         card, "KeyShopBtn", "SettingManager.OpenShop()", [&settings] { settings.OpenShop(); }, -355,
-        "Key shop");
+        "Key shop", "UI/key");
 }
 
 // Closing goes through the home screen, which hides this panel with its click sound.
