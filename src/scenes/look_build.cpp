@@ -5,9 +5,7 @@ namespace scenes {
 
 engine::UiImage& MakeDecor(engine::SceneObject& parent, const std::string& name,
                            const std::string& sprite, const Place& at) {
-    engine::UiImage& image = MakeImage(parent, name, sprite, at);
-    image.raycastTarget = false;
-    return image;
+    return Passive(MakeImage(parent, name, sprite, at));
 }
 
 engine::UiText& MakeBoldLabel(engine::SceneObject& parent, const std::string& name,
@@ -19,8 +17,7 @@ engine::UiText& MakeBoldLabel(engine::SceneObject& parent, const std::string& na
 }
 
 void Embolden(engine::UiText& label, engine::Color rim) {
-    label.bold = true;
-    label.outline = rim;
+    Bold(label).outline = rim;
 }
 
 }  // namespace scenes

@@ -10,8 +10,6 @@
 
 namespace scenes {
 
-// The dark rim that keeps light text readable over the scene or a light picture.
-constexpr engine::Color kTextRim{0.04f, 0.05f, 0.14f, 0.85f};
 // Rims for labels on the green, orange and pink buttons.
 constexpr engine::Color kGreenRim{0.06f, 0.33f, 0.12f, 0.9f};
 constexpr engine::Color kOrangeRim{0.45f, 0.22f, 0.0f, 0.9f};
