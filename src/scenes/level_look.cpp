@@ -14,8 +14,9 @@ using engine::Color;
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr double kSquashSeconds = 0.14;
-constexpr float kSquash = 0.14f;
+constexpr double kSquashSeconds = 0.1;
+constexpr float kSquash = 0.16f;
+constexpr float kSquashNear = 0.45f;  // height above rest from which a falling ball squashes
 constexpr double kBurstSeconds = 0.7;
 constexpr double kFlightSeconds = 0.55;
 constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
@@ -91,18 +92,23 @@ void RoadReach::OnFrame() {
     Object().SetLocalScale({scale.x, length + back, scale.z});
 }
 
+// The turn at the bottom of a hop is a single moment, so the squash builds over the last
+// stretch of the fall and is strongest in the first frame after the turn, then eases out.
 void BallSquash::OnFrame() {
     const engine::SceneObject* ball = Object().Parent();
     if (!ball) return;
     const float height = ball->LocalPosition().y;  // above the carrier's resting height
     const double now = GetEngine().time().ScaledTime();
-    if (falling_ && height > lastHeight_ && lastHeight_ < 0.4f) squashAt_ = now;
+    if (falling_ && height > lastHeight_ && lastHeight_ < kSquashNear) squashAt_ = now;
     if (height != lastHeight_) falling_ = height < lastHeight_;
     lastHeight_ = height;
     float k = 0.0f;
     const double age = now - squashAt_;
     if (squashAt_ >= 0.0 && age < kSquashSeconds) {
-        k = kSquash * static_cast<float>(std::sin(engine::kPi * age / kSquashSeconds));
+        const auto left = static_cast<float>(1.0 - age / kSquashSeconds);
+        k = kSquash * left * left;
+    } else if (falling_ && height >= 0.0f && height < kSquashNear) {
+        k = 0.6f * kSquash * (1.0f - height / kSquashNear);
     }
     Object().SetLocalScale({1.0f + 0.5f * k, 1.0f - k, 1.0f + 0.5f * k});
     Object().SetLocalPosition({0.0f, -0.5f * k, 0.0f});
