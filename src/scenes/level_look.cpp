@@ -118,7 +118,9 @@ void RunLook::OnFrame() {
     if (!gm || !gm->playerSphere || !ball) return;
     const Vec3 at = gm->playerSphere->WorldPosition();
     const double now = GetEngine().time().ScaledTime();
-    if (GetEngine().time().DeltaTime() > 0.0f) {
+    // A fall leaves no trail to where a relive puts the ball back.
+    if (gm->isGameOver) pathCount_ = 0;
+    if (!gm->isGameOver && GetEngine().time().DeltaTime() > 0.0f) {
         path_[static_cast<size_t>(pathHead_)] = at;
         pathHead_ = (pathHead_ + 1) % static_cast<int>(path_.size());
         pathCount_ = std::min(pathCount_ + 1, static_cast<int>(path_.size()));
