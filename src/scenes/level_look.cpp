@@ -136,7 +136,7 @@ void RunLook::OnFrame() {
     eye_ = gm->camGame->Object().WorldPosition();
     // Halo and trail sit just behind the ball as the camera sees it, so the ball covers them.
     if (halo) {
-        ShowBehind(*halo, eye_, at, 0.6f, 1.7f + 0.12f * static_cast<float>(stage),
+        ShowBehind(*halo, eye_, at, 0.6f, 1.5f + 0.1f * static_cast<float>(stage),
                    stage == 0 ? haloColor : WithAlpha(color, 0.6f));
     }
     if (light) light->color = Mix({1.0f, 1.0f, 1.0f, 1.0f}, color, 0.25f * strength);
