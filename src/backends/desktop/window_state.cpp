@@ -48,7 +48,11 @@ std::string EncodeWindowState(const WindowState& state) {
 
 std::optional<WindowState> DecodeWindowState(const std::string& text, std::string& why) {
     const nlohmann::json document = nlohmann::json::parse(text, nullptr, false);
-    if (document.is_discarded() || !document.is_object()) {
+    if (document.is_discarded()) {
+        why = "it is not whole JSON";
+        return std::nullopt;
+    }
+    if (!document.is_object()) {
         why = "it is not a JSON object";
         return std::nullopt;
     }

@@ -67,6 +67,17 @@ GLFWmonitor* MonitorOf(GLFWwindow* window) {
     return glfwGetPrimaryMonitor();
 }
 
+// Where the system scales window coordinates itself (the framebuffer is larger than the
+// window), the content scale is already in them: the new window is made that much smaller.
+void UndoSystemScale(GLFWwindow* window) {
+    int width = 0, height = 0, fbWidth = 0, fbHeight = 0;
+    glfwGetWindowSize(window, &width, &height);
+    glfwGetFramebufferSize(window, &fbWidth, &fbHeight);
+    if (width <= 0 || fbWidth <= width) return;
+    glfwSetWindowSize(window, std::max(1, width * width / fbWidth),
+                      std::max(1, height * width / fbWidth));
+}
+
 bool IsAltEnter(int key, int mods) {
     return (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) && (mods & GLFW_MOD_ALT);
 }
@@ -185,6 +196,7 @@ bool GlfwWindow::Open(const std::optional<WindowState>& remembered, const std::s
         state.height = size.height;
     }
     if (!CreateWindow({state.width, state.height}, title, error)) return false;
+    if (!remembered) UndoSystemScale(window_);
     if (state.hasPosition) glfwSetWindowPos(window_, state.x, state.y);
     Attach();
     if (state.fullscreen) ToggleFullscreen();
