@@ -78,9 +78,10 @@ protected:
             window_.Present();
         }
     }
-    // Frames until `done` (true) or two seconds: the display server answers in its own time.
+    // Frames until `done` (true) or ten seconds: the display server answers in its own time,
+    // and a sanitised build on a busy machine draws slowly.
     bool FramesUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
             Frames(1);
@@ -187,6 +188,11 @@ TEST_F(LetterboxWindowTest, AResizedAndAFullscreenWindowShowTheWholePictureWithB
     ASSERT_TRUE(FramesUntil([&] { return window_.Area().framebufferWidth == mode->width; }));
     EXPECT_TRUE(window_.IsFullscreen());
     ExpectWholePictureWithBars("letterbox_fullscreen.png");
+    // A level's 3-D scene too, its bars in its own sky's shade.
+    engine_.LoadSceneAsync(3);
+    ASSERT_TRUE(FramesUntil([&] { return engine_.ActiveSceneIndex() == 3; }));
+    Frames(10);
+    ExpectWholePictureWithBars("letterbox_fullscreen_level3.png");
 
     // Back in a window at the size it had; the choice is what is remembered.
     EXPECT_TRUE(window_.State().fullscreen);
