@@ -2,6 +2,7 @@
 // window to the monitors of this launch.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
@@ -64,7 +65,7 @@ TEST(WindowStateFile, ADamagedOrHostileFileIsIgnored) {
     EXPECT_FALSE(least->fullscreen);
 }
 
-TEST(WindowStateFile, ALargeFileIsRefusedUnreadWithALogLine) {
+TEST(WindowStateFile, ALargeFileOrAPipeIsRefusedUnreadWithALogLine) {
     const std::string file = std::filesystem::temp_directory_path() /
                              ("window_state_big_" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << "{\"width\": 600, \"height\": 900, \"pad\": \"" << std::string(9000, 'x')
@@ -74,6 +75,12 @@ TEST(WindowStateFile, ALargeFileIsRefusedUnreadWithALogLine) {
     const std::vector<std::string> lines = log.Lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("ignoring " + file), std::string::npos) << lines[0];
+    std::filesystem::remove(file);
+
+    // A pipe in its place would hold the launch up: it is passed over, unread.
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    EXPECT_FALSE(engine::ReadWindowState(file));
+    EXPECT_EQ(log.Count("it is not a file"), 1u);
     std::filesystem::remove(file);
 }
 

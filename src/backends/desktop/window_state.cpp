@@ -3,6 +3,7 @@
 #include "backends/desktop/window_state.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -83,8 +84,19 @@ std::optional<WindowState> DecodeWindowState(const std::string& text, std::strin
 }
 
 std::optional<WindowState> ReadWindowState(const std::string& path) {
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (!std::filesystem::exists(status)) return std::nullopt;  // a first launch
+    // A pipe or a device there would hold the launch up or never end.
+    if (!std::filesystem::is_regular_file(status)) {
+        Log("window: ignoring " + path + ": it is not a file; the window opens at its default");
+        return std::nullopt;
+    }
     std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;  // a first launch
+    if (!in) {
+        Log("window: cannot read " + path + "; the window opens at its default");
+        return std::nullopt;
+    }
     std::string text;
     text.resize(kMaxWindowStateBytes + 1);
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
