@@ -103,6 +103,11 @@ protected:
             "xdotool mousemove --window " + window + " " + WindowPoint(framebuffer) + " " + action;
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
+    // A key pressed and released on the keyboard, which the window has the focus of.
+    void Key(const std::string& keys) {
+        const std::string command = "xdotool key " + keys;
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
     // A point of the game's picture as a framebuffer position.
     Vec2 InPicture(Vec2 game) const {
         const GameArea area = window_.Area();
@@ -177,12 +182,13 @@ protected:
     engine::GlesRenderer renderer_{assets_};  // last: goes first, while the context is there
 };
 
+// F11 goes fullscreen, Alt+Enter comes back.
 TEST_F(LetterboxWindowTest, AResizedAndAFullscreenWindowShowTheWholePictureWithBars) {
     glfwSetWindowSize(window_.Handle(), 800, 600);
     ASSERT_TRUE(FramesUntil([&] { return window_.Area().framebufferWidth == 800; }));
     ExpectWholePictureWithBars("letterbox_800x600.png");
 
-    window_.ToggleFullscreen();
+    Key("F11");
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
     const GLFWvidmode* mode = glfwGetVideoMode(monitor);
     ASSERT_TRUE(FramesUntil([&] { return window_.Area().framebufferWidth == mode->width; }));
@@ -197,7 +203,7 @@ TEST_F(LetterboxWindowTest, AResizedAndAFullscreenWindowShowTheWholePictureWithB
     // Back in a window at the size it had; the choice is what is remembered.
     EXPECT_TRUE(window_.State().fullscreen);
     EXPECT_EQ(window_.State().width, 800);
-    window_.ToggleFullscreen();
+    Key("alt+Return");
     ASSERT_TRUE(FramesUntil([&] { return window_.Area().framebufferWidth == 800; }));
     EXPECT_FALSE(window_.State().fullscreen);
 }
@@ -272,6 +278,24 @@ TEST_F(LetterboxWindowTest, TheWindowHasTheGamesIconAtTheUsualSizes) {
     }
     XFree(data);
     EXPECT_EQ(sizes, (std::set<unsigned long>{16, 32, 48, 64, 128, 256}));
+}
+
+// A window opens as it was left: its size and place, or fullscreen with them kept to come back to.
+TEST(RememberedWindow, OpensAtItsSizeAndPlaceOrFullscreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (run under xvfb-run -a)";
+    for (const bool fullscreen : {false, true}) {
+        engine::GlfwWindow window;
+        std::string error;
+        const engine::WindowState remembered{500, 600, true, 30, 40, fullscreen};
+        ASSERT_TRUE(window.Open(remembered, "remembered_tests", error)) << error;
+        const engine::WindowState state = window.State();
+        EXPECT_EQ(window.IsFullscreen(), fullscreen);
+        EXPECT_EQ(state.fullscreen, fullscreen);
+        EXPECT_EQ(state.width, 500);
+        EXPECT_EQ(state.height, 600);
+        EXPECT_EQ(state.x, 30);
+        EXPECT_EQ(state.y, 40);
+    }
 }
 
 TEST_F(LetterboxWindowTest, LosingFocusWithTheButtonHeldPausesARun) {
