@@ -1,7 +1,9 @@
 // Setting up and playing the window game; drawing the scenario runner's screenshots offscreen.
 #include "app/window_run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -37,20 +39,20 @@ bool LoadFirstScene(engine::Engine& engine, const Options& options) {
     return false;
 }
 
-// The sizes a desktop asks a window's icon for, drawn from the game's icon at build time.
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
-
+// The window's icon at every size the build drew (assets/CMakeLists.txt: icons/ivorela-N.png).
 std::vector<engine::Picture> LoadIcons(const std::string& assets) {
     std::vector<engine::Picture> icons;
-    for (int size : kIconSizes) {
-        const std::string file = assets + "/icons/ivorela-" + std::to_string(size) + ".png";
-        engine::Picture icon = engine::ReadPngFile(file);
-        if (icon.Empty()) {
-            std::cerr << "ivorela: no window icon " << file << "\n";
-            continue;
-        }
-        icons.push_back(std::move(icon));
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(assets + "/icons", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ivorela-", 0) != 0 || entry.path().extension() != ".png") continue;
+        engine::Picture icon = engine::ReadPngFile(entry.path().string());
+        if (!icon.Empty()) icons.push_back(std::move(icon));
     }
+    // Smallest first, as the desktop lists them.
+    std::sort(icons.begin(), icons.end(),
+              [](const engine::Picture& a, const engine::Picture& b) { return a.width < b.width; });
+    if (icons.empty()) std::cerr << "ivorela: no window icon in " << assets << "/icons\n";
     return icons;
 }
 
