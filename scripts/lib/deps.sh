@@ -24,6 +24,7 @@ IVORELA_DEBIAN_PACKAGES=(
     fonts-dejavu-core
     fonttools
     xvfb
+    xdotool
     xauth
     emscripten
     chromium
