@@ -2,6 +2,9 @@
 // drawing; and `autoplay`, the demo player's hand that those scripts steer runs with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
@@ -16,17 +19,40 @@ namespace {
 
 using Json = nlohmann::json;
 
-// Every script runs to its end and names each state once across all of them.
-TEST(ScreenScripts, EveryScriptReachesEveryStateItNames) {
+// Each script runs to its end, in a test of its own so that they run side by side.
+class ScreenScriptTest : public ::testing::TestWithParam<std::filesystem::path> {};
+
+TEST_P(ScreenScriptTest, RunsToItsEnd) {
+    int states = 0;
+    const screenscripts::Played played =
+        screenscripts::Play(GetParam(), [&](engine::Engine&, const std::string&, std::string&) {
+            ++states;
+            return true;
+        });
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_GT(states, 0) << "a screen script that draws no state";
+}
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ScreenScriptTest, ::testing::ValuesIn(screenscripts::Scripts()),
+                         [](const auto& info) {
+                             std::string name = info.param.stem().string();
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
+// The pictures' names: each state once across the scripts, the ones asked for among them.
+TEST(ScreenScripts, NameEveryStateOnce) {
     std::set<std::string> states;
     std::string repeated;
     for (const auto& script : screenscripts::Scripts()) {
-        const screenscripts::Played played = screenscripts::Play(
-            script, [&](engine::Engine&, const std::string& state, std::string&) {
-                if (!states.insert(state).second) repeated += " " + state;
-                return true;
-            });
-        EXPECT_EQ(played.status, 0) << played.err;
+        std::ifstream in(script);
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string command, file;
+            if (!(words >> command >> file) || command != "screenshot") continue;
+            const std::string state = std::filesystem::path(file).stem().string();
+            if (!states.insert(state).second) repeated += " " + state;
+        }
     }
     EXPECT_TRUE(repeated.empty()) << "states named twice:" << repeated;
     for (const char* state : {"home-fresh", "quit-alert", "level-13-boost5", "result-three-stars",
