@@ -42,6 +42,10 @@ public:
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
+    // Where the frame goes on the screen: at (x, y) from the bottom-left of a screen framebuffer
+    // of `screenWidth` x `screenHeight`, the rest of it cleared as bars in a darker shade of
+    // the frame's background. A zero screen size (the default) puts it at the origin, no bars.
+    void SetScreenPlacement(int x, int y, int screenWidth, int screenHeight);
     // Where the pictures come from (the constructor's resources until then); pictures already
     // loaded from others are dropped. Null draws every picture plain, silently.
     void SetPictures(const Resources* resources) { sprites_.SetResources(resources); }
@@ -74,6 +78,7 @@ private:
     void DrawServices(Engine& engine);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
     void Present(unsigned screenFramebuffer);
+    void ClearBars(unsigned screenFramebuffer, Color background);
 
     const Resources* resources_;
     gles::Font font_;
@@ -93,6 +98,7 @@ private:
     unsigned fontTexture_ = 0;
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0;
+    int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
 
 }  // namespace engine
