@@ -260,6 +260,7 @@ void GlesRenderer::CreateFontTexture() {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const uint8_t blank = 0;
     const bool loaded = font_.Loaded();
+    ++fontUploads_;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, loaded ? font_.AtlasWidth() : 1,
                  loaded ? font_.AtlasHeight() : 1, 0, GL_RED, GL_UNSIGNED_BYTE,
                  loaded ? font_.Atlas().data() : &blank);

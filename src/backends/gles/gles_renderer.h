@@ -48,6 +48,8 @@ public:
     void ForgetGpuResources();
     // Draw calls of the last frame, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
+    // Texture uploads since the renderer was made: the font atlases and each picture once.
+    int TextureUploads() const { return fontUploads_ + sprites_.Uploads(); }
 
 private:
     struct GpuMesh {
@@ -83,6 +85,7 @@ private:
     int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
     int width_ = 0, height_ = 0;                  // of the last frame
     int drawCalls_ = 0;
+    int fontUploads_ = 0;
     bool drawn_ = false;
 
     std::array<GpuMesh, 8> meshes_{};

@@ -60,6 +60,7 @@ unsigned SpriteCache::Load(const std::string& path) {
         return 0;
     }
     Premultiply(picture.rgba.data(), picture.rgba.size() / 4);
+    ++uploads_;
     return Upload(picture.rgba.data(), picture.width, picture.height);
 }
 

@@ -29,6 +29,8 @@ public:
     // Deletes every texture, keeping the resources; pictures load again when next drawn.
     void Release();
     void Forget();
+    // Pictures loaded into textures so far.
+    int Uploads() const { return uploads_; }
 
 private:
     unsigned Load(const std::string& path);
@@ -39,6 +41,7 @@ private:
     const Resources* resources_ = nullptr;
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
+    int uploads_ = 0;
 };
 
 }  // namespace engine::gles
