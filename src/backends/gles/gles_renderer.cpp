@@ -62,21 +62,26 @@ constexpr const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aField;
 uniform mat4 uMatrix;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vField;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vField = aField;
     gl_Position = uMatrix * vec4(aPos, 1.0);
 })";
 
-// A negative u is a solid quad; otherwise the font atlas gives a glyph's coverage, or a
-// premultiplied picture its colour, which the vertex colour tints.
+// A negative u is a solid quad; otherwise a premultiplied picture gives its colour, which the
+// vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x with an
+// edge a screen pixel wide (so it stays sharp at any size), blurred over vField.y more.
 constexpr const char* kFlatFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vField;
 uniform sampler2D uAtlas;
 uniform bool uPicture;
 out vec4 oColor;
@@ -87,7 +92,9 @@ void main() {
         vec4 t = texture(uAtlas, vUv);
         oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
     } else {
-        oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+        float d = texture(uAtlas, vUv).r;
+        float w = max(fwidth(d) * 0.6, 0.004) + vField.y;
+        oColor = vec4(vColor.rgb, vColor.a * smoothstep(vField.x - w, vField.x + w, d));
     }
 })";
 
@@ -249,12 +256,15 @@ void GlesRenderer::CreateFlatBuffers() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(FlatVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(FlatVertex, edge)));
     glBindVertexArray(0);
 }
 
 // Without a font the texture is one blank texel, so the sampler is always complete.
 void GlesRenderer::CreateFontTexture() {
-    font_.Load(resources_->FontData());
+    font_.Load(resources_->FontData(), resources_->BoldFontData());
     glGenTextures(1, &fontTexture_);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
