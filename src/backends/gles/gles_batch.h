@@ -16,7 +16,7 @@
 namespace engine::gles {
 
 // u < 0 marks a solid vertex; otherwise u, v address the run's texture. A glyph is cut from
-// the font's distance field at `edge`, its rim blurred over `soft` more of the field.
+// the font's distance field at `edge`, its rim spread over `soft` of the field either side.
 struct FlatVertex {
     float x, y, z;
     float u, v;
@@ -108,9 +108,8 @@ public:
         Rounded({centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius}, radius,
                 color);
     }
-    // A glyph cut from the field at `edge`, its rim `soft` wider; moved by `shift` pixels.
-    void Glyph(const GlyphQuad& g, Color c, float edge = Font::kEdge, float soft = 0.0f,
-               Vec2 shift = {}) {
+    // A glyph cut from the field at `edge`, its rim spread over `soft`; moved by `shift` pixels.
+    void Glyph(const GlyphQuad& g, Color c, float edge, float soft, Vec2 shift = {}) {
         const float x0 = g.x0 + shift.x, x1 = g.x1 + shift.x;
         const float y0 = g.y0 + shift.y, y1 = g.y1 + shift.y;
         const Vec3 corner[4] = {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
@@ -120,20 +119,20 @@ public:
     void Text(const Font& font, std::string_view text, float pixelSize, Rect box, TextAlign align,
               Color color, const TextStyle& style = {}) {
         const std::vector<GlyphQuad> glyphs = font.Layout(text, pixelSize, box, align, style.bold);
+        // Half a pixel of field either side: an edge about a pixel wide at any size.
+        const float sharp = std::min(0.45f, Font::FieldPerPixel(pixelSize) * 0.6f);
         if (style.outline.a > 0.0f) {
             // Shadow under every glyph, then every rim, so no rim covers a neighbour's face.
             const float rim = std::max(1.5f, pixelSize * 0.08f);
+            const float cut = Font::kEdge - font.EdgeShift(rim, pixelSize);
             const Color shadow{style.outline.r, style.outline.g, style.outline.b,
                                style.outline.a * 0.45f};
             const float drop = std::max(1.0f, pixelSize * 0.05f);
-            for (const GlyphQuad& g : glyphs) {
-                Glyph(g, shadow, Font::kEdge - font.EdgeShift(rim, pixelSize),
-                      font.EdgeShift(rim * 0.8f, pixelSize), {drop * 0.4f, -drop});
-            }
-            for (const GlyphQuad& g : glyphs)
-                Glyph(g, style.outline, Font::kEdge - font.EdgeShift(rim, pixelSize));
+            const float blur = std::min(cut - 0.02f, sharp + font.EdgeShift(rim * 0.8f, pixelSize));
+            for (const GlyphQuad& g : glyphs) Glyph(g, shadow, cut, blur, {drop * 0.4f, -drop});
+            for (const GlyphQuad& g : glyphs) Glyph(g, style.outline, cut, sharp);
         }
-        for (const GlyphQuad& g : glyphs) Glyph(g, color);
+        for (const GlyphQuad& g : glyphs) Glyph(g, color, Font::kEdge, sharp);
     }
 
 private:

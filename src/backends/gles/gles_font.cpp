@@ -123,8 +123,7 @@ bool Font::Load(const std::vector<uint8_t>& regular, const std::vector<uint8_t>&
 
 float Font::EdgeShift(float pixels, float pixelSize) const {
     if (!(pixelSize > 0.0f) || !(pixels > 0.0f)) return 0.0f;
-    const float texels = std::min(pixels * kBakeSize / pixelSize, kPad - 1.0f);
-    return texels * kEdge / kPad;
+    return std::min(pixels * FieldPerPixel(pixelSize), (kPad - 1.0f) * kEdge / kPad);
 }
 
 const Font::Glyph& Font::GlyphOf(char c, bool bold) const {

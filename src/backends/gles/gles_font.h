@@ -43,6 +43,10 @@ public:
     // How far below kEdge the atlas value lies `pixels` outside a glyph drawn at `pixelSize`
     // (as far as the field reaches): the cut for an outline of that width.
     float EdgeShift(float pixels, float pixelSize) const;
+    // How much the atlas value changes over one screen pixel of a glyph drawn at `pixelSize`.
+    static float FieldPerPixel(float pixelSize) {
+        return pixelSize > 0.0f ? static_cast<float>(kBakeSize) / pixelSize * kEdge / kPad : 0.0f;
+    }
 
     struct Glyph {
         uint16_t x0, y0, x1, y1;

@@ -75,8 +75,10 @@ void main() {
 })";
 
 // A negative u is a solid quad; otherwise a premultiplied picture gives its colour, which the
-// vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x with an
-// edge a screen pixel wide (so it stays sharp at any size), blurred over vField.y more.
+// vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x, the
+// edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
+// any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
+// software rasterizer a third of a frame.
 constexpr const char* kFlatFragment = R"(#version 300 es
 precision mediump float;
 in vec2 vUv;
@@ -93,8 +95,8 @@ void main() {
         oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
     } else {
         float d = texture(uAtlas, vUv).r;
-        float w = max(fwidth(d) * 0.6, 0.004) + vField.y;
-        oColor = vec4(vColor.rgb, vColor.a * smoothstep(vField.x - w, vField.x + w, d));
+        oColor = vec4(vColor.rgb, vColor.a * smoothstep(vField.x - vField.y, vField.x + vField.y,
+                                                        d));
     }
 })";
 
@@ -165,7 +167,7 @@ void GlesRenderer::ForgetGpuResources() {
     lit_ = {};
     flatProgram_ = 0;
     flatVao_ = flatVbo_ = fontTexture_ = 0;
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
     initialised_ = false;
     failed_ = false;
@@ -280,18 +282,36 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The frame is drawn multisampled (4 samples where the context allows) and resolved into a plain
+// one, which is copied to the screen and read back; with no multisampling it is drawn plain.
 bool GlesRenderer::EnsureTarget(int width, int height) {
     if (framebuffer_ && width == targetWidth_ && height == targetHeight_) return true;
     ReleaseTarget();
-    glGenRenderbuffers(1, &colorBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = std::min(4, static_cast<int>(most));
+    glGenRenderbuffers(1, &resolveBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolveBuffer_);
+    if (samples > 1) {
+        glGenRenderbuffers(1, &colorBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer_);
+    } else {
+        framebuffer_ = resolveFramebuffer_;
+    }
     glGenRenderbuffers(1, &depthBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
+                                     GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log("renderer: the offscreen frame of " + std::to_string(width) + " x " +
@@ -299,17 +319,29 @@ bool GlesRenderer::EnsureTarget(int width, int height) {
         ReleaseTarget();
         return false;
     }
+    samples_ = std::max(samples, 1);
     targetWidth_ = width;
     targetHeight_ = height;
     return true;
 }
 
 void GlesRenderer::ReleaseTarget() {
-    glDeleteFramebuffers(1, &framebuffer_);
+    if (framebuffer_ != resolveFramebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &resolveFramebuffer_);
     glDeleteRenderbuffers(1, &colorBuffer_);
+    glDeleteRenderbuffers(1, &resolveBuffer_);
     glDeleteRenderbuffers(1, &depthBuffer_);
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
+}
+
+// The samples averaged into the plain frame, before it is shown or read.
+void GlesRenderer::Resolve() {
+    if (framebuffer_ == resolveFramebuffer_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
 }
 
 void GlesRenderer::DrawFrame(Engine& engine) {
@@ -331,12 +363,15 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     glEnable(GL_BLEND);
     // Colour blends over; alpha accumulates so the read-back frame stays opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (camera) DrawScene(engine, *camera);
-    glDisable(GL_DEPTH_TEST);
-    DrawUi(engine);
-    DrawServices(engine);
     width_ = width;
     height_ = height;
+    if (camera) DrawScene(engine, *camera);
+    glDisable(GL_DEPTH_TEST);
+    // Only the scene's edges need the samples; the flat UI is smoothed by its own shapes.
+    Resolve();
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    DrawUi(engine);
+    DrawServices(engine);
     drawn_ = true;
     Present(static_cast<unsigned>(screenFramebuffer));
 }
@@ -376,6 +411,11 @@ void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
     // Opaque meshes first; see-through ones over them without writing depth.
     for (int pass = 0; pass < 2; ++pass) {
         glDepthMask(pass == 0 ? GL_TRUE : GL_FALSE);
+        // Opaque meshes replace what is behind them: blending them would only cost time.
+        if (pass == 0)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
         for (const auto& object : engine.Objects()) {
             const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
             if (!mesh || !Visible(*mesh)) continue;

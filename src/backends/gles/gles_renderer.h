@@ -22,6 +22,8 @@ namespace engine {
 //    sort order and the services' screens over everything, and shows the frame in the
 //    framebuffer that was bound when it was called;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
+//  - the frame is multisampled (4 samples where the context allows), resolved before it is
+//    shown or read back;
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
@@ -48,6 +50,8 @@ public:
     void ForgetGpuResources();
     // Draw calls of the last frame, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
+    // Samples per pixel of the offscreen frame (1 without multisampling).
+    int Samples() const { return samples_; }
     // Texture uploads since the renderer was made: the font atlases and each picture once.
     int TextureUploads() const { return fontUploads_ + sprites_.Uploads(); }
 
@@ -68,6 +72,7 @@ private:
     void CreateFontTexture();
     bool EnsureTarget(int width, int height);
     void ReleaseTarget();
+    void Resolve();
 
     void DrawScene(Engine& engine, const Camera& camera);
     void DrawMeshes(Engine& engine, const gles::Mat4& viewProj, Vec3 eye);
@@ -94,7 +99,11 @@ private:
     int flatMatrix_ = -1, flatPicture_ = -1;
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
+    // Drawn into framebuffer_ (multisampled), resolved into resolveFramebuffer_ (the same one
+    // when the context has no multisampling).
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
+    int samples_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
 };
 

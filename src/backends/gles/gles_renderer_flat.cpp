@@ -157,7 +157,7 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
 }
 
 void GlesRenderer::Present(unsigned screenFramebuffer) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
@@ -166,10 +166,10 @@ void GlesRenderer::Present(unsigned screenFramebuffer) {
 
 Picture GlesRenderer::ReadFrame() {
     Picture picture;
-    if (!drawn_ || !framebuffer_) return picture;
+    if (!drawn_ || !resolveFramebuffer_) return picture;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     picture.width = width_;
     picture.height = height_;
     const size_t row = static_cast<size_t>(width_) * 4;
