@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "backends/gles/gles_meshes.h"
 #include "platform/log.h"
@@ -78,25 +79,27 @@ void main() {
 // vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x, the
 // edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
 // any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
-// software rasterizer a third of a frame.
-constexpr const char* kFlatFragment = R"(#version 300 es
+// software rasterizer a third of a frame. Pictures and glyphs are two programs, as the software
+// rasterizer runs every branch for every pixel.
+constexpr const char* kFlatFragment = R"(
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
 in vec2 vField;
 uniform sampler2D uAtlas;
-uniform bool uPicture;
 out vec4 oColor;
 void main() {
     if (vUv.x < 0.0) {
         oColor = vColor;
-    } else if (uPicture) {
+    } else {
+#if PICTURE
         vec4 t = texture(uAtlas, vUv);
         oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
-    } else {
+#else
         float d = texture(uAtlas, vUv).r;
         oColor = vec4(vColor.rgb, vColor.a * smoothstep(vField.x - vField.y, vField.x + vField.y,
                                                         d));
+#endif
     }
 })";
 
@@ -165,7 +168,7 @@ void GlesRenderer::ForgetGpuResources() {
     sprites_.Forget();
     meshes_ = {};
     lit_ = {};
-    flatProgram_ = 0;
+    flat_ = {};
     flatVao_ = flatVbo_ = fontTexture_ = 0;
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
@@ -186,7 +189,7 @@ GlesRenderer::~GlesRenderer() {
     glDeleteTextures(1, &fontTexture_);
     sprites_.Release();
     glDeleteProgram(lit_.id);
-    glDeleteProgram(flatProgram_);
+    for (const FlatProgram& flat : flat_) glDeleteProgram(flat.id);
     ReleaseTarget();
 }
 
@@ -198,8 +201,13 @@ void GlesRenderer::SetViewport(int width, int height) {
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
     lit_.id = Link(kLitVertex, kLitFragment);
-    flatProgram_ = Link(kFlatVertex, kFlatFragment);
-    if (!lit_.id || !flatProgram_) {
+    for (size_t picture = 0; picture < flat_.size(); ++picture) {
+        const std::string fragment = std::string("#version 300 es\n#define PICTURE ") +
+                                     (picture ? "1" : "0") + kFlatFragment;
+        flat_[picture].id = Link(kFlatVertex, fragment.c_str());
+        flat_[picture].matrix = glGetUniformLocation(flat_[picture].id, "uMatrix");
+    }
+    if (!lit_.id || !flat_[0].id || !flat_[1].id) {
         failed_ = true;
         return false;
     }
@@ -210,8 +218,6 @@ bool GlesRenderer::EnsureResources() {
                     &lit_.emission, &lit_.fog,        &lit_.fogColor};
     for (size_t i = 0; i < std::size(names); ++i)
         *slots[i] = glGetUniformLocation(lit_.id, names[i]);
-    flatMatrix_ = glGetUniformLocation(flatProgram_, "uMatrix");
-    flatPicture_ = glGetUniformLocation(flatProgram_, "uPicture");
     CreateMeshes();
     CreateFlatBuffers();
     CreateFontTexture();

@@ -95,8 +95,11 @@ private:
 
     std::array<GpuMesh, 8> meshes_{};
     LitProgram lit_;
-    unsigned flatProgram_ = 0;
-    int flatMatrix_ = -1, flatPicture_ = -1;
+    struct FlatProgram {
+        unsigned id = 0;
+        int matrix = -1;
+    };
+    std::array<FlatProgram, 2> flat_{};  // glyphs and solids; pictures and solids
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
     // Drawn into framebuffer_ (multisampled), resolved into resolveFramebuffer_ (the same one

@@ -238,8 +238,10 @@ void GlesRenderer::DrawServices(Engine& engine) {
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     if (batch.Empty()) return;
     const auto& vertices = batch.Vertices();
-    glUseProgram(flatProgram_);
-    glUniformMatrix4fv(flatMatrix_, 1, GL_FALSE, matrix.m);
+    for (const FlatProgram& flat : flat_) {
+        glUseProgram(flat.id);
+        glUniformMatrix4fv(flat.matrix, 1, GL_FALSE, matrix.m);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(flatVao_);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
@@ -247,7 +249,7 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
                  vertices.data(), GL_STREAM_DRAW);
     for (const gles::TextureRun& run : batch.Runs()) {
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
-        glUniform1i(flatPicture_, run.texture ? 1 : 0);
+        glUseProgram(flat_[run.texture ? 1 : 0].id);
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         ++drawCalls_;
     }
