@@ -358,10 +358,12 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
     if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, width, height);
     const Camera* camera = engine.FindObjectOfType<Camera>();
     const Color clear = camera ? camera->background : engine.look().sky;
+    // Only the scene's edges need the samples (the flat UI is smoothed by its own shapes), so
+    // a frame without a camera skips them.
+    glBindFramebuffer(GL_FRAMEBUFFER, camera ? framebuffer_ : resolveFramebuffer_);
+    glViewport(0, 0, width, height);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -371,11 +373,12 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     width_ = width;
     height_ = height;
-    if (camera) DrawScene(engine, *camera);
+    if (camera) {
+        DrawScene(engine, *camera);
+        Resolve();
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    }
     glDisable(GL_DEPTH_TEST);
-    // Only the scene's edges need the samples; the flat UI is smoothed by its own shapes.
-    Resolve();
-    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
     DrawUi(engine);
     DrawServices(engine);
     drawn_ = true;
