@@ -80,6 +80,7 @@ private:
     void DrawUi(Engine& engine);
     void DrawServices(Engine& engine);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
+    bool Opaque(const gles::QuadBatch& batch, const gles::TextureRun& run) const;
     void Present(unsigned screenFramebuffer);
 
     const Resources* resources_;

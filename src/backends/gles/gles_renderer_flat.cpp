@@ -250,10 +250,27 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     for (const gles::TextureRun& run : batch.Runs()) {
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
         glUseProgram(flat_[run.texture ? 1 : 0].id);
+        // An opaque picture drawn opaque replaces what is behind it (the level's background
+        // fills the screen): blending it would only cost time.
+        if (Opaque(batch, run)) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         ++drawCalls_;
     }
+    glEnable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+bool GlesRenderer::Opaque(const QuadBatch& batch, const gles::TextureRun& run) const {
+    if (!run.texture || !sprites_.Opaque(run.texture)) return false;
+    const auto& vertices = batch.Vertices();
+    for (size_t i = run.first; i < run.first + run.count; ++i) {
+        if (vertices[i].a < 1.0f) return false;
+    }
+    return true;
 }
 
 void GlesRenderer::Present(unsigned screenFramebuffer) {
