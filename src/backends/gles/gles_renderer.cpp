@@ -79,8 +79,8 @@ void main() {
 // vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x, the
 // edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
 // any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
-// software rasterizer a third of a frame. Pictures and glyphs are two programs, as the software
-// rasterizer runs every branch for every pixel.
+// software rasterizer a third of a frame. Glyphs, pictures and runs of solid quads alone are
+// three programs (KIND 0, 1, 2), as the software rasterizer runs every branch for every pixel.
 constexpr const char* kFlatFragment = R"(
 precision mediump float;
 in vec2 vUv;
@@ -89,10 +89,13 @@ in vec2 vField;
 uniform sampler2D uAtlas;
 out vec4 oColor;
 void main() {
+#if KIND == 2
+    oColor = vColor;
+#else
     if (vUv.x < 0.0) {
         oColor = vColor;
     } else {
-#if PICTURE
+#if KIND == 1
         vec4 t = texture(uAtlas, vUv);
         oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
 #else
@@ -101,6 +104,7 @@ void main() {
                                                         d));
 #endif
     }
+#endif
 })";
 
 GLuint Compile(GLenum kind, const char* source) {
@@ -201,13 +205,15 @@ void GlesRenderer::SetViewport(int width, int height) {
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
     lit_.id = Link(kLitVertex, kLitFragment);
-    for (size_t picture = 0; picture < flat_.size(); ++picture) {
-        const std::string fragment = std::string("#version 300 es\n#define PICTURE ") +
-                                     (picture ? "1" : "0") + kFlatFragment;
-        flat_[picture].id = Link(kFlatVertex, fragment.c_str());
-        flat_[picture].matrix = glGetUniformLocation(flat_[picture].id, "uMatrix");
+    bool linked = lit_.id != 0;
+    for (size_t kind = 0; kind < flat_.size(); ++kind) {
+        const std::string fragment =
+            "#version 300 es\n#define KIND " + std::to_string(kind) + kFlatFragment;
+        flat_[kind].id = Link(kFlatVertex, fragment.c_str());
+        flat_[kind].matrix = glGetUniformLocation(flat_[kind].id, "uMatrix");
+        linked = linked && flat_[kind].id != 0;
     }
-    if (!lit_.id || !flat_[0].id || !flat_[1].id) {
+    if (!linked) {
         failed_ = true;
         return false;
     }

@@ -80,7 +80,11 @@ private:
     void DrawUi(Engine& engine);
     void DrawServices(Engine& engine);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
-    bool Opaque(const gles::QuadBatch& batch, const gles::TextureRun& run) const;
+    struct RunLook {
+        int program;  // into flat_
+        bool opaque;  // drawn without blending
+    };
+    RunLook RunLookOf(const gles::QuadBatch& batch, const gles::TextureRun& run) const;
     void Present(unsigned screenFramebuffer);
 
     const Resources* resources_;
@@ -100,7 +104,7 @@ private:
         unsigned id = 0;
         int matrix = -1;
     };
-    std::array<FlatProgram, 2> flat_{};  // glyphs and solids; pictures and solids
+    std::array<FlatProgram, 3> flat_{};  // glyphs and solids, pictures and solids, solids
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
     // Drawn into framebuffer_ (multisampled), resolved into resolveFramebuffer_ (the same one

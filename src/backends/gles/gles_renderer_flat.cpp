@@ -249,10 +249,9 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
                  vertices.data(), GL_STREAM_DRAW);
     for (const gles::TextureRun& run : batch.Runs()) {
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
-        glUseProgram(flat_[run.texture ? 1 : 0].id);
-        // An opaque picture drawn opaque replaces what is behind it (the level's background
-        // fills the screen): blending it would only cost time.
-        if (Opaque(batch, run)) {
+        const RunLook look = RunLookOf(batch, run);
+        glUseProgram(flat_[static_cast<size_t>(look.program)].id);
+        if (look.opaque) {
             glDisable(GL_BLEND);
         } else {
             glEnable(GL_BLEND);
@@ -264,13 +263,19 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     glBindVertexArray(0);
 }
 
-bool GlesRenderer::Opaque(const QuadBatch& batch, const gles::TextureRun& run) const {
-    if (!run.texture || !sprites_.Opaque(run.texture)) return false;
+// Solid quads alone need no texture read; an opaque picture drawn at full opacity replaces what
+// is behind it (the level's background fills the screen), so blending it would only cost time.
+GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
+                                              const gles::TextureRun& run) const {
     const auto& vertices = batch.Vertices();
+    bool solid = true, seeThrough = false;
     for (size_t i = run.first; i < run.first + run.count; ++i) {
-        if (vertices[i].a < 1.0f) return false;
+        solid = solid && vertices[i].u < 0.0f;
+        seeThrough = seeThrough || vertices[i].a < 1.0f;
     }
-    return true;
+    if (solid) return {2, false};
+    if (!run.texture) return {0, false};
+    return {1, !seeThrough && sprites_.Opaque(run.texture)};
 }
 
 void GlesRenderer::Present(unsigned screenFramebuffer) {
