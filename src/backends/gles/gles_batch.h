@@ -84,23 +84,34 @@ public:
         Band(at, r.x, r.y + radius, x1, y1 - radius);
         Band(at, r.x + radius, r.y, x1 - radius, r.y + radius);
         Band(at, r.x + radius, y1 - radius, x1 - radius, y1);
-        if (radius <= 0.0f) return;
         const int steps = std::clamp(static_cast<int>(std::ceil(radius * 0.5f)), 2, 16);
         const Vec2 centres[4] = {{x1 - radius, y1 - radius},
                                  {r.x + radius, y1 - radius},
                                  {r.x + radius, r.y + radius},
                                  {x1 - radius, r.y + radius}};
+        // The outline anticlockwise from the right edge's top, each point with its outward
+        // direction; the fans fill the corners and a pixel-wide fringe fading out smooths every
+        // edge (the UI is drawn without multisampling).
+        Vec2 first{}, firstOut{}, last{}, lastOut{};
         for (int corner = 0; corner < 4; ++corner) {
             const Vec2 c = centres[corner];
-            for (int i = 0; i < steps; ++i) {
-                const float a0 =
+            for (int i = 0; i <= steps; ++i) {
+                const float a =
                     kQuarter * (static_cast<float>(corner) + static_cast<float>(i) / steps);
-                const float a1 =
-                    kQuarter * (static_cast<float>(corner) + static_cast<float>(i + 1) / steps);
-                Triangle(at(c.x, c.y), at(c.x + radius * std::cos(a0), c.y + radius * std::sin(a0)),
-                         at(c.x + radius * std::cos(a1), c.y + radius * std::sin(a1)));
+                const Vec2 out{std::cos(a), std::sin(a)};
+                const Vec2 p = c + out * radius;
+                if (corner == 0 && i == 0) {
+                    first = p;
+                    firstOut = out;
+                } else {
+                    if (i > 0) Triangle(at(c.x, c.y), at(last.x, last.y), at(p.x, p.y));
+                    Fringe(at, last, lastOut, p, out);
+                }
+                last = p;
+                lastOut = out;
             }
         }
+        Fringe(at, last, lastOut, first, firstOut);
     }
     void Rounded(Rect r, float radius, Color color) { Rounded(r, radius, color, color); }
     // A circle of `radius` about `centre`.
@@ -123,7 +134,7 @@ public:
         const float sharp = std::min(0.45f, Font::FieldPerPixel(pixelSize) * 0.6f);
         if (style.outline.a > 0.0f) {
             // Shadow under every glyph, then every rim, so no rim covers a neighbour's face.
-            const float rim = std::max(1.5f, pixelSize * 0.08f);
+            const float rim = std::clamp(pixelSize * 0.06f, 1.5f, 6.0f);
             const float cut = Font::kEdge - font.EdgeShift(rim, pixelSize);
             const Color shadow{style.outline.r, style.outline.g, style.outline.b,
                                style.outline.a * 0.45f};
@@ -147,6 +158,15 @@ private:
         if (!(x1 > x0) || !(y1 > y0)) return;
         const auto a = at(x0, y0), b = at(x1, y0), c = at(x1, y1), d = at(x0, y1);
         Quad({a.first, b.first, c.first, d.first}, {a.second, b.second, c.second, d.second});
+    }
+    // A pixel-wide strip outside the edge from `a` to `b`, fading from the edge's colour to none.
+    template <typename At>
+    void Fringe(At& at, Vec2 a, Vec2 aOut, Vec2 b, Vec2 bOut) {
+        const Vec2 a1 = a + aOut, b1 = b + bOut;
+        const auto pa = at(a.x, a.y), pb = at(b.x, b.y), qa = at(a1.x, a1.y), qb = at(b1.x, b1.y);
+        const Color fa{qa.second.r, qa.second.g, qa.second.b, 0.0f};
+        const Color fb{qb.second.r, qb.second.g, qb.second.b, 0.0f};
+        Quad({pa.first, pb.first, qb.first, qa.first}, {pa.second, pb.second, fb, fa});
     }
     void Triangle(const std::pair<Vec3, Color>& a, const std::pair<Vec3, Color>& b,
                   const std::pair<Vec3, Color>& c) {
