@@ -54,10 +54,10 @@ public:
     };
 
 private:
-    static constexpr int kBakeSize = 64;
-    static constexpr int kPad = 8;  // texels of field around each glyph
+    static constexpr int kBakeSize = 48;
+    static constexpr int kPad = 6;  // texels of field around each glyph
     static constexpr int kAtlasWidth = 1024;
-    static constexpr int kAtlasHeight = 1024;
+    static constexpr int kAtlasHeight = 512;
     static constexpr int kFirst = 32;
     static constexpr int kCount = 95;
 
