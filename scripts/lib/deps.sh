@@ -1,5 +1,6 @@
 # Debian packages the build needs, and ivorela_ensure_deps, which installs the missing ones.
-# Sourced by scripts/test and scripts/play; add new packages to IVORELA_DEBIAN_PACKAGES only.
+# Sourced by scripts/test, scripts/play and scripts/screens; add new packages to
+# IVORELA_DEBIAN_PACKAGES only.
 # shellcheck shell=bash
 
 IVORELA_DEBIAN_PACKAGES=(
@@ -23,7 +24,9 @@ IVORELA_DEBIAN_PACKAGES=(
     libgl1-mesa-dri
     fonts-dejavu-core
     fonttools
+    python3
     xvfb
+    xdotool
     xauth
     emscripten
     chromium

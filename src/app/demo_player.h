@@ -51,11 +51,15 @@ public:
     // Plays the loaded level until its result screen shows or `maxFrames` have run.
     DemoSummary Play(uint64_t maxFrames);
 
+    // The hand alone, for scripts that play on their own between its frames: the finger goes
+    // down in the lower middle of the screen; then, before each frame, it drags towards the
+    // next landing tile.
+    void StartSteering();
+    void Steer();
+
 private:
     enum class Phase { Steering, Lifted, Done };
 
-    void StartSteering();
-    void Steer();
     void Screens(DemoSummary& summary);
     bool ReliveScreen(DemoSummary& summary);
     bool GiftScreen(DemoSummary& summary);

@@ -18,6 +18,8 @@ public:
 
     // Once a frame: the sources' volumes and pans reach the device.
     void Update() { output_.Update(engine_.audio()); }
+    // Pauses the sound (while the window is minimised) or resumes it.
+    void SetPaused(bool paused) { output_.SetPaused(paused); }
 
 private:
     engine::Engine& engine_;

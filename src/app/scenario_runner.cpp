@@ -6,14 +6,46 @@
 #include <ostream>
 
 #include "app/controls.h"
+#include "app/demo_player.h"
 #include "platform/datetime.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
+#include "run/game_manager.h"
 
 namespace ivorela {
 namespace {
 
 constexpr float kReferenceWidth = 720.0f;
+
+using Marvolt::Skelda::GameManager;
+
+bool GoalReached(const ScriptCommand& c, const GameManager& gm) {
+    switch (c.goal) {
+        case AutoplayGoal::Boost:
+            return gm.BoostMode >= c.integer;
+        case AutoplayGoal::Power:
+            return gm.JumpPower;
+        case AutoplayGoal::Score:
+            return gm.point >= c.integer;
+        case AutoplayGoal::Time:
+            break;
+    }
+    return false;
+}
+
+std::string GoalText(const ScriptCommand& c) {
+    switch (c.goal) {
+        case AutoplayGoal::Boost:
+            return "boost stage " + std::to_string(c.integer);
+        case AutoplayGoal::Power:
+            return "a power jump";
+        case AutoplayGoal::Score:
+            return "score " + std::to_string(c.integer);
+        case AutoplayGoal::Time:
+            break;
+    }
+    return "the end of its time";
+}
 
 bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
     const engine::SceneObject* o = engine.FindObject(name);
@@ -24,7 +56,11 @@ bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
 
 ScenarioRunner::ScenarioRunner(engine::HeadlessBackend& backend, std::ostream& out,
                                std::ostream& err)
-    : backend_(backend), engine_(backend.engine()), out_(out), err_(err) {
+    : backend_(backend),
+      engine_(backend.engine()),
+      out_(out),
+      err_(err),
+      hand_(backend, 0, DemoOptions{0.0f, false}) {
     engine::Clock::Set(*engine::DateTime::Parse(kScenarioStartTime));
     clockSeconds_ = static_cast<long long>(std::floor(engine_.time().RealTime()));
 }
@@ -67,6 +103,11 @@ engine::Vec2 ScenarioRunner::ToScreen(engine::Vec2 reference) const {
 }
 
 bool ScenarioRunner::Execute(const ScriptCommand& c) {
+    // The script's own finger, or a new scene, takes over from autoplay's.
+    if (c.op == ScriptOp::Press || c.op == ScriptOp::Release || c.op == ScriptOp::Tap ||
+        c.op == ScriptOp::Load) {
+        handDown_ = false;
+    }
     switch (c.op) {
         case ScriptOp::Frames:
             for (int64_t i = 0; i < c.integer && !engine_.QuitRequested(); ++i) Frame();
@@ -126,6 +167,8 @@ bool ScenarioRunner::Services(const ScriptCommand& c) {
             return true;
         case ScriptOp::Screenshot:
             return Screenshot(c);
+        case ScriptOp::Autoplay:
+            return Autoplay(c);
         case ScriptOp::Dump:
             out_ << dumper_.DumpLine(engine_, log_) << "\n";
             return true;
@@ -165,6 +208,40 @@ bool ScenarioRunner::Screenshot(const ScriptCommand& c) {
     std::string error;
     if (!screenshotter_(c.name, error)) return Fail(c, "screenshot: " + error);
     return true;
+}
+
+// The demo player's hand steers the ball at every next landing tile, never missing, frame by
+// frame, from a press of its own; its finger stays down at the end, and a following autoplay
+// goes on steering from the same press.
+bool ScenarioRunner::Autoplay(const ScriptCommand& c) {
+    if (!GameManager::gameManagerRef) return Fail(c, "autoplay: no level is loaded");
+    if (!handDown_) {
+        // The press lands alone first: a drag in its frame would move the point the run
+        // steers from, so a run resumed from its pause would swerve.
+        hand_.StartSteering();
+        handDown_ = true;
+        Frame();
+    }
+    const auto budget = static_cast<int64_t>(
+        std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+    for (int64_t i = 0;; ++i) {
+        const GameManager* gm = GameManager::gameManagerRef;
+        if (!gm) return Fail(c, "autoplay: the level was left");
+        if (GoalReached(c, *gm)) return true;
+        if (gm->isGameOver) {
+            return Fail(c, "autoplay: the ball fell at score " + std::to_string(gm->point) +
+                               ", before " + GoalText(c));
+        }
+        if (i == budget) break;
+        if (engine_.QuitRequested()) return true;
+        hand_.Steer();
+        Frame();
+    }
+    if (c.goal == AutoplayGoal::Time) return true;
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", c.number);
+    return Fail(c, "autoplay: " + GoalText(c) + " not reached after " + seconds + " s (score " +
+                       std::to_string(GameManager::gameManagerRef->point) + ")");
 }
 
 bool ScenarioRunner::Until(const ScriptCommand& c) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/demo_player.h"
 #include "app/scenario_script.h"
 #include "app/state_dump.h"
 #include "backends/headless/headless.h"
@@ -48,6 +49,7 @@ private:
     bool Services(const ScriptCommand& c);
     bool LocalControl(const ScriptCommand& c);
     bool Screenshot(const ScriptCommand& c);
+    bool Autoplay(const ScriptCommand& c);
     engine::Vec2 ToScreen(engine::Vec2 reference) const;
 
     engine::HeadlessBackend& backend_;
@@ -59,6 +61,10 @@ private:
     StateDumper dumper_;
     Screenshotter screenshotter_;
     long long clockSeconds_ = 0;  // whole seconds of real time already added to the clock
+    // `autoplay`'s hand, which never misses; its finger is down from its own press until the
+    // script presses, releases, taps or loads a scene.
+    DemoPlayer hand_;
+    bool handDown_ = false;
 };
 
 }  // namespace ivorela

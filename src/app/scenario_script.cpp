@@ -98,6 +98,7 @@ private:
     bool Services();
     bool Load();
     bool Screenshot();
+    bool Autoplay();
     bool Bare(ScriptOp op, const char* usage);
 
     const Line& line_;
@@ -269,6 +270,35 @@ bool Parser::Screenshot() {
     return true;
 }
 
+// autoplay S | autoplay until boost N|score N|power [S]
+bool Parser::Autoplay() {
+    constexpr const char* usage = "autoplay S | autoplay until boost N|score N|power [S]";
+    command_.op = ScriptOp::Autoplay;
+    const size_t n = line_.words.size();
+    if (n == 2) {
+        command_.goal = AutoplayGoal::Time;
+        return Number(1, 0.0, kMaxSeconds, command_.number, "S");
+    }
+    if (n < 3 || Word(1) != "until") return Fail(std::string("usage: ") + usage);
+    command_.number = 600.0;
+    size_t next = 3;
+    if (Word(2) == "power") {
+        command_.goal = AutoplayGoal::Power;
+    } else if (Word(2) == "boost" && n >= 4) {
+        command_.goal = AutoplayGoal::Boost;
+        if (!Integer(3, 1, 5, command_.integer, "the boost stage")) return false;
+        next = 4;
+    } else if (Word(2) == "score" && n >= 4) {
+        command_.goal = AutoplayGoal::Score;
+        if (!Integer(3, 1, INT32_MAX, command_.integer, "the score")) return false;
+        next = 4;
+    } else {
+        return Fail(std::string("usage: ") + usage);
+    }
+    if (n > next + 1) return Fail(std::string("usage: ") + usage);
+    return n == next || Number(next, 0.0, kMaxSeconds, command_.number, "S");
+}
+
 bool Parser::Bare(ScriptOp op, const char* usage) {
     command_.op = op;
     return Count(line_.words.size(), line_.words.size(), usage);
@@ -308,6 +338,7 @@ std::optional<ScriptError> Parser::Parse(ScriptCommand& out) {
         {"services", &Parser::Services},
         {"load", &Parser::Load},
         {"screenshot", &Parser::Screenshot},
+        {"autoplay", &Parser::Autoplay},
         {"dump",
          [](Parser& p) {
              p.command_.op = ScriptOp::Dump;

@@ -32,10 +32,14 @@ enum class ScriptOp : uint8_t {
     SignIn,
     Load,
     Screenshot,
+    Autoplay,
     Dump,
 };
 
 enum class PrefKind : uint8_t { Int, Float, String };
+
+// What `autoplay` steers until: a number of seconds, a boost stage, a power jump or a score.
+enum class AutoplayGoal : uint8_t { Time, Boost, Power, Score };
 
 struct ScriptCommand {
     ScriptOp op = ScriptOp::Dump;
@@ -47,7 +51,8 @@ struct ScriptCommand {
     engine::Vec2 point;   // press and move, in reference pixels
     bool flag = false;    // until active, focus gained, sign-in succeeds
     PrefKind prefKind = PrefKind::Int;
-    int64_t dateTime = 0;  // clock set: seconds since 0001-01-01
+    int64_t dateTime = 0;                    // clock set: seconds since 0001-01-01
+    AutoplayGoal goal = AutoplayGoal::Time;  // autoplay: integer holds the stage or score
 };
 
 struct ScriptError {

@@ -1,17 +1,23 @@
 // Setting up and playing the window game; drawing the scenario runner's screenshots offscreen.
 #include "app/window_run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/game_setup.h"
 #include "app/game_sound.h"
 #include "app/scenario_runner.h"
 #include "backends/desktop/desktop_loop.h"
+#include "backends/desktop/desktop_storage.h"
+#include "backends/desktop/file_prefs.h"
 #include "backends/desktop/folder_resources.h"
 #include "backends/desktop/share_folder.h"
+#include "backends/desktop/window_state.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/glfw/glfw_window.h"
@@ -33,14 +39,52 @@ bool LoadFirstScene(engine::Engine& engine, const Options& options) {
     return false;
 }
 
-int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound) {
+// The window's icon at every size the build drew (assets/CMakeLists.txt: icons/ivorela-N.png).
+std::vector<engine::Picture> LoadIcons(const std::string& assets) {
+    std::vector<engine::Picture> icons;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(assets + "/icons", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ivorela-", 0) != 0 || entry.path().extension() != ".png") continue;
+        engine::Picture icon = engine::ReadPngFile(entry.path().string());
+        if (!icon.Empty()) icons.push_back(std::move(icon));
+    }
+    // Smallest first, as the desktop lists them.
+    std::sort(icons.begin(), icons.end(),
+              [](const engine::Picture& a, const engine::Picture& b) { return a.width < b.width; });
+    if (icons.empty()) std::cerr << "ivorela: no window icon in " << assets << "/icons\n";
+    return icons;
+}
+
+// The data folder of this session, where the window keeps its own record.
+std::string DataDirOf(const engine::Storage& storage) {
+    const auto* desktop = dynamic_cast<const engine::DesktopStorage*>(&storage);
+    return desktop ? desktop->DataDir() : "";
+}
+
+int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound,
+         const std::string& stateFile) {
     const engine::FolderResources resources(engine::AssetsBesideExecutable());
+    window.SetIcon(LoadIcons(resources.Root()));
     engine::GlesRenderer renderer(resources);
-    // The first poll reports the framebuffer's size, before the first frame is drawn.
-    window.onResize = [&renderer](int width, int height) { renderer.SetViewport(width, height); };
-    const int status =
-        engine::RunWindowLoop(engine, window, &renderer, [&sound] { sound.Update(); });
+    // The first poll reports the picture's size, before the first frame is drawn; the picture
+    // keeps 9:16 in the middle of whatever the framebuffer is.
+    window.onResize = [&renderer, &window](int width, int height) {
+        renderer.SetViewport(width, height);
+        const engine::GameArea area = window.Area();
+        renderer.SetScreenPlacement(area.x, area.y, area.framebufferWidth, area.framebufferHeight);
+    };
+    const auto remember = [&window, &stateFile] {
+        if (!stateFile.empty()) engine::WriteWindowState(stateFile, window.State());
+    };
+    window.onStateChanged = remember;
+    const int status = engine::RunWindowLoop(engine, window, &renderer, [&sound, &window] {
+        sound.Update();
+        sound.SetPaused(window.IsIconified());
+    });
     window.onResize = nullptr;
+    window.onStateChanged = nullptr;
+    remember();
     return status;
 }
 
@@ -111,13 +155,16 @@ int RunWindowGame(const Options& options) {
     SetUpGame(engine, options, storage.get(), SessionSeed(options));
     if (!LoadFirstScene(engine, options)) return 2;
 
+    const std::string dataDir = DataDirOf(*storage);
+    const std::string stateFile = dataDir.empty() ? "" : engine::WindowStateFile(dataDir);
     engine::GlfwWindow window;
-    if (!window.Open(engine::kDefaultWindowWidth, engine::kDefaultWindowHeight, "Ivorela", error)) {
+    const auto remembered = stateFile.empty() ? std::nullopt : engine::ReadWindowState(stateFile);
+    if (!window.Open(remembered, "Ivorela", error)) {
         std::cerr << "ivorela: cannot open a window: " << error << "\n"
                   << "ivorela: without a display, try --demo or --headless --script FILE\n";
         return 3;
     }
-    return Play(engine, window, sound);
+    return Play(engine, window, sound, stateFile);
 }
 
 }  // namespace ivorela

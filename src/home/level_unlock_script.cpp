@@ -56,8 +56,11 @@ void LevelUnlockScript::Bought(int level, int Index) {
     store.Save();
     GetEngine().services().ShowToast("Level Unlock Success For " + std::to_string(days) + " Days",
                                      engine::ToastLength::Long);
-    if (MainScreenManager::mainScreenManagerRef) {
-        MainScreenManager::mainScreenManagerRef->ShowUnlockLevel(false);
+    if (MainScreenManager* home = MainScreenManager::mainScreenManagerRef) {
+        // Mended: the balance labels showed the balance from before the payment until something
+        // else refreshed them; a paid purchase now refreshes them as a shop purchase does.
+        home->UpdateDiamondKeyText();
+        home->ShowUnlockLevel(false);
     }
     UnlockAchievement();
 }

@@ -5,11 +5,13 @@
 //   Poll(engine)       - hands the engine what the player did since the last poll, in order:
 //                        the primary pointer (the left mouse button, or the first finger down,
 //                        followed by its identifier until it lifts) as a press, moves while it
-//                        is down and a release, in framebuffer pixels from the bottom-left
-//                        (Input::Queue*); the back key (Input::QueueBack); focus or visibility
-//                        lost (a held pointer is released first) or regained (Engine::SetFocus);
-//                        the framebuffer's size on the first poll and whenever it changes
-//                        (Engine::SetScreen, then onResize);
+//                        is down and a release, in framebuffer pixels from the picture's
+//                        bottom-left (Input::Queue*); the back key (Input::QueueBack); focus or
+//                        visibility lost (a held pointer is released first) or regained
+//                        (Engine::SetFocus); the game's picture size in framebuffer pixels (the
+//                        framebuffer, or the part of it a letterboxing backend draws the picture
+//                        in) on the first poll and whenever it changes (Engine::SetScreen, then
+//                        onResize);
 //   Present()          - shows the frame drawn since the last Present (a no-op where the
 //                        system shows it when the frame callback returns);
 //   ShouldClose()      - the player closed the window (or it never opened);
@@ -40,7 +42,7 @@ public:
     virtual int RefreshRate() const { return 60; }
     virtual Capabilities GetCapabilities() const = 0;
 
-    // The framebuffer's new size in pixels; the renderer follows it.
+    // The picture's new size in framebuffer pixels; the renderer follows it.
     std::function<void(int, int)> onResize;
 };
 

@@ -14,13 +14,38 @@ namespace {
 using Marvolt::Skelda::MainScreenManager;
 
 const engine::Color kDimColor{0.0f, 0.0f, 0.0f, 0.7f};
-const engine::Color kWindowColor{0.12f, 0.1f, 0.25f, 0.95f};
-const engine::Color kCoverColor{0.05f, 0.05f, 0.1f, 0.75f};
+// Light enough that the player still reads what the coming days give.
+const engine::Color kCoverColor{0.04f, 0.04f, 0.12f, 0.55f};
+const engine::Color kDiamondText{0.6f, 0.9f, 1.0f, 1.0f};
+const engine::Color kKeyText{1.0f, 0.85f, 0.35f, 1.0f};
 
-// Days 1 to 4 on the upper row, 5 to 7 centred below.
-engine::Vec2 CardPosition(int day) {
-    if (day <= 4) return {-240.0f + 160.0f * static_cast<float>(day - 1), 150.0f};
-    return {-160.0f + 160.0f * static_cast<float>(day - 5), -120.0f};
+// What the gift box gives for each day, as its pictures show it: days 1 to 3 diamonds, 4 to 6
+// keys, day 7 both.
+struct DayReward {
+    int diamonds;
+    int keys;
+};
+constexpr DayReward kDayRewards[] = {{50, 0}, {100, 0}, {300, 0}, {0, 5},
+                                     {0, 10}, {0, 15},  {500, 20}};
+
+// Days 1 to 4 on the upper row; 5 and 6 below with the wide day 7 beside them.
+Place CardPlace(int day) {
+    if (day <= 4)
+        return {{0.5f, 0.5f}, {-240.0f + 160.0f * static_cast<float>(day - 1), 130}, {150, 230}};
+    if (day <= 6)
+        return {{0.5f, 0.5f}, {-240.0f + 160.0f * static_cast<float>(day - 5), -125}, {150, 230}};
+    return {{0.5f, 0.5f}, {160, -125}, {310, 230}};
+}
+
+// The amounts on the card's lower strip, each in its currency's colour; day 7 shows both.
+void BuildAmounts(engine::SceneObject& claim, const std::string& n, const DayReward& reward) {
+    const bool both = reward.diamonds > 0 && reward.keys > 0;
+    const auto amount = [&](const std::string& currency, int value, float x, engine::Color color) {
+        Bold(MakeLabel(claim, "Day" + n + currency + "Amount", "+" + std::to_string(value),
+                       {{0.5f, 0.0f}, {x, 37}, {140, 40}}, 30, color));
+    };
+    if (reward.diamonds > 0) amount("Diamond", reward.diamonds, both ? -60.0f : 0.0f, kDiamondText);
+    if (reward.keys > 0) amount("Key", reward.keys, both ? 60.0f : 0.0f, kKeyText);
 }
 
 void CloseDailyReward() {
@@ -34,14 +59,15 @@ void CloseDailyReward() {
 // The cover is the card's last child, so it lies over the claim control and takes its taps.
 engine::SceneObject& BuildDay(engine::SceneObject& window, DailyRewardManger& manager, int day) {
     const std::string n = std::to_string(day);
-    const Place at{{0.5f, 0.5f}, CardPosition(day), {150, 230}};
-    engine::SceneObject& card = MakeRect(window, "Day" + n + "Card", at).Object();
+    engine::SceneObject& card = MakeRect(window, "Day" + n + "Card", CardPlace(day)).Object();
     engine::UiButton& claim = MakeButton(
         card, "Day" + n + "ClaimBtn", "DailyRewardManger.ClaimBtnClick(" + n + ")",
         [&manager, day] { manager.ClaimBtnClick(day); }, kFill, "DailyReward/day " + n);
-    MakeLabel(claim.Object(), "Day" + n + "Text", "Day " + n, {{0.5f, 1.0f}, {0, -28}, {140, 48}},
-              34);
-    engine::UiImage& cover = MakeImage(card, "Day" + n + "Panel", "DailyReward/cover", kFill);
+    Bold(Rimmed(MakeLabel(claim.Object(), "Day" + n + "Text", "Day " + n,
+                          {{0.5f, 1.0f}, {0, -32}, {140, 48}}, 32)));
+    BuildAmounts(claim.Object(), n, kDayRewards[day - 1]);
+    engine::UiImage& cover = MakeImage(
+        card, "Day" + n + "Panel", day == 7 ? "DailyReward/cover 7" : "DailyReward/cover", kFill);
     cover.color = kCoverColor;
     return cover.Object();
 }
@@ -63,13 +89,16 @@ DailyRewardManger& BuildDailyRewardPanel(engine::SceneObject& panel) {
     DailyRewardManger& manager = root.AddComponent<DailyRewardManger>();
     MakePanel(root, "DailyRewardDim", kFill, kDimColor);
     engine::SceneObject& window =
-        MakePanel(root, "DailyRewardWindow", {{0.5f, 0.5f}, {0, 0}, {680, 860}}, kWindowColor);
-    MakeLabel(window, "DailyRewardTitle", "Daily Reward", {{0.5f, 1.0f}, {0, -80}, {560, 90}}, 60);
+        MakeWindow(root, "DailyRewardWindow", {{0.5f, 0.5f}, {0, 0}, {680, 860}});
+    MakeTitle(window, "DailyRewardTitle", "Daily Reward", -75, 58);
     BuildDays(window, manager);
+    engine::SceneObject& status = Passive(MakeImage(window, "NextRewardTimeBar", "UI/balance-strip",
+                                                    {{0.5f, 0.0f}, {0, 85}, {600, 80}}))
+                                      .Object();
     manager.NextRewardTimeText =
-        &MakeLabel(window, "NextRewardTimeText", "", {{0.5f, 0.0f}, {0, 150}, {620, 80}}, 40);
-    MakeButton(window, "DailyRewardCloseBtn", "MainScreenManager.OpenDailyReward(false)",
-               CloseDailyReward, {{1.0f, 1.0f}, {-50, -50}, {80, 80}}, "Button/close");
+        &Bold(MakeLabel(status, "NextRewardTimeText", "", kFill, 30, kTitleColor));
+    MakeCloseControl(window, "DailyRewardCloseBtn", "MainScreenManager.OpenDailyReward(false)",
+                     CloseDailyReward);
     return manager;
 }
 

@@ -4,13 +4,14 @@
 #include "scenes/gift_screen.h"
 
 #include "platform/visual.h"
+#include "scenes/look_build.h"
 #include "scenes/ui_build.h"
 #include "services/ads_manager.h"
 
 namespace scenes {
 namespace {
 
-const engine::Color kPanelColor{0.1f, 0.1f, 0.2f, 0.8f};
+constexpr engine::Color kClear{0.0f, 0.0f, 0.0f, 0.0f};
 
 // A picture that plays a canned animation whenever it is shown.
 engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::string& name,
@@ -22,6 +23,7 @@ engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::strin
 }
 
 void BuildPictures(engine::SceneObject& root, gifts::GiftBoxParts& box) {
+    MakeDecor(root, "GiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {500, 500}});
     box.OpenBoxImage =
         &MakeImage(root, "OpenBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {360, 360}}).Object();
     box.OpenBoxAnimImage = &MakeAnimation(root, "OpenBoxAnimImage", "Gift/box open", "GiftBoxOpen",
@@ -30,19 +32,20 @@ void BuildPictures(engine::SceneObject& root, gifts::GiftBoxParts& box) {
                                         {{0.5f, 0.5f}, {0, 220}, {220, 220}})
                                   .Object();
     box.DiamondAnimImage = &MakeAnimation(root, "DiamondAnimImage", "Gift/diamonds",
-                                          "DiamondShower", {{0.5f, 0.5f}, {-170, 300}, {160, 160}});
+                                          "DiamondShower", {{0.5f, 0.5f}, {-190, 300}, {160, 160}});
     box.KeyAnimImage = &MakeAnimation(root, "KeyAnimImage", "Gift/keys", "KeySpin",
-                                      {{0.5f, 0.5f}, {170, 300}, {160, 160}});
+                                      {{0.5f, 0.5f}, {190, 300}, {160, 160}});
 }
 
 void BuildCountPanel(engine::SceneObject& root, gifts::GiftBoxParts& box) {
-    engine::SceneObject& panel = MakePanel(root, "GrabedDiamondAndKeyPanel",
-                                           {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kPanelColor);
-    MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {64, 64}});
+    engine::SceneObject& panel =
+        MakePanel(root, "GrabedDiamondAndKeyPanel", {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kClear);
+    MakeDecor(panel, "GiftCountStrip", "Gift/count", kFill);
+    MakeDecor(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {72, 72}});
     box.DiamondText =
-        &MakeLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-100, 0}, {160, 80}}, 52);
-    MakeImage(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {70, 0}, {64, 64}});
-    box.KeyText = &MakeLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {160, 80}}, 52);
+        &MakeBoldLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-95, 0}, {170, 80}}, 56);
+    MakeDecor(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {72, 72}});
+    box.KeyText = &MakeBoldLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {170, 80}}, 56);
     box.GrabedDiamondAndKeyPanel = &panel;
 }
 
@@ -52,9 +55,9 @@ void BuildOpenButton(engine::SceneObject& root, const GiftControl& control,
                                         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
     box.BtnText =
         &MakeLabel(open.Object(), "BtnText", "Open", {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, 56);
+    Embolden(*box.BtnText, kGreenRim);
     // The advertisement mark of the open button; the box keeps it hidden.
-    MakeImage(open.Object(), "OpenBtnAdBadge", "UI/ad", {{1.0f, 1.0f}, {-20, -20}, {48, 48}})
-        .raycastTarget = false;
+    MakeDecor(open.Object(), "OpenBtnAdBadge", "UI/ad", {{1.0f, 1.0f}, {-20, -20}, {48, 48}});
     box.OpenBtn = &open.Object();
 }
 
@@ -64,18 +67,19 @@ void BuildExtraButton(engine::SceneObject& root, const GiftControl& control,
                                          {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
     box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
                                   {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
-    MakeImage(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}})
-        .raycastTarget = false;
+    Embolden(*box.ExtraBtnText, kOrangeRim);
+    MakeDecor(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
     box.ExtraAdBtn = &extra.Object();
 }
 
+// The decline is a secondary button in the extra button's place: the box shows the one only
+// in its closed state and the other only after a count-up, never both.
 void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control,
                          gifts::GiftBoxParts& box) {
     engine::UiButton& decline = MakeButton(root, "NoThanksBtn", control.operation, control.action,
-                                           {{0.5f, 0.5f}, {0, -530}, {300, 80}});
-    decline.Object().GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.0f};
-    MakeLabel(decline.Object(), "NoThanksText", "No, thanks", {{0.5f, 0.5f}, {0, 0}, {300, 80}},
-              40);
+                                           {{0.5f, 0.5f}, {0, -400}, {300, 90}}, "Button/grey");
+    MakeBoldLabel(decline.Object(), "NoThanksText", "No, thanks", {{0.5f, 0.5f}, {0, 3}, {280, 80}},
+                  40);
     box.NoThanksBtn = &decline.Object();
 }
 
@@ -85,6 +89,15 @@ void RequestExtraAd() {
 }
 
 }  // namespace
+
+void MakeGiftCard(engine::SceneObject& root) {
+    MakeDecor(root, "GiftCard", "Gift/card", {{0.5f, 0.5f}, {0, 30}, {640, 1040}});
+}
+
+void MakeGiftTitle(engine::SceneObject& root, const std::string& title) {
+    MakeBoldLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}}, 64,
+                  {1.0f, 0.86f, 0.3f, 1.0f});
+}
 
 void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls,
                         gifts::GiftBoxParts& parts) {
@@ -96,10 +109,12 @@ void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& contro
 }
 
 GIftManagerForLevel& BuildLevelGiftScreen(engine::SceneObject& giftScreenCanvas) {
-    engine::SceneObject& root = MakeRect(giftScreenCanvas, "GIftManagerForLevel", kFill).Object();
+    engine::UiRect& rect = MakeRect(giftScreenCanvas, "GIftManagerForLevel", kFill);
+    rect.popIn = true;
+    engine::SceneObject& root = rect.Object();
     GIftManagerForLevel& box = root.AddComponent<GIftManagerForLevel>();
-    MakeLabel(root, "GiftTitleText", "You earned a gift!", {{0.5f, 1.0f}, {0, -180}, {640, 100}},
-              64);
+    MakeGiftCard(root);
+    MakeGiftTitle(root, "You earned a gift!");
     BuildGiftBox(root, box,
                  {{"GIftManagerForLevel.BtnClick()", [&box] { box.BtnClick(); }},
                   {"AdsManager.ShowRewardAds(6)", RequestExtraAd},

@@ -24,6 +24,10 @@ struct GiftBoxControls {
     GiftControl noThanks;
 };
 
+// The card both gift screens lay their content on, and their title at its top.
+void MakeGiftCard(engine::SceneObject& root);
+void MakeGiftTitle(engine::SceneObject& root, const std::string& title);
+
 // The closed box, the opened box with its reward picture and animations, the count panel and
 // the open, extra and no-thanks controls, under `root`.
 void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls,

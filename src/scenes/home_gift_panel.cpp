@@ -3,6 +3,7 @@
 #include "gifts/giftmanager.h"
 #include "scenes/gift_screen.h"
 #include "scenes/home_panels.h"
+#include "scenes/look_build.h"
 #include "scenes/ui_build.h"
 #include "services/ads_manager.h"
 
@@ -18,7 +19,7 @@ void RequestRewardAd(int id) {
 
 void BuildGiftView(engine::SceneObject& root, GIftManager& box) {
     engine::SceneObject& view = MakeRect(root, "AllGiftPanel", kFill).Object();
-    MakeLabel(view, "GiftTitleText", "Your gift", {{0.5f, 1.0f}, {0, -180}, {640, 100}}, 64);
+    MakeGiftTitle(view, "Your gift");
     BuildGiftBox(view, box,
                  {{"GIftManager.BtnClick()", [&box] { box.BtnClick(); }},
                   {"AdsManager.ShowRewardAds(1)", [] { RequestRewardAd(1); }},
@@ -28,16 +29,19 @@ void BuildGiftView(engine::SceneObject& root, GIftManager& box) {
 
 void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
     engine::SceneObject& view = MakeRect(root, "NoGiftPanel", kFill).Object();
-    MakeImage(view, "NoGiftBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {300, 300}})
-        .raycastTarget = false;
+    MakeGiftTitle(view, "Free gift");
+    MakeDecor(view, "NoGiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {420, 420}});
+    MakeDecor(view, "NoGiftBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {300, 300}});
     MakeLabel(view, "NoGiftText", "No gift waiting.\nWatch a video for one!",
-              {{0.5f, 0.5f}, {0, -60}, {620, 140}}, 44);
+              {{0.5f, 0.5f}, {0, -60}, {560, 140}}, 44)
+        .bold = true;
     engine::UiButton& watch = MakeButton(
         view, "GiftAdBtn", "AdsManager.ShowRewardAds(2)", [] { RequestRewardAd(2); },
         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/orange");
-    MakeLabel(watch.Object(), "GiftAdText", "Get a gift", {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
-    MakeImage(watch.Object(), "GiftAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}})
-        .raycastTarget = false;
+    Embolden(MakeLabel(watch.Object(), "GiftAdText", "Get a gift",
+                       {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48),
+             kOrangeRim);
+    MakeDecor(watch.Object(), "GiftAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
     view.SetActive(false);
     box.NoGiftPanel = &view;
 }
@@ -54,7 +58,10 @@ void BuildCloseButton(engine::SceneObject& root, GIftManager& box) {
 
 GIftManager& BuildHomeGiftPanel(engine::SceneObject& panel) {
     engine::SceneObject& root = MakePanel(panel, "GIftManager", kFill, kBackdropColor);
+    root.GetComponent<engine::UiRect>()->popIn = true;
     GIftManager& box = root.AddComponent<GIftManager>();
+    // One card behind both views, so the level grid never shows through the box.
+    MakeGiftCard(root);
     BuildGiftView(root, box);
     BuildNoGiftView(root, box);
     BuildCloseButton(root, box);

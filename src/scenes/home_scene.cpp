@@ -7,6 +7,7 @@
 #include "home/main_screen_manager.h"
 #include "platform/audio.h"
 #include "platform/visual.h"
+#include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/home_panels.h"
 #include "scenes/level_themes.h"
@@ -19,6 +20,7 @@ namespace scenes {
 namespace {
 
 using Marvolt::Skelda::MainScreenManager;
+namespace Keys = Marvolt::Skelda::StoredKeys;
 
 // Level cards: three columns, one row every 160 below the top controls.
 constexpr int kColumns = 3;
@@ -38,7 +40,10 @@ constexpr int kGiftOrder = 50;
 
 const engine::Color kWhite{};
 const engine::Color kBarColor{0.08f, 0.1f, 0.2f, 0.9f};
-const engine::Color kLockShade{0.0f, 0.0f, 0.0f, 0.75f};
+// Dark brown letters read on the gold buy control where white would not.
+const engine::Color kOnGold{0.35f, 0.2f, 0.0f, 1.0f};
+const engine::Color kFaintText{0.7f, 0.74f, 0.88f, 1.0f};
+const engine::Color kLockedName{0.78f, 0.8f, 0.9f, 1.0f};
 
 std::string Indexed(const std::string& name, int i) { return name + "[" + std::to_string(i) + "]"; }
 
@@ -63,64 +68,95 @@ MainScreenManager& BuildController(engine::Engine& engine) {
 
 void BuildTopBar(engine::SceneObject& canvas, MainScreenManager& home) {
     engine::SceneObject& bar =
-        MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, kBarColor);
+        MakeImage(canvas, "TopBar", "UI/top-bar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}).Object();
     MakeImage(bar, "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
     home.TotalDiamond =
-        &MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}}, 40, kWhite);
+        &Bold(MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}}, 40, kWhite));
     MakeImage(bar, "KeyIcon", "UI/key", {{1.0f, 0.5f}, {-290, 0}, {60, 60}});
     home.TotalKey =
-        &MakeLabel(bar, "TotalKey", "0", {{1.0f, 0.5f}, {-190, 0}, {140, 60}}, 40, kWhite);
+        &Bold(MakeLabel(bar, "TotalKey", "0", {{1.0f, 0.5f}, {-190, 0}, {140, 60}}, 40, kWhite));
     HomeControl(
         bar, "SettingButton", "OpenSetting(true)", [&home] { home.OpenSetting(true); },
         {{1.0f, 0.5f}, {-55, 0}, {80, 80}}, "Button/setting");
 }
 
-// The picture of the level last chosen and the steering-sensitivity bar beside it.
+// The picture of the level last chosen and, beside it, the steering-sensitivity bar on a card
+// of its own with its label and the two ends of its range.
 void BuildSensitivity(engine::SceneObject& canvas, MainScreenManager& home) {
     home.CharcterImage = &MakeImage(canvas, "CharcterImage", "Chart/level1",
                                     {{0.0f, 1.0f}, {100, -180}, {140, 140}});
-    MakeLabel(canvas, "SensitivityLabel", "Steering", {{0.5f, 1.0f}, {80, -140}, {440, 50}}, 34,
-              kWhite);
+    engine::SceneObject& card = Passive(MakeImage(canvas, "SensitivityCard", "UI/steering-card",
+                                                  {{0.5f, 1.0f}, {80, -175}, {500, 130}}))
+                                    .Object();
+    Bold(MakeLabel(canvas, "SensitivityLabel", "Steering", {{0.5f, 1.0f}, {80, -140}, {440, 50}},
+                   34, kWhite));
+    MakeLabel(card, "SensitivitySlowText", "Calm", {{0.0f, 1.0f}, {55, -30}, {90, 30}}, 22,
+              kFaintText);
+    MakeLabel(card, "SensitivityFastText", "Quick", {{1.0f, 1.0f}, {-55, -30}, {90, 30}}, 22,
+              kFaintText);
     engine::SceneObject& bar =
         MakePanel(canvas, "swipeSensibility", {{0.5f, 1.0f}, {80, -200}, {440, 40}}, kBarColor);
     home.swipeSensibility = &bar.AddComponent<engine::UiScrollBar>();
 }
 
-// The play control of a card, with the level's name, stars, plays and best score on it.
+// The play control of a card is the card's picture, tinted with the level's colour, with the
+// level's name, stars, plays and best score on it; light cards keep the white text readable
+// through its rim and the darker band under the name.
 void BuildPlayControl(engine::SceneObject& card, MainScreenManager& home, int i) {
     const int n = i + 1;
     engine::SceneObject& play =
-        HomeControl(card, Indexed("LevelButton", i), "OpenLevel(" + std::to_string(n) + ")",
-                    [&home, n] { home.OpenLevel(n); }, kFill, {})
+        HomeControl(
+            card, Indexed("LevelButton", i), "OpenLevel(" + std::to_string(n) + ")",
+            [&home, n] { home.OpenLevel(n); }, kFill, "UI/level-card")
             .Object();
-    play.GetComponent<engine::UiImage>()->color = {0.0f, 0.0f, 0.0f, 0.2f};
-    MakeLabel(play, Indexed("LevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
-              {{0.5f, 1.0f}, {0, -22}, {210, 36}}, 24, kWhite);
+    play.GetComponent<engine::UiImage>()->color = ThemeOf(n).tile;
+    Bold(Rimmed(MakeLabel(play, Indexed("LevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
+                          {{0.5f, 1.0f}, {0, -20}, {210, 36}}, 23, kWhite)));
     const size_t s = static_cast<size_t>(i);
-    home.LevelBaseImage[s] = &MakeImage(play, Indexed("LevelBaseImage", i), "0star",
-                                        {{0.5f, 0.5f}, {-50, 0}, {100, 40}});
-    home.LevelLifeImage[s] = &MakeImage(play, Indexed("LevelLifeImage", i), "Button/heart0",
-                                        {{0.5f, 0.5f}, {55, 0}, {90, 36}});
-    home.LevelBestScore[s] = &MakeLabel(play, Indexed("LevelBestScore", i), "0",
-                                        {{0.5f, 0.0f}, {0, 25}, {200, 36}}, 28, kWhite);
+    home.LevelBaseImage[s] = &Passive(MakeImage(play, Indexed("LevelBaseImage", i), "0star",
+                                                {{0.5f, 0.5f}, {-50, 2}, {100, 40}}));
+    home.LevelLifeImage[s] = &Passive(MakeImage(play, Indexed("LevelLifeImage", i), "Button/heart0",
+                                                {{0.5f, 0.5f}, {55, 2}, {90, 36}}));
+    home.LevelBestScore[s] = &Bold(Rimmed(MakeLabel(
+        play, Indexed("LevelBestScore", i), "0", {{0.5f, 0.0f}, {0, 24}, {200, 36}}, 28, kWhite)));
 }
 
-// The lock overlay over the play control: the countdown and the buy control; it catches every
-// tap on a locked card, so only the buy control answers.
+// During a bought period the plays picture is left as it was; a badge over it says that plays
+// are not counted against the level now. Drawing only: it reads the store and lets taps through.
+void BuildBoughtBadge(engine::SceneObject& card, int i) {
+    const int n = i + 1;
+    engine::SceneObject& badge = Passive(MakeImage(card, Indexed("LevelBoughtBadge", i),
+                                                   "UI/bought", {{0.5f, 0.5f}, {55, 2}, {92, 42}}))
+                                     .Object();
+    badge.SetActive(false);
+    EveryFrame(card, [&card, &badge, n] {
+        const engine::PrefStore& store = card.GetEngine().prefs();
+        const bool bought =
+            store.GetInt(Keys::LevelBuy(n), 0) == 1 && store.GetInt(Keys::Unlock(n), 1) != 0;
+        if (badge.ActiveSelf() != bought) badge.SetActive(bought);
+    });
+}
+
+// The lock overlay covers the whole card: it catches every tap on a locked card, so only the
+// buy control answers. Its own rows: the name, the lock with the countdown, the buy control.
 void BuildLockOverlay(engine::SceneObject& card, MainScreenManager& home, int i) {
     const int n = i + 1;
-    engine::SceneObject& lock = MakePanel(card, Indexed("LevelUnlock", i), kFill, kLockShade);
-    MakeImage(lock, Indexed("LockIcon", i), "UI/lock", {{0.5f, 1.0f}, {0, -28}, {40, 40}});
+    engine::SceneObject& lock = MakePanel(card, Indexed("LevelUnlock", i), kFill, kWhite);
+    lock.GetComponent<engine::UiImage>()->sprite = "UI/locked-card";
+    Bold(MakeLabel(lock, Indexed("LockedLevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
+                   {{0.5f, 1.0f}, {0, -20}, {210, 36}}, 23, kLockedName));
+    Passive(MakeImage(lock, Indexed("LockIcon", i), "UI/lock", {{0.5f, 0.5f}, {-84, 5}, {32, 32}}));
     const size_t s = static_cast<size_t>(i);
-    home.RemainingTime[s] = &MakeLabel(lock, Indexed("RemainingTime", i), "",
-                                       {{0.5f, 0.5f}, {0, 2}, {210, 36}}, 26, kWhite);
+    home.RemainingTime[s] = &Bold(MakeLabel(lock, Indexed("RemainingTime", i), "",
+                                            {{0.5f, 0.5f}, {14, 5}, {176, 36}}, 23, kWhite));
     engine::SceneObject& buy =
         HomeControl(
             lock, Indexed("LevelBuyButton", i), "UnlockLevel(" + std::to_string(n) + ")",
-            [&home, n] { home.UnlockLevel(n); }, {{0.5f, 0.0f}, {0, 28}, {160, 44}},
+            [&home, n] { home.UnlockLevel(n); }, {{0.5f, 0.0f}, {0, 30}, {160, 44}},
             "Button/unlock")
             .Object();
-    MakeLabel(buy, Indexed("LevelBuyText", i), "Unlock", kFill, 26, kWhite);
+    Bold(MakeLabel(buy, Indexed("LevelBuyText", i), "Unlock", {{0.5f, 0.5f}, {0, 3}, {160, 40}}, 24,
+                   kOnGold));
     lock.SetActive(false);
     home.LevelUnlock[s] = &lock;
 }
@@ -128,26 +164,28 @@ void BuildLockOverlay(engine::SceneObject& card, MainScreenManager& home, int i)
 void BuildCard(engine::SceneObject& canvas, MainScreenManager& home, int i) {
     const engine::Vec2 at{kCardLeft + kCardStep * static_cast<float>(i % kColumns),
                           kCardTop - kRowStep * static_cast<float>(i / kColumns)};
-    engine::SceneObject& card = MakePanel(canvas, Indexed("LevelCard", i),
-                                          {{0.0f, 1.0f}, at, kCardSize}, ThemeOf(i + 1).tile);
+    engine::SceneObject& card =
+        MakeRect(canvas, Indexed("LevelCard", i), {{0.0f, 1.0f}, at, kCardSize}).Object();
     BuildPlayControl(card, home, i);
+    BuildBoughtBadge(card, i);
     BuildLockOverlay(card, home, i);
 }
 
 // A button with an icon that carries the animator of its indicator, and the indicator's dot.
+// The icon covers the whole button like the other bottom-bar pictures and lets taps through.
 engine::Animator& IconButton(engine::UiButton& button, const std::string& icon,
                              const std::string& sprite, const std::string& animation) {
     engine::UiImage& image =
-        MakeImage(button.Object(), icon, sprite, {{0.5f, 0.5f}, {0, 0}, {80, 80}});
+        Passive(MakeImage(button.Object(), icon, sprite, {{0.5f, 0.5f}, {0, 0}, {100, 100}}));
     engine::Animator& animator = image.Object().AddComponent<engine::Animator>();
     animator.animation = animation;
     return animator;
 }
 
 engine::SceneObject& Dot(engine::UiButton& button, const std::string& name) {
-    engine::SceneObject& dot =
-        MakeImage(button.Object(), name, "UI/red-dot", {{1.0f, 1.0f}, {-12, -12}, {28, 28}})
-            .Object();
+    engine::SceneObject& dot = Passive(MakeImage(button.Object(), name, "UI/red-dot",
+                                                 {{1.0f, 1.0f}, {-10, -10}, {28, 28}}))
+                                   .Object();
     dot.SetActive(false);
     return dot;
 }
@@ -166,13 +204,15 @@ void AdControl(engine::SceneObject& parent, const std::string& name, int id, con
 // advertisement rewards.
 void BuildBottomBar(engine::SceneObject& canvas, MainScreenManager& home) {
     const auto slot = [](float x) { return Place{{0.5f, 0.0f}, {x, 110}, {100, 100}}; };
-    engine::UiButton& gift = HomeControl(canvas, "GiftButton", "OpenGift(true)",
-                                         [&home] { home.OpenGift(true); }, slot(-300), {});
-    home.GiftIconImage = &IconButton(gift, "GiftIconImage", "Button/gift", "gift-shake");
+    engine::UiButton& gift = HomeControl(
+        canvas, "GiftButton", "OpenGift(true)", [&home] { home.OpenGift(true); }, slot(-300),
+        "Button/gift-base");
+    home.GiftIconImage = &IconButton(gift, "GiftIconImage", "UI/gift", "gift-shake");
     home.RedDotImage = &Dot(gift, "RedDotImage");
-    engine::UiButton& shop = HomeControl(canvas, "ShopButton", "OpenShop(true)",
-                                         [&home] { home.OpenShop(true); }, slot(-180), {});
-    home.ShopIconImage = &IconButton(shop, "ShopIconImage", "Button/shop", "shop-shake");
+    engine::UiButton& shop = HomeControl(
+        canvas, "ShopButton", "OpenShop(true)", [&home] { home.OpenShop(true); }, slot(-180),
+        "Button/shop-base");
+    home.ShopIconImage = &IconButton(shop, "ShopIconImage", "UI/shop", "shop-shake");
     home.ShopRedDotImage = &Dot(shop, "ShopRedDotImage");
     HomeControl(
         canvas, "LeaderBoardButton", "ShowLeaderBoardUi()", [&home] { home.ShowLeaderBoardUi(); },
@@ -209,7 +249,7 @@ void BuildPanels(engine::Engine& engine, MainScreenManager& home) {
 void BuildHomeScene(engine::Engine& engine) {
     MainScreenManager& home = BuildController(engine);
     engine::SceneObject& canvas = MakeCanvas(engine, "HomeCanvas", 0);
-    MakePanel(canvas, "HomeBackground", kFill, {0.1f, 0.12f, 0.25f, 1.0f});
+    MakeImage(canvas, "HomeBackground", "UI/home-background", kFill);
     BuildTopBar(canvas, home);
     BuildSensitivity(canvas, home);
     for (int i = 0; i < MainScreenManager::kLevels; ++i) BuildCard(canvas, home, i);

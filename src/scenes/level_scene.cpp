@@ -12,7 +12,9 @@
 #include "run/way_generator.h"
 #include "scenes/gift_screen.h"
 #include "scenes/level_themes.h"
+#include "scenes/look_build.h"
 #include "scenes/prefabs.h"
+#include "scenes/run_end_screens.h"
 #include "scenes/services_build.h"
 #include "scenes/ui_build.h"
 
@@ -135,90 +137,12 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     MakeImage(hint, "HandIcon", "UI/hand", {{0.5f, 0.5f}, {0, 40}, {120, 120}});
     MakeLabel(hint, "HintText", "Hold and drag to steer", {{0.5f, 0.5f}, {0, -60}, {600, 60}}, 40);
     gm.tutoAtStart = &hint;
-    engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.4f});
-    MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 120}, {600, 100}}, 80);
+    engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.5f});
+    pause.GetComponent<engine::UiRect>()->popIn = true;
+    BuildPauseLook(pause);
+    MakeBoldLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}}, 80);
     pause.SetActive(false);
     gm.PausePanel = &pause;
-}
-
-// A control of the run's screens, bound to the controller's operation of that name.
-engine::UiButton& RunControl(engine::SceneObject& parent, const std::string& name,
-                             const std::string& operation, void (GameManager::*action)(),
-                             GameManager& gm, const Place& at, const std::string& sprite) {
-    return MakeButton(
-        parent, name, "GameManager." + operation + "()", [&gm, action] { (gm.*action)(); }, at,
-        sprite);
-}
-
-// The relive screen: the key offer and the advertisement countdown, each with a decline
-// control, and one relive control for both.
-void BuildReliveScreen(engine::Engine& engine, GameManager& gm) {
-    engine::SceneObject& relive = MakeCanvas(engine, "PreOutScreenCanvas", 10);
-    MakePanel(relive, "ReliveShade", kFill, {0.0f, 0.0f, 0.0f, 0.6f});
-    engine::SceneObject& keys =
-        MakePanel(relive, "MinusKeyPanel", {{0.5f, 0.5f}, {0, 200}, {600, 300}}, {0, 0, 0, 0.5f});
-    gm.KeyMinusText = &MakeLabel(keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, 40}, {560, 160}}, 44);
-    RunControl(keys, "KeyNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
-               {{0.5f, 0.5f}, {0, -100}, {300, 80}}, "Button/nothanks");
-    keys.SetActive(false);
-    engine::SceneObject& countdown = MakePanel(
-        relive, "AdCOuntDownPanel", {{0.5f, 0.5f}, {0, 200}, {600, 300}}, {0, 0, 0, 0.5f});
-    gm.CountDownText =
-        &MakeLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 50}, {200, 120}}, 96);
-    RunControl(countdown, "AdNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
-               {{0.5f, 0.5f}, {0, -100}, {300, 80}}, "Button/nothanks");
-    countdown.SetActive(false);
-    engine::UiButton& reliveControl =
-        RunControl(relive, "ReliveBtn", "ReLiveBtnClick", &GameManager::ReLiveBtnClick, gm,
-                   {{0.5f, 0.5f}, {0, -150}, {360, 120}}, "Button/relive");
-    gm.ReliveAdsIcont = &MakeImage(reliveControl.Object(), "ReliveAdsIcont", "UI/ad",
-                                   {{1.0f, 1.0f}, {-10, -10}, {60, 60}});
-    relive.SetActive(false);
-    gm.PreOutScreenCanvas = &relive;
-    gm.MinusKeyPanel = &keys;
-    gm.AdCOuntDownPanel = &countdown;
-}
-
-// The result screen: the run's name, stars, score and pickups, the x4 reward, share and the
-// three ways out.
-void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
-    engine::SceneObject& out = MakeCanvas(engine, "OutScreenCan", 30);
-    MakePanel(out, "OutShade", kFill, {0.05f, 0.05f, 0.1f, 0.85f});
-    gm.LevelNameText =
-        &MakeLabel(out, "LevelNameText", "", {{0.5f, 1.0f}, {0, -120}, {640, 90}}, 60);
-    gm.BaseImage = &MakeImage(out, "BaseImage", "0star", {{0.5f, 1.0f}, {0, -300}, {520, 180}});
-    gm.BaseImage1 =
-        &MakeImage(out, "BaseImage1", "Star/star", {{0.5f, 1.0f}, {-160, -300}, {140, 140}});
-    gm.BaseImage2 =
-        &MakeImage(out, "BaseImage2", "Star/star", {{0.5f, 1.0f}, {0, -280}, {160, 160}});
-    gm.BaseImage3 =
-        &MakeImage(out, "BaseImage3", "Star/star", {{0.5f, 1.0f}, {160, -300}, {140, 140}});
-    for (engine::UiImage* star : {gm.BaseImage1, gm.BaseImage2, gm.BaseImage3}) {
-        star->Object().SetActive(false);
-    }
-    gm.ScoreText = &MakeLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 220}, {400, 110}}, 96);
-    gm.HighestScoreText =
-        &MakeLabel(out, "HighestScoreText", "0", {{0.5f, 0.5f}, {0, 130}, {400, 60}}, 40);
-    gm.GotDiamondInGameText =
-        &MakeLabel(out, "GotDiamondInGameText", "+0", {{0.5f, 0.5f}, {-150, 30}, {240, 60}}, 44);
-    gm.GotKeyInGameText =
-        &MakeLabel(out, "GotKeyInGameText", "+0", {{0.5f, 0.5f}, {150, 30}, {240, 60}}, 44);
-    gm.TotalDiamondText =
-        &MakeLabel(out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40);
-    gm.TotalKeyText =
-        &MakeLabel(out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40);
-    gm.X4Button = &RunControl(out, "X4Button", "GetExtra4Stuff", &GameManager::GetExtra4Stuff, gm,
-                              {{0.5f, 0.5f}, {0, -110}, {360, 110}}, "UI/x4");
-    RunControl(out, "ShareButton", "ClickToShare", &GameManager::ClickToShare, gm,
-               {{0.5f, 0.0f}, {-240, 160}, {150, 150}}, "Button/share");
-    RunControl(out, "HomeButton", "ClickToHome", &GameManager::ClickToHome, gm,
-               {{0.5f, 0.0f}, {-80, 160}, {150, 150}}, "Button/home");
-    RunControl(out, "RestartButton", "ClickToRestart", &GameManager::ClickToRestart, gm,
-               {{0.5f, 0.0f}, {80, 160}, {150, 150}}, "Button/restart");
-    RunControl(out, "GiftButton", "OnGiftClick", &GameManager::OnGiftClick, gm,
-               {{0.5f, 0.0f}, {240, 160}, {150, 150}}, "Button/gift");
-    out.SetActive(false);
-    gm.OutScreenCan = &out;
 }
 
 // The run's end screens; the run fills and opens them when it ends.

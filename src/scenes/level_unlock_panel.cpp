@@ -1,14 +1,19 @@
-// Builds the level-buying panel: six options with their prices and days, and a close control.
+// Builds the level-buying panel: the level it buys, the balances, six options with their prices
+// and days (greyed while the player cannot pay for one), and a close control.
 #include <array>
 #include <string>
 
 #include "home/level_unlock_script.h"
 #include "home/main_screen_manager.h"
+#include "progress/util.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
 
 namespace scenes {
 namespace {
+
+using Marvolt::Skelda::MainScreenManager;
+using Marvolt::Skelda::Util;
 
 // Longer periods cost less a day; the last option also takes keys.
 constexpr std::array<int, LevelUnlockScript::kOptions> kPrices = {500,  1000, 2000,
@@ -23,6 +28,35 @@ std::string OptionText(int price, int days, bool keys) {
     return text + " / " + std::to_string(days) + (days == 1 ? " Day" : " Days");
 }
 
+// Which level the panel buys, as "LevelIndex" holds it while the panel is open.
+std::string LevelText() {
+    const int level = Util::GetLevelIndex();
+    if (level < 1 || level > MainScreenManager::kLevels) return "";
+    return "Level " + std::to_string(level) + ": " + Util::CurrectLevelName[level];
+}
+
+// An option can be paid when the balances are strictly greater than its price.
+bool CanPay(const LevelUnlockScript& script, int option) {
+    const size_t i = static_cast<size_t>(option - 1);
+    if (Util::GetDiamond() <= script.Diamonds[i]) return false;
+    return option != LevelUnlockScript::kOptions || Util::GetKey() > LevelUnlockScript::kOptionKeys;
+}
+
+void BuildOption(engine::SceneObject& window, LevelUnlockScript& script, int option) {
+    const size_t i = static_cast<size_t>(option - 1);
+    const std::string name = "UnlockOption[" + std::to_string(option) + "]";
+    engine::UiButton& button = MakeButton(
+        window, name, "LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(option) + ")",
+        [&script, option] { script.UnlockLevelByDIamond(option); },
+        {{0.5f, 1.0f}, {0, -315 - 112 * static_cast<float>(i)}, {560, 100}}, "Button/option");
+    Bold(Rimmed(MakeLabel(button.Object(), name + "Text",
+                          OptionText(kPrices[i], kDays[i], option == LevelUnlockScript::kOptions),
+                          {{0.5f, 0.5f}, {0, 3}, {540, 60}}, 29, kWhite)));
+    engine::UiImage& picture = *button.Object().GetComponent<engine::UiImage>();
+    EveryFrame(button.Object(),
+               [&script, &picture, option] { ShowAffordable(picture, CanPay(script, option)); });
+}
+
 }  // namespace
 
 LevelUnlockScript& BuildLevelUnlockPanel(engine::SceneObject& panel) {
@@ -31,30 +65,21 @@ LevelUnlockScript& BuildLevelUnlockPanel(engine::SceneObject& panel) {
     script.Days = kDays;
     MakePanel(panel, "LevelUnlockShade", kFill, {0.0f, 0.0f, 0.0f, 0.6f});
     engine::SceneObject& window =
-        MakePanel(panel, "LevelUnlockWindow", {{0.5f, 0.5f}, {0, 0}, {640, 960}},
-                  {0.12f, 0.14f, 0.3f, 0.95f});
-    MakeLabel(window, "LevelUnlockTitle", "Unlock Level", {{0.5f, 1.0f}, {0, -60}, {600, 80}}, 52,
-              kWhite);
+        MakeWindow(panel, "LevelUnlockWindow", {{0.5f, 0.5f}, {0, -10}, {640, 980}});
+    MakeTitle(window, "LevelUnlockTitle", "Unlock Level", -70, 52);
+    engine::UiText& level = MakeLabel(window, "LevelUnlockLevelText", "",
+                                      {{0.5f, 1.0f}, {0, -135}, {600, 50}}, 34, kWhite);
+    EveryFrame(level.Object(), [&level] { KeepText(level, LevelText()); });
+    // The balances, so the player sees which options they can pay for.
+    MakeBalancePill(window, "LevelUnlock", {{0.5f, 1.0f}, {0, -205}, {420, 70}});
     for (int option = 1; option <= LevelUnlockScript::kOptions; ++option) {
-        const size_t i = static_cast<size_t>(option - 1);
-        const std::string name = "UnlockOption[" + std::to_string(option) + "]";
-        engine::UiButton& button = MakeButton(
-            window, name, "LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(option) + ")",
-            [&script, option] { script.UnlockLevelByDIamond(option); },
-            {{0.5f, 1.0f}, {0, -170 - 120 * static_cast<float>(i)}, {560, 100}}, "Button/option");
-        MakeLabel(button.Object(), name + "Text",
-                  OptionText(kPrices[i], kDays[i], option == LevelUnlockScript::kOptions), kFill,
-                  30, kWhite);
+        BuildOption(window, script, option);
     }
-    MakeButton(
-        window, "LevelUnlockClose", "MainScreenManager.ShowUnlockLevel(false)",
-        [] {
-            using Marvolt::Skelda::MainScreenManager;
-            if (MainScreenManager::mainScreenManagerRef) {
-                MainScreenManager::mainScreenManagerRef->ShowUnlockLevel(false);
-            }
-        },
-        {{0.5f, 0.0f}, {0, 70}, {240, 90}}, "Button/close");
+    MakeCloseControl(window, "LevelUnlockClose", "MainScreenManager.ShowUnlockLevel(false)", [] {
+        if (MainScreenManager::mainScreenManagerRef) {
+            MainScreenManager::mainScreenManagerRef->ShowUnlockLevel(false);
+        }
+    });
     return script;
 }
 

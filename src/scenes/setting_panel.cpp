@@ -9,7 +9,8 @@ namespace scenes {
 namespace {
 
 const engine::Color kBackdropColor{0.05f, 0.05f, 0.12f, 0.85f};
-const engine::Color kCardColor{0.15f, 0.15f, 0.3f, 1.0f};
+// The settings window and the help panel that covers it.
+const Place kWindowPlace{{0.5f, 0.5f}, {0, 0}, {640, 1000}};
 
 struct SwitchParts {
     engine::UiImage* background;
@@ -28,49 +29,56 @@ SwitchParts MakeSwitch(engine::SceneObject& parent, const std::string& field,
     engine::UiImage& iconImage =
         MakeImage(o, field + "IconImage", icon, {{0.0f, 0.5f}, {80, 0}, {90, 90}});
     iconImage.raycastTarget = false;
-    MakeLabel(o, field + "TitleText", title, {{0.5f, 0.5f}, {-10, 0}, {220, 90}}, 48);
+    Bold(Rimmed(MakeLabel(o, field + "TitleText", title, {{0.5f, 0.5f}, {-20, 3}, {220, 90}}, 46)));
     engine::UiText& label =
-        MakeLabel(o, field + "OnText", "On", {{1.0f, 0.5f}, {-80, 0}, {120, 90}}, 48);
+        Bold(Rimmed(MakeLabel(o, field + "OnText", "On", {{1.0f, 0.5f}, {-84, 3}, {120, 90}}, 42)));
     return {o.GetComponent<engine::UiImage>(), &iconImage, &label};
 }
 
 void BuildSwitches(engine::SceneObject& card, SettingManager& settings) {
     const SwitchParts sound = MakeSwitch(
-        card, "Sound", "SettingManager.SoundOnOff()", [&settings] { settings.SoundOnOff(); }, 230,
+        card, "Sound", "SettingManager.SoundOnOff()", [&settings] { settings.SoundOnOff(); }, 300,
         "Button/speaker", "Sound");
     settings.SoundBgImage = sound.background;
     settings.SoundIconImage = sound.icon;
     settings.SoundOnText = sound.label;
     const SwitchParts music = MakeSwitch(
-        card, "Music", "SettingManager.MusiconOff()", [&settings] { settings.MusiconOff(); }, 70,
+        card, "Music", "SettingManager.MusiconOff()", [&settings] { settings.MusiconOff(); }, 150,
         "Button/music-player", "Music");
     settings.MusicBgImage = music.background;
     settings.MusicIconImage = music.icon;
     settings.MusicOnText = music.label;
 }
 
-// A plain control with a label, one under the other below the switches.
+// A plain control with a label, one under the other below the switches, with an icon at its
+// left when it has one.
 void MakeTextButton(engine::SceneObject& parent, const std::string& name,
                     const std::string& operation, std::function<void()> action, float y,
-                    const std::string& text) {
+                    const std::string& text, const std::string& icon = {}) {
     engine::UiButton& button = MakeButton(parent, name, operation, std::move(action),
                                           {{0.5f, 0.5f}, {0, y}, {420, 100}}, "Button/green");
-    MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {0, 0}, {400, 90}}, 44);
+    const float shift = icon.empty() ? 0.0f : 25.0f;
+    if (!icon.empty()) {
+        Passive(
+            MakeImage(button.Object(), name + "Icon", icon, {{0.5f, 0.5f}, {-145, 3}, {58, 58}}));
+    }
+    Bold(Rimmed(MakeLabel(button.Object(), name + "Text", text,
+                          {{0.5f, 0.5f}, {shift, 3}, {400 - 2 * shift, 90}}, 40)));
 }
 
 void BuildControls(engine::SceneObject& card, SettingManager& settings) {
     MakeTextButton(
-        card, "RateUsBtn", "SettingManager.RateUs()", [&settings] { settings.RateUs(); }, -90,
-        "Rate us");
+        card, "RateUsBtn", "SettingManager.RateUs()", [&settings] { settings.RateUs(); }, 5,
+        "Rate us", "Star/star");
     MakeTextButton(
-        card, "HelpBtn", "SettingManager.Help(true)", [&settings] { settings.Help(true); }, -210,
-        "Help");
+        card, "HelpBtn", "SettingManager.Help(true)", [&settings] { settings.Help(true); }, -115,
+        "Help", "UI/help");
     MakeTextButton(
         card, "PrivatePolicyBtn", "SettingManager.PrivatePolicy()",
-        [&settings] { settings.PrivatePolicy(); }, -330, "Privacy policy");
+        [&settings] { settings.PrivatePolicy(); }, -235, "Privacy policy", "UI/shield");
     MakeTextButton(
-        card, "KeyShopBtn", "SettingManager.OpenShop()", [&settings] { settings.OpenShop(); }, -450,
-        "Key shop");
+        card, "KeyShopBtn", "SettingManager.OpenShop()", [&settings] { settings.OpenShop(); }, -355,
+        "Key shop", "UI/key");
 }
 
 // Closing goes through the home screen, which hides this panel with its click sound.
@@ -81,17 +89,19 @@ void CloseSettings() {
     }
 }
 
+// The help panel lies over the whole settings window, its own title and all.
 void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
-    engine::SceneObject& help =
-        MakePanel(root, "HelpPanel", {{0.5f, 0.5f}, {0, 0}, {640, 900}}, kCardColor);
-    MakeLabel(help, "HelpTitleText", "How to play", {{0.5f, 1.0f}, {0, -80}, {600, 90}}, 56);
+    engine::SceneObject& help = MakeWindow(root, "HelpPanel", kWindowPlace);
+    MakeTitle(help, "HelpTitleText", "How to play", -75, 56);
+    Passive(MakeImage(help, "HelpHalo", "UI/halo", {{0.5f, 0.5f}, {0, 210}, {300, 300}}));
+    Passive(MakeImage(help, "HelpHandImage", "UI/hand", {{0.5f, 0.5f}, {0, 210}, {170, 170}}));
     MakeLabel(help, "HelpText",
               "Drag left and right to steer the ball.\nLand on the tiles to keep bouncing.\n"
               "Collect diamonds to unlock levels.",
-              {{0.5f, 0.5f}, {0, 40}, {580, 500}}, 38);
+              {{0.5f, 0.5f}, {0, -30}, {580, 260}}, 36);
     MakeTextButton(
         help, "HelpCloseBtn", "SettingManager.Help(false)", [&settings] { settings.Help(false); },
-        -360, "Back");
+        -355, "Back");
     help.SetActive(false);
     settings.HelpPanel = &help;
 }
@@ -101,13 +111,12 @@ void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
 SettingManager& BuildSettingPanel(engine::SceneObject& panel) {
     engine::SceneObject& root = MakePanel(panel, "SettingManager", kFill, kBackdropColor);
     SettingManager& settings = root.AddComponent<SettingManager>();
-    engine::SceneObject& card =
-        MakePanel(root, "SettingCard", {{0.5f, 0.5f}, {0, 0}, {640, 1100}}, kCardColor);
-    MakeLabel(card, "SettingTitleText", "Settings", {{0.5f, 1.0f}, {0, -80}, {600, 100}}, 64);
+    engine::SceneObject& card = MakeWindow(root, "SettingCard", kWindowPlace);
+    MakeTitle(card, "SettingTitleText", "Settings", -75, 62);
     BuildSwitches(card, settings);
     BuildControls(card, settings);
-    MakeButton(card, "SettingCloseBtn", "MainScreenManager.OpenSetting(false)", CloseSettings,
-               {{1.0f, 1.0f}, {-50, -50}, {90, 90}}, "Button/close");
+    MakeCloseControl(card, "SettingCloseBtn", "MainScreenManager.OpenSetting(false)",
+                     CloseSettings);
     BuildHelpPanel(root, settings);
     return settings;
 }

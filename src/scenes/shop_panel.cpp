@@ -5,6 +5,7 @@
 #include "home/main_screen_manager.h"
 #include "home/shop_manager.h"
 #include "platform/log.h"
+#include "progress/util.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
 #include "services/ads_manager.h"
@@ -15,7 +16,7 @@ namespace {
 using Marvolt::Skelda::MainScreenManager;
 
 const engine::Color kDimColor{0.0f, 0.0f, 0.0f, 0.7f};
-const engine::Color kWindowColor{0.12f, 0.1f, 0.25f, 0.95f};
+const engine::Color kHintColor{0.75f, 0.78f, 0.95f, 1.0f};
 
 void CloseShop() {
     if (MainScreenManager* home = MainScreenManager::mainScreenManagerRef) {
@@ -34,40 +35,72 @@ void RequestDoubleKeysAd() {
     }
 }
 
+const engine::Color kWhite{};
+// The price of an item the player cannot pay yet.
+const engine::Color kShortPrice{1.0f, 0.62f, 0.62f, 1.0f};
+
+// An item row: the key picture, the keys, and the price just left of the picture's diamond.
+// Items the player cannot pay for now are greyed with a reddish price (drawing only: choosing
+// one still runs the shop's own refusal).
 void BuildItem(engine::SceneObject& window, ShopManager& shop, int i) {
     const std::string n = std::to_string(i);
     const size_t item = static_cast<size_t>(i);
-    const Place at{{0.5f, 0.5f}, {0, 220.0f - 150.0f * static_cast<float>(i)}, {560, 130}};
+    const Place at{{0.5f, 1.0f}, {0, -265.0f - 150.0f * static_cast<float>(i)}, {560, 130}};
     engine::UiButton& buy = MakeButton(
         window, "BuyKeyBtn[" + n + "]", "ShopManager.BuyKeyByDiamond(" + n + ")",
         [&shop, i] { shop.BuyKeyByDiamond(i); }, at, "Button/shop item");
-    MakeImage(buy.Object(), "ShopKeyIcon[" + n + "]", "Button/chavi 1",
-              {{0.0f, 0.5f}, {70, 0}, {90, 90}})
-        .raycastTarget = false;
-    MakeLabel(buy.Object(), "QuantityList[" + n + "]",
-              "x" + std::to_string(shop.QuantityList[item]), {{0.5f, 0.5f}, {-60, 0}, {200, 90}},
-              52);
-    MakeLabel(buy.Object(), "PriceList[" + n + "]", std::to_string(shop.PriceList[item]),
-              {{1.0f, 0.5f}, {-110, 0}, {180, 90}}, 48);
+    engine::UiImage& key = Passive(MakeImage(buy.Object(), "ShopKeyIcon[" + n + "]",
+                                             "Button/chavi 1", {{0.0f, 0.5f}, {80, -2}, {96, 96}}));
+    Bold(Rimmed(MakeLabel(buy.Object(), "QuantityList[" + n + "]",
+                          "x" + std::to_string(shop.QuantityList[item]),
+                          {{0.5f, 0.5f}, {-60, -2}, {160, 80}}, 52)));
+    engine::UiText& price = Bold(
+        Rimmed(MakeLabel(buy.Object(), "PriceList[" + n + "]", std::to_string(shop.PriceList[item]),
+                         {{0.5f, 0.5f}, {80, -2}, {170, 80}}, 46)));
+    price.alignment = engine::TextAlign::Right;
+    engine::UiImage& picture = *buy.Object().GetComponent<engine::UiImage>();
+    EveryFrame(buy.Object(), [&shop, &picture, &key, &price, item] {
+        const bool affordable = Marvolt::Skelda::Util::GetDiamond() >= shop.PriceList[item];
+        ShowAffordable(picture, affordable);
+        ShowAffordable(key, affordable);
+        price.color = affordable ? kWhite : kShortPrice;
+    });
+}
+
+// A wide button's content: an icon at its left and a label beside it.
+void ButtonContent(engine::UiButton& button, const std::string& name, const std::string& icon,
+                   const std::string& text) {
+    Passive(MakeImage(button.Object(), name + "Icon", icon, {{0.5f, 0.5f}, {-95, 3}, {64, 64}}));
+    Bold(Rimmed(
+        MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {40, 3}, {220, 70}}, 42)));
 }
 
 engine::SceneObject& BuildPreBuyPanel(engine::SceneObject& root, ShopManager& shop) {
     engine::SceneObject& pre = MakePanel(root, "PreBuyPanel", kFill, kDimColor);
-    engine::SceneObject& box =
-        MakePanel(pre, "PreBuyWindow", {{0.5f, 0.5f}, {0, 0}, {600, 720}}, kWindowColor);
-    shop.ShopItemTitle =
-        &MakeLabel(box, "ShopItemTitle", "", {{0.5f, 1.0f}, {0, -90}, {560, 100}}, 44);
-    shop.ShopImage =
-        &MakeImage(box, "ShopImage", "Button/chavi 1", {{0.5f, 0.5f}, {0, 90}, {200, 200}});
-    MakeButton(
+    engine::SceneObject& box = MakeWindow(pre, "PreBuyWindow", {{0.5f, 0.5f}, {0, 0}, {600, 740}});
+    MakeCloseControl(box, "PreBuyCloseBtn", "ShopManager.closePreBuyPanel()",
+                     [&shop] { shop.closePreBuyPanel(); });
+    // The title is the shop's own text, up to "Add +15 Key use for Relive": it has the row
+    // under the close control to itself.
+    shop.ShopItemTitle = &Bold(
+        MakeLabel(box, "ShopItemTitle", "", {{0.5f, 1.0f}, {0, -130}, {560, 60}}, 34, kTitleColor));
+    Passive(MakeImage(box, "ShopImageHalo", "UI/halo", {{0.5f, 0.5f}, {0, 95}, {300, 300}}));
+    shop.ShopImage = &Passive(
+        MakeImage(box, "ShopImage", "Button/chavi 1", {{0.5f, 0.5f}, {0, 95}, {210, 210}}));
+    engine::UiButton& pay = MakeButton(
         box, "BuyBtn", "ShopManager.BuyKeyFinalByDiamond()",
-        [&shop] { shop.BuyKeyFinalByDiamond(); }, {{0.5f, 0.5f}, {0, -110}, {380, 110}},
+        [&shop] { shop.BuyKeyFinalByDiamond(); }, {{0.5f, 0.5f}, {0, -100}, {400, 120}},
         "Button/green");
-    MakeButton(box, "AdX2KeyBtn", "AdsManager.ShowRewardAds(3)", RequestDoubleKeysAd,
-               {{0.5f, 0.5f}, {0, -250}, {380, 110}}, "Button/orange");
-    MakeButton(
-        box, "PreBuyCloseBtn", "ShopManager.closePreBuyPanel()",
-        [&shop] { shop.closePreBuyPanel(); }, {{1.0f, 1.0f}, {-50, -50}, {80, 80}}, "Button/close");
+    ButtonContent(pay, "BuyBtn", "UI/diamond", "");
+    engine::UiText& price = *pay.Object().GetComponentInChildren<engine::UiText>();
+    EveryFrame(pay.Object(), [&shop, &price] {
+        const size_t item = static_cast<size_t>(shop.index);
+        if (item < shop.PriceList.size()) KeepText(price, std::to_string(shop.PriceList[item]));
+    });
+    engine::UiButton& watch =
+        MakeButton(box, "AdX2KeyBtn", "AdsManager.ShowRewardAds(3)", RequestDoubleKeysAd,
+                   {{0.5f, 0.5f}, {0, -245}, {400, 120}}, "Button/orange");
+    ButtonContent(watch, "AdX2KeyBtn", "UI/ad", "x2 Keys");
     pre.SetActive(false);
     return pre;
 }
@@ -81,11 +114,14 @@ ShopManager& BuildShopPanel(engine::SceneObject& panel) {
     shop.QuantityList = {1, 3, 7, 15};
     MakePanel(root, "ShopDim", kFill, kDimColor);
     engine::SceneObject& window =
-        MakePanel(root, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {660, 900}}, kWindowColor);
-    MakeLabel(window, "ShopTitle", "Key Shop", {{0.5f, 1.0f}, {0, -80}, {560, 90}}, 60);
+        MakeWindow(root, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {660, 880}});
+    MakeTitle(window, "ShopTitle", "Key Shop", -70, 58);
+    // The diamonds, so the player sees why some items are greyed.
+    MakeBalancePill(window, "Shop", {{0.5f, 1.0f}, {0, -148}, {420, 70}});
+    MakeLabel(window, "ShopHintText", "Keys bring you back after a fall",
+              {{0.5f, 0.0f}, {0, 42}, {600, 40}}, 28, kHintColor);
     for (int i = 0; i < static_cast<int>(shop.PriceList.size()); ++i) BuildItem(window, shop, i);
-    MakeButton(window, "ShopCloseBtn", "MainScreenManager.OpenShop(false)", CloseShop,
-               {{1.0f, 1.0f}, {-50, -50}, {80, 80}}, "Button/close");
+    MakeCloseControl(window, "ShopCloseBtn", "MainScreenManager.OpenShop(false)", CloseShop);
     shop.PreBuyPanel = &BuildPreBuyPanel(root, shop);
     return shop;
 }

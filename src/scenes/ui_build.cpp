@@ -1,7 +1,18 @@
 // Building UI elements for scenes.
 #include "scenes/ui_build.h"
 
+#include "progress/util.h"
+
 namespace scenes {
+namespace {
+
+class LookStep : public engine::Component {
+public:
+    std::function<void()> step;
+    void OnFrame() override { step(); }
+};
+
+}  // namespace
 
 engine::SceneObject& MakeCanvas(engine::Engine& engine, const std::string& name, int sortOrder) {
     engine::SceneObject& o = engine.CreateObject(name);
@@ -51,6 +62,81 @@ engine::UiButton& MakeButton(engine::SceneObject& parent, const std::string& nam
     engine::UiButton& button = o.AddComponent<engine::UiButton>();
     button.Bind(operation, std::move(action));
     return button;
+}
+
+engine::UiText& Bold(engine::UiText& label) {
+    label.bold = true;
+    return label;
+}
+
+engine::UiText& Rimmed(engine::UiText& label) {
+    label.outline = kTextRim;
+    return label;
+}
+
+engine::UiImage& Passive(engine::UiImage& image) {
+    image.raycastTarget = false;
+    return image;
+}
+
+engine::SceneObject& PopIn(engine::SceneObject& element) {
+    if (engine::UiRect* rect = element.GetComponent<engine::UiRect>()) rect->popIn = true;
+    return element;
+}
+
+void ShowAffordable(engine::UiImage& picture, bool affordable) {
+    picture.color = affordable ? engine::Color{} : kUnaffordableTint;
+}
+
+engine::SceneObject& MakeWindow(engine::SceneObject& parent, const std::string& name,
+                                const Place& at) {
+    engine::SceneObject& window = MakeImage(parent, name, "UI/window", at).Object();
+    return PopIn(window);
+}
+
+engine::UiButton& MakeCloseControl(engine::SceneObject& window, const std::string& name,
+                                   const std::string& operation, std::function<void()> action) {
+    constexpr float kSize = 84.0f;
+    constexpr float kInset = kSize * 0.5f + 12.0f;
+    return MakeButton(window, name, operation, std::move(action),
+                      {{1.0f, 1.0f}, {-kInset, -kInset}, {kSize, kSize}}, "Button/close");
+}
+
+engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,
+                          const std::string& text, float y, float fontSize) {
+    // The close control takes the top-right 96 units: the title keeps the same margin on both
+    // sides so it stays centred.
+    const float width = window.GetComponent<engine::UiRect>()->sizeDelta.x - 2.0f * 110.0f;
+    return Bold(MakeLabel(window, name, text, {{0.5f, 1.0f}, {0, y}, {width, fontSize * 1.4f}},
+                          fontSize, kTitleColor));
+}
+
+engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::string& prefix,
+                                     const Place& at) {
+    using Marvolt::Skelda::Util;
+    const engine::Color white{};
+    engine::SceneObject& row =
+        Passive(MakeImage(parent, prefix + "Balance", "UI/balance-pill", at)).Object();
+    Passive(
+        MakeImage(row, prefix + "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {45, 0}, {48, 48}}));
+    engine::UiText& diamonds = Bold(
+        MakeLabel(row, prefix + "DiamondText", "", {{0.0f, 0.5f}, {135, 0}, {120, 56}}, 34, white));
+    Passive(MakeImage(row, prefix + "KeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {48, 48}}));
+    engine::UiText& keys = Bold(
+        MakeLabel(row, prefix + "KeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}}, 34, white));
+    EveryFrame(row, [&diamonds, &keys] {
+        KeepText(diamonds, std::to_string(Util::GetDiamond()));
+        KeepText(keys, std::to_string(Util::GetKey()));
+    });
+    return row;
+}
+
+void KeepText(engine::UiText& label, const std::string& text) {
+    if (label.text != text) label.text = text;
+}
+
+void EveryFrame(engine::SceneObject& owner, std::function<void()> step) {
+    owner.AddComponent<LookStep>().step = std::move(step);
 }
 
 }  // namespace scenes

@@ -149,7 +149,9 @@ TEST_F(SignalTest, KilledAtRandomMomentsTheStoreHoldsACommittedState) {
         for (const auto& [key, value] : kept) EXPECT_EQ(Number(doc, key), value) << key;
         const int va = Number(doc, a), vb = Number(doc, b);
         if (va < 0) continue;  // killed before this round's first write
-        EXPECT_TRUE(vb == va || vb == va - 1) << "round " << round << ": " << doc;
+        // Killed between the first two writes, the document holds A = 1 and no B yet.
+        const int shownB = vb < 0 ? 0 : vb;
+        EXPECT_TRUE(shownB == va || shownB == va - 1) << "round " << round << ": " << doc;
         kept[a] = va;
         if (vb >= 0) kept[b] = vb;
         if (va > 1) ++sawProgress;

@@ -119,4 +119,21 @@ TEST_F(OpenAlOutputTest, OneShotsShareAPoolAndRemovedSourcesLoseTheirVoice) {
     EXPECT_EQ(output.ErrorCount(), 0);
 }
 
+// A minimised window: what sounds pauses and comes back; what stopped meanwhile stays stopped.
+TEST_F(OpenAlOutputTest, PausedSoundResumesWhereItWasUnlessStoppedMeanwhile) {
+    engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
+    engine::AudioSource& loop = MakeSource({"Audio/jump", 0.3f}, true);
+    music.Play();
+    loop.Play();
+    output.SetPaused(true);
+    EXPECT_TRUE(output.IsPaused());
+    EXPECT_FALSE(output.IsSounding(music));
+    EXPECT_FALSE(output.IsSounding(loop));
+    loop.Stop();
+    output.SetPaused(false);
+    EXPECT_TRUE(output.IsSounding(music));
+    EXPECT_FALSE(output.IsSounding(loop));
+    EXPECT_EQ(output.ErrorCount(), 0);
+}
+
 }  // namespace

@@ -411,6 +411,77 @@ TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
     EXPECT_TRUE(Active(Card("LevelUnlock", 4)));
 }
 
+// A paid purchase shows the new balances on the home screen at once, as a shop purchase does;
+// nothing else refreshes them while the player stays on the level list.
+TEST_F(HomeTest, PaidPurchaseShowsTheStoredBalancesAtOnce) {
+    struct Case {
+        int option;
+        int diamonds, keys;          // before
+        int leftDiamonds, leftKeys;  // stored and shown after
+    };
+    for (const Case c : {Case{3, 2500, 40, 500, 40}, Case{6, 8500, 350, 500, 50}}) {
+        SCOPED_TRACE(c.option);
+        Lock(2, kStart.AddHours(1));
+        Prefs().SetInt(Keys::Diamond, c.diamonds);
+        Prefs().SetInt(Keys::Key, c.keys);
+        OpenHome();
+        ASSERT_EQ(Text("TotalDiamond"), std::to_string(c.diamonds));
+        Tap("MainScreenManager.UnlockLevel(2)");
+        Tap("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
+        ASSERT_EQ(Int(Keys::LevelBuy(2)), 1);
+        EXPECT_EQ(Util::GetDiamond(), c.leftDiamonds);
+        EXPECT_EQ(Text("TotalDiamond"), std::to_string(c.leftDiamonds));
+        EXPECT_EQ(Text("TotalKey"), std::to_string(c.leftKeys));
+        Prefs().SetInt(Keys::LevelBuy(2), 0);
+    }
+}
+
+// The buying panel names the level it buys, shows the balances, and greys exactly the options
+// that the purchase would refuse (the balances must exceed the price).
+TEST_F(HomeTest, BuyingPanelNamesTheLevelAndGreysWhatCannotBePaid) {
+    struct Case {
+        int diamonds, keys;
+        int option;
+        bool payable;
+    };
+    for (const Case c : {Case{500, 0, 1, false}, Case{501, 0, 1, true}, Case{501, 0, 2, false},
+                         Case{8001, 300, 6, false}, Case{8001, 301, 6, true}}) {
+        SCOPED_TRACE(std::to_string(c.diamonds) + " " + std::to_string(c.option));
+        Lock(2, kStart.AddHours(1));
+        Prefs().SetInt(Keys::LevelBuy(2), 0);
+        Prefs().SetInt(Keys::Diamond, c.diamonds);
+        Prefs().SetInt(Keys::Key, c.keys);
+        OpenHome();
+        Tap("MainScreenManager.UnlockLevel(2)");
+        EXPECT_EQ(Text("LevelUnlockLevelText"), "Level 2: " + Util::CurrectLevelName[2]);
+        EXPECT_EQ(Text("LevelUnlockDiamondText"), std::to_string(c.diamonds));
+        EXPECT_EQ(Text("LevelUnlockKeyText"), std::to_string(c.keys));
+        const std::string option = "UnlockOption[" + std::to_string(c.option) + "]";
+        const bool greyed =
+            !(Named(option).GetComponent<engine::UiImage>()->color == engine::Color{});
+        EXPECT_EQ(greyed, !c.payable);
+        Tap("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
+        EXPECT_EQ(Int(Keys::LevelBuy(2)), c.payable ? 1 : 0);
+        Home().OpenShop(false);
+    }
+}
+
+// The badge over a card's plays picture shows only during a bought period.
+TEST_F(HomeTest, BoughtBadgeShowsOnlyWhileTheLevelIsBought) {
+    Prefs().SetInt(Keys::LevelBuy(3), 1);
+    Prefs().SetString(Keys::LevelLockTime(3), kStart.AddDays(2).ToString());
+    Lock(4, kStart.AddHours(1));
+    OpenHome();
+    backend.RunFrame();
+    EXPECT_FALSE(Active(Card("LevelBoughtBadge", 1)));
+    EXPECT_TRUE(Active(Card("LevelBoughtBadge", 3)));
+    EXPECT_FALSE(Active(Card("LevelBoughtBadge", 4)));
+    engine::Clock::Set(kStart.AddDays(2).AddSeconds(1));
+    backend.RunFrames(2);
+    EXPECT_TRUE(Active(Card("LevelUnlock", 3)));
+    EXPECT_FALSE(Active(Card("LevelBoughtBadge", 3)));
+}
+
 TEST_F(HomeTest, PriceMustBeExceeded) {
     Lock(2, kStart.AddHours(1));
     Prefs().SetInt(Keys::Diamond, 500);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "backends/headless/headless.h"
+#include "gifts/giftmanager.h"
 #include "home/daily_reward_manger.h"
 #include "home/shop_manager.h"
 #include "platform/datetime.h"
@@ -158,6 +159,30 @@ TEST_F(HomePanelTest, ClaimStoresTheRewardAndTheNextDayThenOpensTheGift) {
     }
 }
 
+// Each day's card shows, currency by currency, the amounts that the gift box then offers for
+// that day, and no amount of a currency the day does not give.
+TEST_F(HomePanelTest, DayCardsShowWhatTheGiftBoxGivesForTheirDay) {
+    for (int day = 1; day <= 7; ++day) {
+        SCOPED_TRACE(day);
+        OpenWithRewardDue(day);
+        const auto shown = [&](const std::string& currency) -> std::string {
+            engine::SceneObject* label =
+                E().FindObject("Day" + std::to_string(day) + currency + "Amount");
+            return label ? label->GetComponent<engine::UiText>()->text : "none";
+        };
+        const std::string diamonds = shown("Diamond");
+        const std::string keys = shown("Key");
+        ClaimDay(day);
+        const GIftManager* box = GIftManager::giftManagerRef;
+        ASSERT_NE(box, nullptr);
+        const auto given = [](int amount) {
+            return amount > 0 ? "+" + std::to_string(amount) : "none";
+        };
+        EXPECT_EQ(diamonds, given(box->GiftDiamond));
+        EXPECT_EQ(keys, given(box->GiftKey));
+    }
+}
+
 TEST_F(HomePanelTest, CoveredDaysCannotBeClaimed) {
     OpenWithRewardDue(3);
     for (int other : {2, 4, 7}) ClaimDay(other);
@@ -254,6 +279,24 @@ TEST_F(HomePanelTest, ExactPriceOpensThePreBuyPanelAndConfirmPays) {
     EXPECT_EQ(ToastTexts(), std::vector<std::string>{"+1 Key Added Successfull"});
     EXPECT_EQ(LogLines("+1 Key Added Successfull"), 1u);
     EXPECT_FALSE(Active("PreBuyPanel"));
+}
+
+// An item is greyed exactly when choosing it would not open the pre-buy panel.
+TEST_F(HomePanelTest, GreyedItemsAreThoseTheShopRefuses) {
+    for (const int diamonds : {249, 250}) {
+        SCOPED_TRACE(diamonds);
+        OpenShop(diamonds, 0);
+        for (int item = 0; item < 4; ++item) {
+            SCOPED_TRACE(item);
+            const std::string name = "BuyKeyBtn[" + std::to_string(item) + "]";
+            const bool greyed =
+                !(Named(name).GetComponent<engine::UiImage>()->color == engine::Color{});
+            Tap(name);
+            EXPECT_EQ(greyed, !Active("PreBuyPanel"));
+            Shop().closePreBuyPanel();
+            backend.RunFrame();
+        }
+    }
 }
 
 TEST_F(HomePanelTest, UnaffordableItemDoesNotOpen) {

@@ -61,6 +61,73 @@ TEST(WindowConversion, DefaultSizeShrinksInProportionToTheWorkArea) {
     }
 }
 
+TEST(WindowConversion, ANewWindowIsTheReferenceSizeScaledToFitMostOfTheScreen) {
+    struct Case {
+        WindowSize workArea;
+        float scale;
+        WindowSize expected;
+    };
+    const std::vector<Case> cases = {
+        {{1920, 1050}, 1.0f, {405, 720}},   // room to spare: the reference size
+        {{3840, 2100}, 2.0f, {810, 1440}},  // a content scale of 2: the same size to the eye
+        {{2560, 1400}, 2.0f, {669, 1190}},  // scaled past 85 % of the height: held to it, 9:16
+        {{1366, 740}, 1.0f, {353, 629}},    // a short laptop screen
+        {{0, 0}, 1.5f, {608, 1080}},        // no monitor known: scaled, unfitted
+    };
+    for (const Case& c : cases) {
+        const WindowSize got = engine::DefaultWindowSize(c.workArea, c.scale);
+        EXPECT_EQ(got.width, c.expected.width) << c.workArea.height << " at " << c.scale;
+        EXPECT_EQ(got.height, c.expected.height) << c.workArea.height << " at " << c.scale;
+    }
+}
+
+TEST(Letterbox, TheLargestCentred916PictureInAnyFramebuffer) {
+    struct Case {
+        int width, height;
+        engine::GameArea expected;  // x, y, width, height
+    };
+    const std::vector<Case> cases = {
+        {405, 720, {0, 0, 405, 720}},       // 9:16 exactly: no bars
+        {800, 600, {231, 0, 338, 600}},     // wide: bars left and right
+        {1280, 1024, {352, 0, 576, 1024}},  // a fullscreen 5:4 monitor
+        {400, 1000, {0, 144, 400, 711}},    // tall: bars above and below
+        {1, 1, {0, 0, 1, 1}},               // never smaller than a pixel
+        {0, 720, {0, 0, 0, 0}},             // iconified: no picture
+    };
+    for (const Case& c : cases) {
+        const engine::GameArea got = engine::Letterbox(c.width, c.height);
+        EXPECT_EQ(got.x, c.expected.x) << c.width << "x" << c.height;
+        EXPECT_EQ(got.y, c.expected.y) << c.width << "x" << c.height;
+        EXPECT_EQ(got.width, c.expected.width) << c.width << "x" << c.height;
+        EXPECT_EQ(got.height, c.expected.height) << c.width << "x" << c.height;
+    }
+}
+
+TEST(Letterbox, PointerPositionsGoThroughTheSameTransform) {
+    const engine::GameArea area = engine::Letterbox(800, 600);  // the picture at x 231..569
+    struct Case {
+        Vec2 framebuffer;
+        bool inGame;
+        Vec2 kept;
+    };
+    const std::vector<Case> cases = {
+        {{231, 0}, true, {0, 0}},        // the picture's bottom-left pixel
+        {{400, 300}, true, {169, 300}},  // the middle
+        {{568.5f, 599}, true, {337.5f, 599}},
+        {{230, 300}, false, {0, 300}},    // the left bar
+        {{569, 300}, false, {338, 300}},  // the right bar begins past the last column
+        {{700, 650}, false, {338, 600}},  // beyond a corner: kept to it
+    };
+    for (const Case& c : cases) {
+        const Vec2 game = engine::FramebufferToGame(c.framebuffer, area);
+        EXPECT_EQ(engine::InGame(game, area), c.inGame)
+            << c.framebuffer.x << "," << c.framebuffer.y;
+        const Vec2 kept = engine::KeepInGame(game, area);
+        EXPECT_FLOAT_EQ(kept.x, c.kept.x) << c.framebuffer.x << "," << c.framebuffer.y;
+        EXPECT_FLOAT_EQ(kept.y, c.kept.y) << c.framebuffer.x << "," << c.framebuffer.y;
+    }
+}
+
 TEST(WindowPacing, TheGamesTargetElseTheDisplaysRefresh) {
     struct Case {
         int target, refresh, expected;
@@ -137,15 +204,20 @@ TEST_F(WindowLoopTest, AResizeReachesTheEngineAndTheRenderer) {
     glfwSetWindowSize(window_.Handle(), 300, 500);
     // The display server answers in its own time.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (engine_.screen().width != 300 && std::chrono::steady_clock::now() < deadline) {
+    while (engine_.screen().height != 500 && std::chrono::steady_clock::now() < deadline) {
         ASSERT_TRUE(engine::StepWindowFrame(engine_, window_, 1.0f / 60.0f));
     }
-    const engine::Screen fb = window_.FramebufferScreen();
-    EXPECT_EQ(engine_.screen().width, fb.width);
-    EXPECT_EQ(engine_.screen().height, fb.height);
+    // The game's picture: 9:16 in the middle of the 300 x 500 framebuffer.
+    const engine::Screen picture = window_.FramebufferScreen();
+    const engine::GameArea area = window_.Area();
+    EXPECT_EQ(area.framebufferWidth, static_cast<int>(300 * picture.pixelRatio));
+    EXPECT_EQ(engine_.screen().width, area.width);
+    EXPECT_EQ(engine_.screen().height, area.height);
+    EXPECT_EQ(picture.width, area.width);
+    EXPECT_EQ(area.height, area.framebufferHeight);
+    EXPECT_NEAR(area.width * 16.0 / area.height, 9.0, 0.05);
     ASSERT_EQ(resizes.size(), 2u);
-    EXPECT_EQ(resizes[1], std::make_pair(fb.width, fb.height));
-    EXPECT_EQ(fb.width, static_cast<int>(300 * fb.pixelRatio));
+    EXPECT_EQ(resizes[1], std::make_pair(area.width, area.height));
 }
 
 TEST_F(WindowLoopTest, QuitRequestedEndsTheLoopAfterThatFrame) {

@@ -419,17 +419,47 @@ bool FilePrefBackend::WriteDocument(const std::string& bytes) {
 }
 
 bool FilePrefBackend::WriteAtomically(const std::string& target, const std::string& bytes) {
+    std::string failure;
+    if (WriteFileAtomically(*disk_, target, bytes, failure)) return true;
+    return SaveFailed(failure);
+}
+
+namespace {
+
+// Writes `bytes` to a new "<target>.tmp-<pid>-<n>" beside the target. A name that is taken (a
+// crashed run's, or anything else there) is passed over and left as it is. `temporary` names
+// the file made, even torn; it is empty when every name tried was taken.
+bool CreateTemporary(Disk& disk, const std::string& target, const std::string& bytes,
+                     std::string& temporary) {
+    const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string name = stem + std::to_string(++temporaryCount);
+        if (disk.WriteNewFile(name, bytes)) {
+            temporary = name;
+            return true;
+        }
+        if (errno == EEXIST) continue;
+        temporary = name;  // it may be there, torn: the caller removes it
+        return false;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool WriteFileAtomically(Disk& disk, const std::string& target, const std::string& bytes,
+                         std::string& failure) {
     const std::string directory = DirectoryOf(target);
     std::string temporary;
     const char* step = nullptr;
     const std::string* where = &temporary;
-    if (!CreateTemporary(target, bytes, temporary)) {
+    if (!CreateTemporary(disk, target, bytes, temporary)) {
         step = "write";
-    } else if (!disk_->SyncFile(temporary)) {
+    } else if (!disk.SyncFile(temporary)) {
         step = "sync";
-    } else if (!disk_->Rename(temporary, target)) {
+    } else if (!disk.Rename(temporary, target)) {
         step = "rename";
-    } else if (!disk_->SyncDirectory(directory)) {
+    } else if (!disk.SyncDirectory(directory)) {
         step = "sync directory";
         where = &directory;
     } else {
@@ -438,27 +468,9 @@ bool FilePrefBackend::WriteAtomically(const std::string& target, const std::stri
     const int error = errno;
     // A temporary, whole or torn, is never read; it goes now, or at a later start if a crash
     // comes first. One that was renamed is the document.
-    if (where == &temporary && !temporary.empty()) disk_->Remove(temporary);
+    if (where == &temporary && !temporary.empty()) disk.Remove(temporary);
     const std::string what = where->empty() ? "a temporary file beside " + target : *where;
-    return SaveFailed(std::string(step) + " " + what + " failed (" + ErrorText(error) + ")");
-}
-
-// Writes `bytes` to a new "<target>.tmp-<pid>-<n>" beside the target. A name that is taken (a
-// crashed run's, or anything else there) is passed over and left as it is. `temporary` names
-// the file made, even torn; it is empty when every name tried was taken.
-bool FilePrefBackend::CreateTemporary(const std::string& target, const std::string& bytes,
-                                      std::string& temporary) {
-    const std::string stem = target + ".tmp-" + std::to_string(::getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = stem + std::to_string(++temporaryCount);
-        if (disk_->WriteNewFile(name, bytes)) {
-            temporary = name;
-            return true;
-        }
-        if (errno == EEXIST) continue;
-        temporary = name;  // it may be there, torn: the caller removes it
-        return false;
-    }
+    failure = std::string(step) + " " + what + " failed (" + ErrorText(error) + ")";
     return false;
 }
 

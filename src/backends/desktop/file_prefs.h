@@ -57,6 +57,12 @@ public:
     bool Remove(const std::string& path) override;
 };
 
+// Writes `bytes` as `target` so that a crash at any point leaves the old file or the new one
+// whole: a new temporary file beside it, flushed, renamed over it, the directory flushed.
+// False with `failure` saying which step failed and why (the temporary is removed).
+bool WriteFileAtomically(Disk& disk, const std::string& target, const std::string& bytes,
+                         std::string& failure);
+
 // Where the game keeps its files: $XDG_DATA_HOME/ivorela when that is an absolute path, else
 // $HOME/.local/share/ivorela.
 std::string DefaultDataDirectory();
@@ -84,8 +90,6 @@ private:
     void WriterLoop();
     bool WriteDocument(const std::string& bytes);
     bool WriteAtomically(const std::string& target, const std::string& bytes);
-    bool CreateTemporary(const std::string& target, const std::string& bytes,
-                         std::string& temporary);
     bool SaveFailed(const std::string& what);
     void SetAside(const std::string& why, const std::string& then);
     bool MoveAside(std::string& aside);

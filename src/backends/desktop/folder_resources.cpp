@@ -37,10 +37,14 @@ std::string FolderResources::PictureFile(std::string_view path) const {
 }
 
 Picture FolderResources::LoadPicture(std::string_view path) const {
+    if (root_.empty() || path.empty()) return {};
+    return ReadPngFile(PictureFile(path));
+}
+
+Picture ReadPngFile(const std::string& file) {
     Picture picture;
-    if (root_.empty() || path.empty()) return picture;
     int width = 0, height = 0, channels = 0;
-    stbi_uc* rgba = stbi_load(PictureFile(path).c_str(), &width, &height, &channels, 4);
+    stbi_uc* rgba = stbi_load(file.c_str(), &width, &height, &channels, 4);
     if (!rgba) return picture;
     picture.width = width;
     picture.height = height;
@@ -58,7 +62,14 @@ std::string AssetsBesideExecutable() {
     std::error_code error;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error || exe.empty()) return "";
-    return (exe.parent_path().parent_path() / "assets").lexically_normal().string();
+    const std::filesystem::path prefix = exe.parent_path().parent_path();
+    // An installed game (<prefix>/bin/ivorela) has its assets where the desktop keeps a
+    // program's data; a build has them beside its src/ folder.
+    const std::filesystem::path installed = prefix / "share" / "ivorela";
+    if (std::filesystem::is_directory(installed / "sprites", error)) {
+        return installed.lexically_normal().string();
+    }
+    return (prefix / "assets").lexically_normal().string();
 }
 
 }  // namespace engine

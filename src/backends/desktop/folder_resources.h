@@ -32,8 +32,12 @@ private:
     std::string root_;
 };
 
-// The assets a game run from its build or install folder ships with:
-// `<the running executable's folder>/../assets`; "" when the executable is unknown.
+// A PNG file decoded (straight alpha, rows from the top); empty when it cannot be read.
+Picture ReadPngFile(const std::string& file);
+
+// The assets a game run from its build or install folder ships with: for an installed game
+// `<the executable's folder>/../share/ivorela` (when it holds sprites/), else the build's
+// `<the executable's folder>/../assets`; "" when the executable is unknown.
 std::string AssetsBesideExecutable();
 
 }  // namespace engine

@@ -202,6 +202,13 @@ void GlesRenderer::SetViewport(int width, int height) {
     viewportHeight_ = std::max(0, height);
 }
 
+void GlesRenderer::SetScreenPlacement(int x, int y, int screenWidth, int screenHeight) {
+    screenX_ = std::max(0, x);
+    screenY_ = std::max(0, y);
+    screenWidth_ = std::max(0, screenWidth);
+    screenHeight_ = std::max(0, screenHeight);
+}
+
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
     lit_.id = Link(kLitVertex, kLitFragment);
@@ -388,6 +395,7 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     DrawUi(engine);
     DrawServices(engine);
     drawn_ = true;
+    ClearBars(static_cast<unsigned>(screenFramebuffer), clear);
     Present(static_cast<unsigned>(screenFramebuffer));
 }
 

@@ -44,6 +44,10 @@ public:
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
+    // Where the frame goes on the screen: at (x, y) from the bottom-left of a screen framebuffer
+    // of `screenWidth` x `screenHeight`, the rest of it cleared as bars in a darker shade of
+    // the frame's background. A zero screen size (the default) puts it at the origin, no bars.
+    void SetScreenPlacement(int x, int y, int screenWidth, int screenHeight);
     // Where the pictures come from (the constructor's resources until then); pictures already
     // loaded from others are dropped. Null draws every picture plain, silently.
     void SetPictures(const Resources* resources) { sprites_.SetResources(resources); }
@@ -86,6 +90,7 @@ private:
     };
     RunLook RunLookOf(const gles::QuadBatch& batch, const gles::TextureRun& run) const;
     void Present(unsigned screenFramebuffer);
+    void ClearBars(unsigned screenFramebuffer, Color background);
 
     const Resources* resources_;
     gles::Font font_;
@@ -113,6 +118,7 @@ private:
     unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
     int samples_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
+    int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
 
 }  // namespace engine

@@ -281,9 +281,21 @@ GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
 void GlesRenderer::Present(unsigned screenFramebuffer) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
-    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + width_,
+                      screenY_ + height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
+}
+
+// The screen around a letterboxed frame: the frame's own background, darker, so the bars read
+// as the edge of the game's picture and not as part of it.
+void GlesRenderer::ClearBars(unsigned screenFramebuffer, Color background) {
+    if (screenWidth_ <= width_ && screenHeight_ <= height_) return;
+    constexpr float kBarShade = 0.45f;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
+    glViewport(0, 0, screenWidth_, screenHeight_);
+    glClearColor(background.r * kBarShade, background.g * kBarShade, background.b * kBarShade,
+                 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 Picture GlesRenderer::ReadFrame() {

@@ -158,9 +158,34 @@ void OpenAlOutput::Removed(const AudioSource& source) {
     if (!IsOpen()) return;
     const auto found = voices_.find(&source);
     if (found == voices_.end()) return;
+    std::erase(pausedVoices_, found->second);
     DeleteVoice(found->second);
     voices_.erase(found);
     Check("removing a source");
+}
+
+void OpenAlOutput::SetPaused(bool paused) {
+    if (!IsOpen() || paused == paused_) return;
+    paused_ = paused;
+    alListenerf(AL_GAIN, paused ? 0.0f : 1.0f);
+    if (paused) {
+        std::vector<ALuint> all = oneShots_;
+        for (const auto& [source, voice] : voices_) all.push_back(voice);
+        for (ALuint voice : all) {
+            if (!VoicePlaying(voice)) continue;
+            alSourcePause(voice);
+            pausedVoices_.push_back(voice);
+        }
+    } else {
+        // A sound stopped or played again meanwhile is no longer paused: it stays as it is.
+        for (ALuint voice : pausedVoices_) {
+            ALint state = 0;
+            alGetSourcei(voice, AL_SOURCE_STATE, &state);
+            if (state == AL_PAUSED) alSourcePlay(voice);
+        }
+        pausedVoices_.clear();
+    }
+    Check(paused ? "pausing the sound" : "resuming the sound");
 }
 
 void OpenAlOutput::Update(const Audio& audio) {

@@ -11,6 +11,8 @@
 //                started longest ago is reused. Gain = the given volume, pan from the source.
 //   Update     - once a frame: applies every source's current volume and pan to its AL source.
 //   pan        - a mono source placed on the unit circle in front of the listener, x = pan.
+//   SetPaused  - true pauses what is sounding and mutes what starts meanwhile (a minimised
+//                window); false resumes the paused sounds that were not stopped since.
 // Before Open succeeds every call does nothing. The destructor releases everything; detach
 // the output from the engine (Audio::SetOutput(nullptr)) before it is destroyed.
 #pragma once
@@ -42,6 +44,8 @@ public:
     void Removed(const AudioSource& source) override;
 
     void Update(const Audio& audio);
+    void SetPaused(bool paused);
+    bool IsPaused() const { return paused_; }
 
     // AL errors met so far (each is also logged).
     int ErrorCount() const { return errors_; }
@@ -62,6 +66,8 @@ private:
     std::vector<ALuint> oneShots_;
     size_t nextOneShot_ = 0;
     int errors_ = 0;
+    bool paused_ = false;
+    std::vector<ALuint> pausedVoices_;  // sounding when the output paused
 };
 
 }  // namespace engine
