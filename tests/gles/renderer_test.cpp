@@ -248,20 +248,29 @@ TEST_F(RendererTest, AnOutlinedWhiteLabelOverWhiteHasADarkRim) {
     EXPECT_GT(Count(p, 0, kHeight / 2, kWidth, kHeight, dark), 100);
 }
 
-TEST_F(RendererTest, TextCostsNoTextureUploadAfterTheFirstFrame) {
+// Glyphs reach the atlas the first time they are drawn; text whose glyphs were all drawn
+// before, changed or not, uploads nothing.
+TEST_F(RendererTest, TextUploadsOnlyGlyphsNotDrawnBefore) {
     SceneObject& canvas = Canvas();
     UiText& label = Element(canvas, {0, 0}, {1, 1}).AddComponent<UiText>();
     label.text = "12";
     label.bold = true;
     label.outline = {0, 0, 0, 1};
     Draw();
-    const int uploads = renderer_->TextureUploads();
-    EXPECT_GE(uploads, 1) << "the font's atlas is uploaded once";
+    int uploads = renderer_->TextureUploads();
+    EXPECT_GE(uploads, 1);
     Draw();
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), uploads) << "the same text again";
     label.text = "345 Key Shop";
     label.bold = false;
     Draw();
-    EXPECT_EQ(renderer_->TextureUploads(), uploads);
+    EXPECT_GT(renderer_->TextureUploads(), uploads) << "new glyphs";
+    uploads = renderer_->TextureUploads();
+    Draw();
+    label.text = "Shop Key 543";
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), uploads) << "changed text of glyphs drawn before";
 }
 
 // A cube turned about the view axis: its slanted edges are smoothed by the samples, so some

@@ -2,7 +2,6 @@
 #include "backends/gles/gles_font.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include "platform/log.h"
 
@@ -16,33 +15,14 @@
 #pragma GCC diagnostic pop
 
 namespace engine::gles {
+
+struct Font::Faces {
+    std::vector<uint8_t> bytes[2];
+    stbtt_fontinfo info[2];
+    float scale[2] = {0.0f, 0.0f};
+};
+
 namespace {
-
-// Glyphs placed left to right in rows as tall as the row's tallest glyph.
-struct Shelf {
-    int width, height;
-    int x = 1, y = 1, row = 0;
-    bool Place(int w, int h, int& atX, int& atY) {
-        if (x + w + 1 > width) {
-            x = 1;
-            y += row + 1;
-            row = 0;
-        }
-        if (y + h + 1 > height) return false;
-        atX = x;
-        atY = y;
-        x += w + 1;
-        row = std::max(row, h);
-        return true;
-    }
-};
-
-struct Bake {
-    std::vector<uint8_t> regular, bold;  // the bytes it was baked from
-    std::vector<uint8_t> atlas;
-    std::vector<Font::Glyph> glyphs;
-    float ascent = 0.8f, lineHeight = 1.2f;
-};
 
 bool InitFace(const std::vector<uint8_t>& file, stbtt_fontinfo& info) {
     return !file.empty() &&
@@ -51,73 +31,94 @@ bool InitFace(const std::vector<uint8_t>& file, stbtt_fontinfo& info) {
 
 }  // namespace
 
+Font::Font() = default;
+Font::~Font() = default;
+
 bool Font::Load(const std::vector<uint8_t>& regular, const std::vector<uint8_t>& bold) {
     glyphs_.clear();
-    // Renderers come and go (tests, screenshots); the bake is the same each time.
-    static std::mutex mutex;
-    static Bake last;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!last.glyphs.empty() && last.regular == regular && last.bold == bold) {
-        atlas_ = last.atlas;
-        glyphs_ = last.glyphs;
-        ascent_ = last.ascent;
-        lineHeight_ = last.lineHeight;
-        return true;
-    }
-    stbtt_fontinfo faces[2];
-    if (!InitFace(regular, faces[0])) {
+    auto faces = std::make_unique<Faces>();
+    faces->bytes[0] = regular;
+    if (!InitFace(faces->bytes[0], faces->info[0])) {
         Log("renderer: the build has no readable UI font; text is not drawn");
         return false;
     }
-    const bool hasBold = InitFace(bold, faces[1]);
-    if (!bold.empty() && !hasBold)
-        Log("renderer: the bold font is unreadable; the UI font stands in");
+    faces->bytes[1] = bold;
+    if (!InitFace(faces->bytes[1], faces->info[1])) {
+        if (!bold.empty()) Log("renderer: the bold font is unreadable; the UI font stands in");
+        faces->bytes[1] = regular;
+        InitFace(faces->bytes[1], faces->info[1]);
+    }
     int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&faces[0], &ascent, &descent, &gap);
+    stbtt_GetFontVMetrics(&faces->info[0], &ascent, &descent, &gap);
     const float em = static_cast<float>(ascent - descent);
     if (em > 0.0f) {
         ascent_ = static_cast<float>(ascent) / em;
         lineHeight_ = static_cast<float>(ascent - descent + gap) / em;
     }
-    atlas_.assign(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
-    Shelf shelf{kAtlasWidth, kAtlasHeight};
-    const float perTexel = kEdge * 255.0f / kPad;
     for (int face = 0; face < 2; ++face) {
-        const stbtt_fontinfo& info = faces[face == 1 && hasBold ? 1 : 0];
-        const float scale = stbtt_ScaleForPixelHeight(&info, static_cast<float>(kBakeSize));
+        const stbtt_fontinfo& info = faces->info[face];
+        faces->scale[face] = stbtt_ScaleForPixelHeight(&info, static_cast<float>(kBakeSize));
         for (int code = kFirst; code < kFirst + kCount; ++code) {
-            const int index = stbtt_FindGlyphIndex(&info, code);
             int advance = 0, bearing = 0;
-            stbtt_GetGlyphHMetrics(&info, index, &advance, &bearing);
-            Glyph g{0, 0, 0, 0, 0.0f, 0.0f, static_cast<float>(advance) * scale / kBakeSize};
-            int w = 0, h = 0, xoff = 0, yoff = 0, x = 0, y = 0;
-            unsigned char* field =
-                stbtt_GetGlyphSDF(&info, scale, index, kPad, 128, perTexel, &w, &h, &xoff, &yoff);
-            if (field && !shelf.Place(w, h, x, y)) {
-                stbtt_FreeSDF(field, nullptr);
-                Log("renderer: the UI fonts do not fit their atlas; text is not drawn");
-                glyphs_.clear();
-                return false;
-            }
-            if (field) {
-                for (int row = 0; row < h; ++row) {
-                    std::copy_n(
-                        field + row * w, w,
-                        atlas_.begin() + (static_cast<ptrdiff_t>(y + row) * kAtlasWidth + x));
-                }
-                stbtt_FreeSDF(field, nullptr);
-                g = {static_cast<uint16_t>(x),
-                     static_cast<uint16_t>(y),
-                     static_cast<uint16_t>(x + w),
-                     static_cast<uint16_t>(y + h),
-                     static_cast<float>(xoff) / kBakeSize,
-                     static_cast<float>(yoff) / kBakeSize,
-                     g.advance};
-            }
-            glyphs_.push_back(g);
+            stbtt_GetGlyphHMetrics(&info, stbtt_FindGlyphIndex(&info, code), &advance, &bearing);
+            glyphs_.push_back({0, 0, 0, 0, 0.0f, 0.0f,
+                               static_cast<float>(advance) * faces->scale[face] / kBakeSize,
+                               false});
         }
     }
-    last = {regular, bold, atlas_, glyphs_, ascent_, lineHeight_};
+    faces_ = std::move(faces);
+    atlas_.assign(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
+    shelfX_ = shelfY_ = 1;
+    shelfRow_ = 0;
+    changedFirst_ = changedLast_ = 0;
+    full_ = false;
+    return true;
+}
+
+// Glyphs go left to right in rows as tall as the row's tallest glyph.
+void Font::Bake(Glyph& g, int code, bool bold) const {
+    g.baked = true;
+    const int face = bold ? 1 : 0;
+    const stbtt_fontinfo& info = faces_->info[face];
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* field =
+        stbtt_GetGlyphSDF(&info, faces_->scale[face], stbtt_FindGlyphIndex(&info, code), kPad, 128,
+                          kEdge * 255.0f / kPad, &w, &h, &xoff, &yoff);
+    if (!field) return;  // a space
+    if (shelfX_ + w + 1 > kAtlasWidth) {
+        shelfX_ = 1;
+        shelfY_ += shelfRow_ + 1;
+        shelfRow_ = 0;
+    }
+    if (shelfY_ + h + 1 > kAtlasHeight) {
+        if (!full_) Log("renderer: the UI fonts do not fit their atlas; some glyphs are not drawn");
+        full_ = true;
+        stbtt_FreeSDF(field, nullptr);
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        std::copy_n(
+            field + row * w, w,
+            atlas_.begin() + (static_cast<ptrdiff_t>(shelfY_ + row) * kAtlasWidth + shelfX_));
+    }
+    stbtt_FreeSDF(field, nullptr);
+    g.x0 = static_cast<uint16_t>(shelfX_);
+    g.y0 = static_cast<uint16_t>(shelfY_);
+    g.x1 = static_cast<uint16_t>(shelfX_ + w);
+    g.y1 = static_cast<uint16_t>(shelfY_ + h);
+    g.xoff = static_cast<float>(xoff) / kBakeSize;
+    g.yoff = static_cast<float>(yoff) / kBakeSize;
+    changedFirst_ = changedLast_ > changedFirst_ ? std::min(changedFirst_, shelfY_) : shelfY_;
+    changedLast_ = std::max(changedLast_, shelfY_ + h);
+    shelfX_ += w + 1;
+    shelfRow_ = std::max(shelfRow_, h);
+}
+
+bool Font::TakeChangedRows(int& first, int& last) const {
+    if (changedLast_ <= changedFirst_) return false;
+    first = changedFirst_;
+    last = changedLast_;
+    changedFirst_ = changedLast_ = 0;
     return true;
 }
 
@@ -130,7 +131,9 @@ const Font::Glyph& Font::GlyphOf(char c, bool bold) const {
     int code = static_cast<unsigned char>(c);
     if (c == '\t') code = ' ';
     if (code < kFirst || code >= kFirst + kCount) code = '?';
-    return glyphs_[static_cast<size_t>(code - kFirst + (bold ? kCount : 0))];
+    Glyph& g = glyphs_[static_cast<size_t>(code - kFirst + (bold ? kCount : 0))];
+    if (!g.baked) Bake(g, code, bold);
+    return g;
 }
 
 float Font::LineWidth(std::string_view line, float pixelSize, bool bold) const {

@@ -56,7 +56,8 @@ public:
     int DrawCalls() const { return drawCalls_; }
     // Samples per pixel of the offscreen frame (1 without multisampling).
     int Samples() const { return samples_; }
-    // Texture uploads since the renderer was made: the font atlases and each picture once.
+    // Texture uploads since the renderer was made: the font atlas once, then once for each draw
+    // whose text holds glyphs not drawn before, and each picture once.
     int TextureUploads() const { return fontUploads_ + sprites_.Uploads(); }
 
 private:
@@ -84,6 +85,7 @@ private:
     void DrawUi(Engine& engine);
     void DrawServices(Engine& engine);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
+    void UploadNewGlyphs();
     struct RunLook {
         int program;  // into flat_
         bool opaque;  // drawn without blending

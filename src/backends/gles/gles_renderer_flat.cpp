@@ -237,6 +237,7 @@ void GlesRenderer::DrawServices(Engine& engine) {
 
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     if (batch.Empty()) return;
+    UploadNewGlyphs();
     const auto& vertices = batch.Vertices();
     for (const FlatProgram& flat : flat_) {
         glUseProgram(flat.id);
@@ -261,6 +262,18 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     }
     glEnable(GL_BLEND);
     glBindVertexArray(0);
+}
+
+// Glyphs the batch's text baked since the last draw reach the atlas texture before it is drawn.
+void GlesRenderer::UploadNewGlyphs() {
+    int first = 0, last = 0;
+    if (!font_.TakeChangedRows(first, last)) return;
+    ++fontUploads_;
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, font_.AtlasWidth(), last - first, GL_RED,
+                    GL_UNSIGNED_BYTE,
+                    font_.Atlas().data() + static_cast<size_t>(first) * font_.AtlasWidth());
 }
 
 // Solid quads alone need no texture read; an opaque picture drawn at full opacity replaces what
