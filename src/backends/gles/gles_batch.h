@@ -130,7 +130,7 @@ public:
     void Text(const Font& font, std::string_view text, float pixelSize, Rect box, TextAlign align,
               Color color, const TextStyle& style = {}) {
         const std::vector<GlyphQuad> glyphs = font.Layout(text, pixelSize, box, align, style.bold);
-        // Half a pixel of field either side: an edge about a pixel wide at any size.
+        // About half a pixel of field either side: an edge a pixel wide at any size.
         const float sharp = std::min(0.45f, Font::FieldPerPixel(pixelSize) * 0.6f);
         if (style.outline.a > 0.0f) {
             // Shadow under every glyph, then every rim, so no rim covers a neighbour's face.
