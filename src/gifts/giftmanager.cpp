@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "gifts/daily_rewards.h"
 #include "home/main_screen_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -16,20 +17,8 @@ namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
 namespace {
 
-struct GiftContents {
-    int kind;
-    int diamonds;
-    int keys;
-};
-
-// The daily reward of days 1 to 7, at day - 1.
-constexpr GiftContents kDailyRewards[] = {
-    {1, 50, 0}, {1, 100, 0}, {1, 300, 0}, {3, 0, 5}, {3, 0, 10}, {3, 0, 15}, {2, 500, 20},
-};
-constexpr int kDays = 7;
-
 // Stored kinds 1 to 3, at kind - 1; kind 4, the achievement gift, reads its amounts.
-constexpr GiftContents kStoredGifts[] = {{1, 100, 0}, {2, 50, 5}, {3, 0, 7}};
+constexpr gifts::GiftContents kStoredGifts[] = {{1, 100, 0}, {2, 50, 5}, {3, 0, 7}};
 constexpr int kAchievementKind = 4;
 constexpr int kAchievementShownAs = 2;
 constexpr int kAdGiftKind = 1;
@@ -72,8 +61,8 @@ void GIftManager::PrepareGift() {
 }
 
 void GIftManager::TakeDailyReward(int day) {
-    if (day < 1 || day > kDays) return;
-    const GiftContents& gift = kDailyRewards[day - 1];
+    if (day < 1 || day > gifts::kDailyRewardDays) return;
+    const gifts::GiftContents& gift = gifts::kDailyRewards[day - 1];
     GiftType = gift.kind;
     GiftDiamond = gift.diamonds;
     GiftKey = gift.keys;
@@ -90,7 +79,7 @@ void GIftManager::TakeStoredGift(int kind) {
         return;
     }
     if (kind < 1 || kind > gifts::kKeysKind) return;
-    const GiftContents& gift = kStoredGifts[kind - 1];
+    const gifts::GiftContents& gift = kStoredGifts[kind - 1];
     GiftDiamond = gift.diamonds;
     GiftKey = gift.keys;
 }

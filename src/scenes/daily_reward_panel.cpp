@@ -2,6 +2,7 @@
 // cover, the status label and the close control.
 #include <string>
 
+#include "gifts/daily_rewards.h"
 #include "home/daily_reward_manger.h"
 #include "home/main_screen_manager.h"
 #include "platform/log.h"
@@ -19,15 +20,6 @@ const engine::Color kCoverColor{0.04f, 0.04f, 0.12f, 0.55f};
 const engine::Color kDiamondText{0.6f, 0.9f, 1.0f, 1.0f};
 const engine::Color kKeyText{1.0f, 0.85f, 0.35f, 1.0f};
 
-// What the gift box gives for each day, as its pictures show it: days 1 to 3 diamonds, 4 to 6
-// keys, day 7 both.
-struct DayReward {
-    int diamonds;
-    int keys;
-};
-constexpr DayReward kDayRewards[] = {{50, 0}, {100, 0}, {300, 0}, {0, 5},
-                                     {0, 10}, {0, 15},  {500, 20}};
-
 // Days 1 to 4 on the upper row; 5 and 6 below with the wide day 7 beside them.
 Place CardPlace(int day) {
     if (day <= 4)
@@ -38,7 +30,8 @@ Place CardPlace(int day) {
 }
 
 // The amounts on the card's lower strip, each in its currency's colour; day 7 shows both.
-void BuildAmounts(engine::SceneObject& claim, const std::string& n, const DayReward& reward) {
+void BuildAmounts(engine::SceneObject& claim, const std::string& n,
+                  const gifts::GiftContents& reward) {
     const bool both = reward.diamonds > 0 && reward.keys > 0;
     const auto amount = [&](const std::string& currency, int value, float x, engine::Color color) {
         Bold(MakeLabel(claim, "Day" + n + currency + "Amount", "+" + std::to_string(value),
@@ -65,7 +58,7 @@ engine::SceneObject& BuildDay(engine::SceneObject& window, DailyRewardManger& ma
         [&manager, day] { manager.ClaimBtnClick(day); }, kFill, "DailyReward/day " + n);
     Bold(Rimmed(MakeLabel(claim.Object(), "Day" + n + "Text", "Day " + n,
                           {{0.5f, 1.0f}, {0, -32}, {140, 48}}, 32)));
-    BuildAmounts(claim.Object(), n, kDayRewards[day - 1]);
+    BuildAmounts(claim.Object(), n, gifts::kDailyRewards[day - 1]);
     engine::UiImage& cover = MakeImage(
         card, "Day" + n + "Panel", day == 7 ? "DailyReward/cover 7" : "DailyReward/cover", kFill);
     cover.color = kCoverColor;
