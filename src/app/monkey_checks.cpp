@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string_view>
 #include <typeinfo>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "gifts/giftmanager.h"
@@ -33,7 +33,9 @@ constexpr int kHomeScene = 0;
 // One pass over the live objects: every live component's address, the counts the scene's shape
 // is checked by, and the run controller.
 struct Census {
-    std::unordered_set<const void*> components;
+    // Each live component's address with its type: a freed controller's address that a new
+    // component of another type took is still a dangling reference.
+    std::unordered_map<const void*, const std::type_info*> components;
     int controllers = 0;
     int tiles = 0;  // objects holding a tile, active or not
     int musicPlayers = 0;
@@ -49,8 +51,8 @@ struct Census {
     }
 
     void Count(const engine::Component& c, bool& tile) {
-        components.insert(dynamic_cast<const void*>(&c));
         const std::type_info& type = typeid(c);
+        components.emplace(dynamic_cast<const void*>(&c), &type);
         if (type == typeid(GameManager)) {
             ++controllers;
             if (!run) run = static_cast<const GameManager*>(&c);
@@ -60,8 +62,11 @@ struct Census {
     }
 
     // Compared by address, never followed: a dangling reference is not read.
-    bool Holds(const void* reference) const {
-        return !reference || components.count(reference) != 0;
+    template <class T>
+    bool Holds(const T* reference) const {
+        if (!reference) return true;
+        const auto at = components.find(static_cast<const void*>(reference));
+        return at != components.end() && *at->second == typeid(T);
     }
 };
 
@@ -97,7 +102,7 @@ std::optional<std::string> FirstFailing(const std::vector<Reference>& references
 
 std::optional<std::string> Dangling(const Census& census) {
     return FirstFailing(
-        References([&census](const void* reference) { return census.Holds(reference); }),
+        References([&census](const auto* reference) { return census.Holds(reference); }),
         "points at a destroyed object");
 }
 
@@ -169,7 +174,7 @@ std::optional<std::string> BrokenRule(engine::Engine& engine) {
 }
 
 std::optional<std::string> StaticReferenceLeft() {
-    return FirstFailing(References([](const void* reference) { return reference == nullptr; }),
+    return FirstFailing(References([](const auto* reference) { return reference == nullptr; }),
                         "outlived its engine");
 }
 
