@@ -118,7 +118,12 @@ foreach(path ${files})
         else()
             # As the compiler looks: beside the including file first, then from an include root.
             set(target ${dir}/${include})
-            if(NOT EXISTS ${ROOT}/${target})
+            if(EXISTS ${ROOT}/${target})
+                # Through whatever links it passes, to the file itself.
+                file(REAL_PATH ${ROOT}/${target} real)
+                file(REAL_PATH ${ROOT} real_root)
+                file(RELATIVE_PATH target ${real_root} ${real})
+            else()
                 set(target src/${include})
             endif()
             cmake_path(NORMAL_PATH target)

@@ -5,26 +5,25 @@
 # ivorela_room(ROOM KIND <engine|backend|game|app> DIR <folder under src/> TARGETS <target>...
 #              [FILES <file>...])
 # Declares a room: its folder (with FILES, only those files of it), the house rules of its kind,
-# and the targets built from it. Every target gets the room's include root, a folder of the build
-# that holds a link to src/<DIR> alone, so "<DIR>/x.h" is found only through a target that links
-# the room. The rooms a room may include are its own and those of the targets its targets link
-# directly (src/CMakeLists.txt): an arrow is a link line there.
+# and the targets built from it. Every target gets the room's include root, a folder of
+# cmake/include_roots/ that holds a link to src/<DIR> alone, so "<DIR>/x.h" is found only through
+# a target that links the room. (The roots are in the source tree, so a header's name in what is
+# built, such as a sanitizer's locations, is a source path, never the build folder's.) The rooms
+# a room may include are its own and those of the targets its targets link directly
+# (src/CMakeLists.txt): an arrow is a link line there.
 function(ivorela_room room)
     cmake_parse_arguments(ROOM "" "KIND;DIR" "TARGETS;FILES" ${ARGN})
-    string(REPLACE "/" "_" key ${ROOM_DIR})
-    set(root ${CMAKE_BINARY_DIR}/include_roots/${key})
-    get_filename_component(parent ${root}/${ROOM_DIR} DIRECTORY)
-    file(MAKE_DIRECTORY ${parent})
+    ivorela_include_root(${ROOM_DIR} root)
     if(NOT IS_SYMLINK ${root}/${ROOM_DIR})
-        file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${ROOM_DIR} ${root}/${ROOM_DIR} SYMBOLIC)
+        cmake_path(RELATIVE_PATH PROJECT_SOURCE_DIR BASE_DIRECTORY ${root}/${ROOM_DIR}/..
+                   OUTPUT_VARIABLE up)
+        message(FATAL_ERROR "room ${room} has no include root: run\n"
+                            "  mkdir -p ${root}/${ROOM_DIR}/.. && "
+                            "ln -s ${up}/src/${ROOM_DIR} ${root}/${ROOM_DIR}\n"
+                            "and commit the link")
     endif()
     foreach(target ${ROOM_TARGETS})
-        get_target_property(type ${target} TYPE)
-        if(type STREQUAL "EXECUTABLE")
-            target_include_directories(${target} PRIVATE ${root})
-        else()
-            target_include_directories(${target} PUBLIC ${root})
-        endif()
+        ivorela_use_include_root(${target} ${ROOM_DIR})
         set_property(GLOBAL PROPERTY IVORELA_ROOM_OF_${target} ${room})
     endforeach()
     set_property(GLOBAL APPEND PROPERTY IVORELA_ROOMS ${room})
@@ -34,14 +33,30 @@ function(ivorela_room room)
     set_property(GLOBAL APPEND PROPERTY IVORELA_ROOM_${room}_TARGETS ${ROOM_TARGETS})
 endfunction()
 
+# The folder whose only entry, <dir>, links to src/<dir>.
+function(ivorela_include_root dir out)
+    string(REPLACE "/" "_" key ${dir})
+    set(${out} ${PROJECT_SOURCE_DIR}/cmake/include_roots/${key} PARENT_SCOPE)
+endfunction()
+
+# The target, and those that link it, see the root of src/<dir>.
+function(ivorela_use_include_root target dir)
+    ivorela_include_root(${dir} root)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_include_directories(${target} PRIVATE ${root})
+    else()
+        target_include_directories(${target} PUBLIC ${root})
+    endif()
+endfunction()
+
 # ivorela_room_targets(ROOM TARGET...): more targets built from a room declared before (the app's
 # targets that only some builds have).
 function(ivorela_room_targets room)
     get_property(dir GLOBAL PROPERTY IVORELA_ROOM_${room}_DIR)
     string(REGEX REPLACE "^src/" "" dir ${dir})
-    string(REPLACE "/" "_" key ${dir})
     foreach(target ${ARGN})
-        target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/include_roots/${key})
+        ivorela_use_include_root(${target} ${dir})
         set_property(GLOBAL PROPERTY IVORELA_ROOM_OF_${target} ${room})
     endforeach()
     set_property(GLOBAL APPEND PROPERTY IVORELA_ROOM_${room}_TARGETS ${ARGN})
