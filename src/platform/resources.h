@@ -4,6 +4,8 @@
 // Contract of a resources backend (a new one copies this list):
 //   FontData()          - the TrueType bytes of the UI font (cut to the characters the game
 //                         draws); empty when the build has none;
+//   BoldFontData()      - the same for the bold display face (numbers and titles); empty
+//                         when the build has none, and bold text is drawn in the UI font;
 //   LoadPicture(path)   - the picture of a resource path such as "Button/home": RGBA rows from
 //                         the top with straight (not premultiplied) alpha; empty when the build
 //                         has none for that path (the caller logs it once);
@@ -25,6 +27,7 @@ class Resources {
 public:
     virtual ~Resources() = default;
     virtual std::vector<uint8_t> FontData() const = 0;
+    virtual std::vector<uint8_t> BoldFontData() const { return {}; }
     virtual Picture LoadPicture(std::string_view path) const = 0;
     virtual std::string Describe(std::string_view path) const = 0;
 };

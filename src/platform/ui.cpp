@@ -161,6 +161,7 @@ SceneObject* Ui::PressedControl() const {
 }
 
 void Ui::Dispatch(const Input& input) {
+    TrackPopIns();
     for (const PointerEvent& e : input.FrameEvents()) {
         switch (e.kind) {
             case PointerEventKind::Press:
@@ -183,6 +184,7 @@ void Ui::Press(Vec2 screen) {
 
 void Ui::Drag(Vec2 screen) {
     SceneObject* o = PressedControl();
+    pressedOver_ = o && ControlAt(screen) == o;
     UiScrollBar* bar = o ? o->GetComponent<UiScrollBar>() : nullptr;
     const UiRect* rect = bar ? o->GetComponent<UiRect>() : nullptr;
     const UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
@@ -193,8 +195,46 @@ void Ui::Drag(Vec2 screen) {
 void Ui::Release(Vec2 screen) {
     SceneObject* o = PressedControl();
     pressed_ = nullptr;
+    pressedOver_ = false;
     if (!o || ControlAt(screen) != o) return;
     if (UiButton* button = o->GetComponent<UiButton>()) button->Click();
+}
+
+const SceneObject* Ui::HeldButton() const {
+    const SceneObject* o = PressedControl();
+    if (!o || !pressedOver_) return nullptr;
+    const UiButton* button = o->GetComponent<UiButton>();
+    return button && button->interactable ? o : nullptr;
+}
+
+double Ui::PopInAge(const SceneObject& element) const {
+    for (const PopIn& p : popIns_) {
+        if (p.element == &element) return engine_.time().RealTime() - p.since;
+    }
+    return 1e9;
+}
+
+// An element that was inactive in the last pass (or is new) starts its pop-in now; entries of
+// elements no longer active are dropped, so the next activation starts again.
+void Ui::TrackPopIns() {
+    const double now = engine_.time().RealTime();
+    ++popInPass_;
+    for (const UiCanvas* canvas : canvases_) TrackPopIns(canvas->Object(), true, now);
+    std::erase_if(popIns_, [this](const PopIn& p) { return p.seen != popInPass_; });
+}
+
+void Ui::TrackPopIns(const SceneObject& o, bool root, double now) {
+    if (!o.ActiveInHierarchy() || (!root && o.GetComponent<UiCanvas>())) return;
+    if (const UiRect* rect = o.GetComponent<UiRect>(); rect && rect->popIn) {
+        auto it = std::find_if(popIns_.begin(), popIns_.end(),
+                               [&o](const PopIn& p) { return p.element == &o; });
+        if (it == popIns_.end()) {
+            popIns_.push_back({&o, now, popInPass_});
+        } else {
+            it->seen = popInPass_;
+        }
+    }
+    for (const SceneObject* child : o.Children()) TrackPopIns(*child, false, now);
 }
 
 }  // namespace engine

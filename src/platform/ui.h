@@ -138,6 +138,12 @@ public:
     SceneObject* HitTest(Vec2 screen) const;
     // Active elements in drawing order (bottom first), for renderers and tests.
     std::vector<SceneObject*> DrawOrder() const;
+    // Drawing only: the interactable button the pointer is held down on while it is still
+    // over it (it would click on release), or nullptr.
+    const SceneObject* HeldButton() const;
+    // Drawing only: real-time seconds since a `popIn` element last became active, as the
+    // frames' dispatch saw it; a large number for one it has not seen.
+    double PopInAge(const SceneObject& element) const;
     const std::vector<UiCanvas*>& Canvases() const { return canvases_; }
 
     void Register(UiCanvas& canvas);
@@ -152,12 +158,24 @@ private:
     void Drag(Vec2 screen);
     void Release(Vec2 screen);
     std::vector<UiCanvas*> SortedCanvases() const;
+    // Notes when each popIn element became active (every frame, before the pointer's events).
+    void TrackPopIns();
+    void TrackPopIns(const SceneObject& o, bool root, double now);
+
+    struct PopIn {
+        const SceneObject* element;
+        double since;
+        uint64_t seen;  // the tracking pass that last found it active
+    };
 
     const Engine& engine_;
     std::vector<UiCanvas*> canvases_;
     // Held as the object, not the component, so a control destroyed mid-press is noticed
     // (a dead object's address is not reused while its scene or the next one runs).
     SceneObject* pressed_ = nullptr;
+    bool pressedOver_ = false;  // the pointer is still over the pressed control
+    std::vector<PopIn> popIns_;
+    uint64_t popInPass_ = 0;
 };
 
 }  // namespace engine

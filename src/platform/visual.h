@@ -24,6 +24,10 @@ struct Picture {
 // its size.
 std::vector<uint8_t> EncodePng(const Picture& picture);
 
+// Built-in meshes, in their object's local units: a unit cube, a sphere of diameter 1, a
+// 10 x 10 plane facing +y, a road strip 1 wide and 1 long from the origin along +y facing -z
+// (the road lies turned a quarter about x), a gem, a key and a bolt about 1 high, and the
+// landing ring, made for a scale of (4, 4, 0.3): so scaled it is a flat ring 1.9 across.
 enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring };
 
 struct Material {

@@ -2,6 +2,8 @@
 // and the services, with every object named after the field that references it.
 #include "scenes/level_scene.h"
 
+#include <utility>
+
 #include "platform/audio.h"
 #include "platform/camera.h"
 #include "platform/physics.h"
@@ -11,6 +13,7 @@
 #include "run/smooth_camera_2d.h"
 #include "run/way_generator.h"
 #include "scenes/gift_screen.h"
+#include "scenes/level_look.h"
 #include "scenes/level_themes.h"
 #include "scenes/look_build.h"
 #include "scenes/prefabs.h"
@@ -50,6 +53,7 @@ struct Run {
     engine::SceneObject* carrier = nullptr;
     engine::SceneObject* background = nullptr;
     engine::Camera* camera = nullptr;
+    engine::MeshRenderer* ball = nullptr;  // the ball's drawing
 };
 
 engine::AudioClip Clip(const char* name, float length) { return {name, length}; }
@@ -66,6 +70,8 @@ void BuildLook(engine::Engine& engine, const LevelTheme& theme) {
     light.AddComponent<engine::Light>();
 }
 
+float Luminance(engine::Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
+
 void BuildBall(engine::Engine& engine, const LevelTheme& theme, int level, Run& run) {
     engine::SceneObject& carrier = engine.CreateObject("playerParent");
     carrier.SetLocalPosition({0.0f, level == 1 ? 90.3f : 90.0f, 0.0f});
@@ -73,26 +79,64 @@ void BuildBall(engine::Engine& engine, const LevelTheme& theme, int level, Run& 
     auto& sphere = ball.AddComponent<engine::SphereCollider>();
     sphere.radius = 0.5f;
     sphere.moving = true;
-    auto& mesh = ball.AddComponent<engine::MeshRenderer>();
+    // The drawing is an unnamed child, so that it can squash while the ball itself keeps its
+    // scale.
+    engine::SceneObject& drawing = engine.CreateObject("", &ball);
+    auto& mesh = drawing.AddComponent<engine::MeshRenderer>();
     mesh.mesh = engine::Mesh::Sphere;
     mesh.material.baseColor = theme.ball;
+    drawing.AddComponent<BallSquash>();
+    // The shadow pulses by its scale; its soft picture is a child made with the other glows.
     engine::SceneObject& shadow = engine.CreateObject("shadow", &carrier);
     shadow.SetLocalPosition({0.0f, -0.85f, 0.0f});
     shadow.SetLocalScale({0.08f, 0.08f, 0.08f});
-    shadow.AddComponent<engine::MeshRenderer>().mesh = engine::Mesh::Plane;
-    shadow.GetComponent<engine::MeshRenderer>()->material.baseColor = {0.0f, 0.0f, 0.0f, 0.5f};
     shadow.AddComponent<shad>();
+    run.ball = &mesh;
     run.carrier = &carrier;
     run.gm->playerParent = &carrier;
     run.gm->playerSphere = &ball;
     run.gm->shadow = &shadow;
 }
 
+engine::SpriteRenderer& Glow(engine::Engine& engine, engine::SceneObject* parent) {
+    auto& sprite = engine.CreateObject("", parent).AddComponent<engine::SpriteRenderer>();
+    sprite.sprite = kGlowSprite;
+    sprite.size = {0.0f, 0.0f};
+    return sprite;
+}
+
+// The soft shadow, the ball's halo, its trail and the stage burst: unnamed glows made one after
+// another after the background, so that they draw in one batch.
+void BuildGlows(engine::Engine& engine, const LevelTheme& theme, Run& run) {
+    // The shadow's picture lies on the tile top seen from the camera: a flat ellipse, brought
+    // towards the camera so that the tile does not hide its lower half. Child of the shadow,
+    // it pulses with it (these are its units at the shadow's scale of 0.08).
+    engine::SpriteRenderer& shadow = Glow(engine, run.gm->shadow);
+    shadow.Object().SetLocalPosition({0.0f, 3.8f, -5.1f});
+    shadow.size = {15.0f, 7.0f};
+    shadow.color = {0.0f, 0.0f, 0.0f, 0.55f};
+    engine::SceneObject& o = engine.CreateObject("");
+    RunLook& look = o.AddComponent<RunLook>();
+    look.gm = run.gm;
+    look.ball = run.ball;
+    look.light = engine.FindObjectOfType<engine::Light>();
+    look.ballColor = theme.ball;
+    look.fogColor = theme.fog;
+    // A soft rim of the opposite brightness keeps the ball apart from road and tiles.
+    look.haloColor = Luminance(theme.ball) < 0.5f ? engine::Color{1.0f, 1.0f, 1.0f, 0.55f}
+                                                  : engine::Color{0.0f, 0.0f, 0.0f, 0.4f};
+    look.halo = &Glow(engine, nullptr);
+    for (int i = 0; i < 14; ++i) look.trail.push_back(&Glow(engine, nullptr));
+    for (int i = 0; i < 20; ++i) look.burst.push_back(&Glow(engine, nullptr));
+}
+
 void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     engine::SceneObject& background = engine.CreateObject("BGSprite");
     auto& picture = background.AddComponent<engine::SpriteRenderer>();
     picture.sprite = theme.background;
-    picture.size = {90.0f, 160.0f};  // the pictures are portrait, 720 x 1280
+    // The pictures are portrait, 720 x 1280. At this size the picture reaches below the view's
+    // bottom edge on every level, whatever its lift above the camera (5 to 19).
+    picture.size = {112.5f, 200.0f};
     engine::SceneObject& camera = engine.CreateObject("camGame");
     camera.SetLocalPosition({0.0f, kCameraHeight, -kCameraBehind});
     camera.SetLocalRotation(engine::Quat::Euler(kCameraPitch, 0.0f, 0.0f));
@@ -104,10 +148,37 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     engine::SceneObject& effect = engine.CreateObject("LvlUpParticals");
     effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
     effect.SetActive(false);
-    run.gm->LvlUpParticals = &effect.AddComponent<engine::ParticleEffect>();
-    run.gm->LvlUpParticals->startColor = theme.tileGlow;
+    engine::ParticleEffect& burst = effect.AddComponent<engine::ParticleEffect>();
+    // Sparks, small and many, that fly wide before they fade.
+    burst.burstCount = 160;
+    burst.startSpeed = 18.0f;
+    burst.startSize = 0.35f;
+    burst.lifetime = 1.6f;
+    burst.duration = 1.6f;
+    burst.startColor = {1.0f, 0.95f, 0.5f, 1.0f};
+    run.gm->LvlUpParticals = &burst;
     run.gm->camGame = run.camera;
     run.gm->BGSprite = &background;
+    BuildGlows(engine, theme, run);
+}
+
+// Bold with a dark rim: readable over the brightest sky and road.
+engine::UiText& BoldRimmed(engine::UiText& text) { return Rimmed(Bold(text)); }
+
+// Unnamed images that carry a picked-up diamond or key to its balance; they catch no pointer.
+void BuildPickupFlights(engine::Engine& engine, engine::SceneObject& canvas, GameManager& gm) {
+    auto& flights = engine.CreateObject("").AddComponent<PickupFlights>();
+    flights.gm = &gm;
+    flights.canvas = canvas.GetComponent<engine::UiCanvas>();
+    for (int i = 0; i < 4; ++i) {
+        for (auto [pool, sprite] :
+             {std::pair{&flights.diamonds, "UI/diamond"}, std::pair{&flights.keys, "UI/key"}}) {
+            engine::UiImage& image =
+                Passive(MakeImage(canvas, "", sprite, {{0.0f, 0.0f}, {}, {80, 80}}));
+            image.Object().SetActive(false);
+            pool->push_back(image.Object().GetComponent<engine::UiRect>());
+        }
+    }
 }
 
 void BuildHud(engine::Engine& engine, GameManager& gm) {
@@ -117,26 +188,32 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
         MakePanel(canvas, "LevelNamePanel", {{0.5f, 1.0f}, {0.0f, -260.0f}, {620.0f, 200.0f}},
                   {0.0f, 0.0f, 0.0f, 0.35f});
     gm.LevelNamePanel = &names;
-    gm.titleText = &MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 40}, {600, 80}}, 56);
-    gm.bestScoreText =
-        &MakeLabel(names, "bestScoreText", "0", {{0.5f, 0.5f}, {0, -45}, {600, 60}}, 40);
-    gm.pointText = &MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96);
+    gm.titleText =
+        &BoldRimmed(MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 40}, {600, 80}}, 56));
+    gm.bestScoreText = &BoldRimmed(
+        MakeLabel(names, "bestScoreText", "0", {{0.5f, 0.5f}, {0, -45}, {600, 60}}, 40));
+    gm.pointText =
+        &BoldRimmed(MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96));
+    // The boost banner in gold, so it stands apart from the white score over a snowy sky.
     gm.BoostModeText =
-        &MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 64);
+        &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 68,
+                              {1.0f, 0.85f, 0.2f, 1.0f}));
     gm.BoostModeText->Object().SetActive(false);
     // A shaded strip keeps the balances readable over a light sky.
     MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.3f});
     MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
-    gm.diamondText =
-        &MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white);
+    gm.diamondText = &BoldRimmed(
+        MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white));
     MakeImage(canvas, "KeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}});
-    gm.KeyText =
-        &MakeLabel(canvas, "KeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40, white);
+    gm.KeyText = &BoldRimmed(
+        MakeLabel(canvas, "KeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40, white));
     engine::SceneObject& hint =
         MakeRect(canvas, "tutoAtStart", {{0.5f, 0.0f}, {0, 260}, {600, 200}}).Object();
     MakeImage(hint, "HandIcon", "UI/hand", {{0.5f, 0.5f}, {0, 40}, {120, 120}});
-    MakeLabel(hint, "HintText", "Hold and drag to steer", {{0.5f, 0.5f}, {0, -60}, {600, 60}}, 40);
+    BoldRimmed(MakeLabel(hint, "HintText", "Hold and drag to steer",
+                         {{0.5f, 0.5f}, {0, -60}, {600, 60}}, 40));
     gm.tutoAtStart = &hint;
+    BuildPickupFlights(engine, canvas, gm);
     engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.5f});
     pause.GetComponent<engine::UiRect>()->popIn = true;
     BuildPauseLook(pause);

@@ -14,7 +14,7 @@ constexpr engine::Color Rgb(int r, int g, int b) {
 const std::array<LevelTheme, 13>& LevelThemes() {
     static const std::array<LevelTheme, 13> themes = {{
         {"The Ice", "Background/level1", Rgb(168, 214, 240), Rgb(210, 236, 250), Rgb(235, 248, 255),
-         Rgb(120, 200, 255), Rgb(90, 140, 180), Rgb(40, 120, 220)},
+         Rgb(120, 200, 255), Rgb(90, 140, 180), Rgb(240, 70, 90)},
         {"City Light", "Background/level2", Rgb(20, 18, 48), Rgb(40, 30, 80), Rgb(255, 214, 90),
          Rgb(255, 160, 40), Rgb(50, 50, 70), Rgb(255, 80, 160)},
         {"Helloween", "Background/level3", Rgb(40, 16, 52), Rgb(70, 30, 60), Rgb(255, 140, 30),
@@ -24,21 +24,21 @@ const std::array<LevelTheme, 13>& LevelThemes() {
         {"Travel To Brazil", "Background/level5", Rgb(110, 200, 120), Rgb(170, 230, 150),
          Rgb(250, 220, 60), Rgb(40, 160, 70), Rgb(60, 110, 60), Rgb(30, 80, 200)},
         {"Travel To London", "Background/level6", Rgb(120, 130, 150), Rgb(170, 175, 185),
-         Rgb(200, 40, 40), Rgb(250, 250, 250), Rgb(70, 70, 80), Rgb(20, 40, 120)},
+         Rgb(200, 40, 40), Rgb(250, 250, 250), Rgb(70, 70, 80), Rgb(255, 205, 40)},
         {"Travel To NewYork", "Background/level7", Rgb(250, 170, 90), Rgb(250, 205, 150),
          Rgb(250, 210, 40), Rgb(40, 40, 40), Rgb(80, 80, 90), Rgb(30, 170, 160)},
         {"Travel To Sydney", "Background/level8", Rgb(60, 170, 230), Rgb(150, 210, 240),
-         Rgb(250, 250, 250), Rgb(40, 150, 230), Rgb(210, 180, 130), Rgb(250, 120, 40)},
+         Rgb(250, 250, 250), Rgb(40, 150, 230), Rgb(210, 180, 130), Rgb(235, 80, 20)},
         {"Travel To Beijing", "Background/level9", Rgb(180, 40, 40), Rgb(220, 120, 90),
          Rgb(250, 200, 60), Rgb(200, 30, 30), Rgb(90, 50, 40), Rgb(250, 230, 120)},
         {"Travel To Paris", "Background/level10", Rgb(190, 160, 220), Rgb(225, 205, 235),
-         Rgb(250, 240, 250), Rgb(160, 110, 200), Rgb(110, 100, 120), Rgb(40, 60, 160)},
+         Rgb(250, 240, 250), Rgb(160, 110, 200), Rgb(110, 100, 120), Rgb(240, 60, 120)},
         {"Travel To Moscow", "Background/level11", Rgb(200, 220, 240), Rgb(235, 240, 248),
          Rgb(190, 30, 50), Rgb(40, 140, 90), Rgb(150, 150, 160), Rgb(250, 200, 40)},
         {"Travel To Berlin", "Background/level12", Rgb(90, 100, 110), Rgb(150, 155, 160),
-         Rgb(240, 200, 40), Rgb(200, 20, 20), Rgb(50, 50, 50), Rgb(20, 20, 20)},
+         Rgb(240, 200, 40), Rgb(200, 20, 20), Rgb(50, 50, 50), Rgb(250, 250, 250)},
         {"Travel To Roma", "Background/level13", Rgb(240, 190, 120), Rgb(245, 220, 180),
-         Rgb(230, 210, 170), Rgb(190, 110, 50), Rgb(150, 110, 80), Rgb(160, 30, 30)},
+         Rgb(230, 210, 170), Rgb(190, 110, 50), Rgb(150, 110, 80), Rgb(40, 90, 210)},
     }};
     return themes;
 }

@@ -7,12 +7,15 @@
 #include "platform/visual.h"
 #include "run/main_way_script.h"
 #include "run/platform.h"
+#include "scenes/level_look.h"
 
 namespace scenes {
 namespace {
 
 constexpr engine::Vec3 kTileSize{2.0f, 0.4f, 2.0f};
 constexpr float kPickupHeight = 1.2f;
+constexpr float kRoadWidth = 12.0f;
+constexpr float kSegmentLength = 81.0f;
 
 engine::SceneObject& Part(engine::SceneObject& root, const char* name, engine::Mesh mesh,
                           engine::Color color, engine::Vec3 at, engine::Vec3 scale) {
@@ -25,6 +28,22 @@ engine::SceneObject& Part(engine::SceneObject& root, const char* name, engine::M
     return o;
 }
 
+// A pickup: the object the run shows, hides and reads, and under it, unnamed, the spinning
+// drawing. Bright and self-lit so it reads on every theme.
+engine::SceneObject& Pickup(engine::SceneObject& root, const char* name, engine::Mesh mesh,
+                            engine::Color color, float size) {
+    engine::SceneObject& pickup = root.CreateChild(name);
+    pickup.SetLocalPosition({0.0f, kPickupHeight, 0.0f});
+    engine::SceneObject& drawing = pickup.CreateChild("");
+    drawing.SetLocalScale({size, size, size});
+    auto& renderer = drawing.AddComponent<engine::MeshRenderer>();
+    renderer.mesh = mesh;
+    renderer.material.baseColor = color;
+    renderer.material.emission = {color.r * 0.35f, color.g * 0.35f, color.b * 0.35f, 1.0f};
+    drawing.AddComponent<PickupSpin>();
+    return pickup;
+}
+
 void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
     root.SetTag("Plateform");
     auto& tile = root.AddComponent<Marvolt::Skelda::Platform>();
@@ -32,17 +51,19 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
         Part(root, "cube", engine::Mesh::Cube, theme.tile, {0.0f, 0.0f, 0.0f}, kTileSize);
     cube.GetComponent<engine::MeshRenderer>()->material.emission = theme.tileGlow;
     cube.AddComponent<engine::BoxCollider>();
-    engine::SceneObject& effect = Part(root, "jumpEffect", engine::Mesh::Ring, theme.tileGlow,
+    // The landing ring's mesh is made for the scale its effect grows to: it then fits the tile.
+    // It takes the ball's colour, which every theme sets apart from its tiles.
+    engine::SceneObject& effect = Part(root, "jumpEffect", engine::Mesh::Ring, theme.ball,
                                        {0.0f, 0.25f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    const engine::Color glow{theme.ball.r * 0.5f, theme.ball.g * 0.5f, theme.ball.b * 0.5f, 1.0f};
+    effect.GetComponent<engine::MeshRenderer>()->material.emission = glow;
     effect.SetActive(false);
-    const engine::Vec3 lift{0.0f, kPickupHeight, 0.0f};
-    const engine::Vec3 small{0.5f, 0.5f, 0.5f};
     engine::SceneObject& gem =
-        Part(root, "diamond", engine::Mesh::Gem, {0.3f, 0.9f, 1.0f, 1.0f}, lift, small);
+        Pickup(root, "diamond", engine::Mesh::Gem, {0.1f, 0.6f, 1.0f, 1.0f}, 1.0f);
     engine::SceneObject& bolt =
-        Part(root, "JumpPower", engine::Mesh::Bolt, {1.0f, 0.85f, 0.1f, 1.0f}, lift, small);
+        Pickup(root, "JumpPower", engine::Mesh::Bolt, {1.0f, 0.72f, 0.0f, 1.0f}, 1.5f);
     engine::SceneObject& key =
-        Part(root, "key", engine::Mesh::Key, {1.0f, 0.75f, 0.2f, 1.0f}, lift, small);
+        Pickup(root, "key", engine::Mesh::Key, {1.0f, 0.6f, 0.08f, 1.0f}, 1.4f);
     tile.cube = &cube;
     tile.jumpEffect = &effect;
     tile.diamond = &gem;
@@ -53,7 +74,12 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
 engine::Vec3 Abs(engine::Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
 void BuildRoad(engine::SceneObject& root, const LevelTheme& theme) {
-    auto& mesh = root.AddComponent<engine::MeshRenderer>();
+    // The drawn road, unnamed, reaches back under the camera once the segment before may be
+    // gone, so the road has no gap.
+    engine::SceneObject& drawn = root.CreateChild("");
+    drawn.SetLocalScale({kRoadWidth, kSegmentLength, 1.0f});
+    drawn.AddComponent<RoadReach>().length = kSegmentLength;
+    auto& mesh = drawn.AddComponent<engine::MeshRenderer>();
     mesh.mesh = engine::Mesh::RoadSegment;
     mesh.material.baseColor = theme.road;
     // The segment lies rotated; its trigger is laid out in world terms, tall and wide enough

@@ -8,11 +8,12 @@ namespace scenes {
 
 // Root "Platform", tagged "Plateform", carrying the tile component; its children in order:
 // 0 "cube" (the collider the landing ray hits), 1 "jumpEffect", 2 "diamond", 3 "JumpPower",
-// 4 "key". Other code reads the diamond and the key by these positions.
+// 4 "key". Other code reads the diamond and the key by these positions. Each pickup's drawing
+// is an unnamed child that spins, so the pickup itself never moves.
 engine::Prefab TilePrefab(const LevelTheme& theme);
 
-// Root "Way": the road mesh and a trigger volume across it, on the layer rays skip, that the
-// ball passes through once.
+// Root "Way": a trigger volume across the road, on the layer rays skip, that the ball passes
+// through once; its one child, unnamed, draws the road.
 engine::Prefab RoadPrefab(const LevelTheme& theme);
 
 // Holds a scene's templates for as long as the scene lives.

@@ -2,6 +2,7 @@
 // screens and the read-back frame's row order. Skipped where no GLES 3 context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -19,6 +20,7 @@ using engine::Engine;
 using engine::Picture;
 using engine::Rect;
 using engine::SceneObject;
+using engine::UiButton;
 using engine::UiImage;
 using engine::UiRect;
 using engine::UiText;
@@ -56,7 +58,9 @@ class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!OffscreenContext::Get().Ready()) GTEST_SKIP() << OffscreenContext::Get().Why();
-        backend_ = std::make_unique<engine::HeadlessBackend>(Options());
+        engine::HeadlessOptions options;
+        options.screen = ScreenSize();
+        backend_ = std::make_unique<engine::HeadlessBackend>(options);
         engine().look().sky = kSky;
         assets_ = std::make_unique<engine::FolderResources>(AssetsRoot());
         renderer_ = std::make_unique<engine::GlesRenderer>(*assets_);
@@ -67,11 +71,7 @@ protected:
     }
     // The build's assets: the cut font at fonts/ui.ttf.
     virtual std::string AssetsRoot() const { return engine::AssetsBesideExecutable(); }
-    static engine::HeadlessOptions Options() {
-        engine::HeadlessOptions options;
-        options.screen = {kWidth, kHeight, 1.0f};
-        return options;
-    }
+    virtual engine::Screen ScreenSize() const { return {kWidth, kHeight, 1.0f}; }
     Engine& engine() { return backend_->engine(); }
 
     SceneObject& Canvas() { return engine().CreateObject("canvas"); }
@@ -84,6 +84,18 @@ protected:
         rect.anchorMax = max;
         rect.sizeDelta = {0, 0};
         return o;
+    }
+    // Two large white labels of the same text, one in each half; `lower` sets the lower one.
+    template <typename Set>
+    void TwoLabels(SceneObject& canvas, const char* text, Set lower) {
+        for (int half = 0; half < 2; ++half) {
+            SceneObject& o = Element(canvas, {0.0f, half * 0.5f}, {1.0f, half * 0.5f + 0.5f});
+            UiText& label = o.AddComponent<UiText>();
+            label.text = text;
+            label.fontSize = 120;
+            label.color = {1, 1, 1, 1};
+            if (half == 0) lower(label);
+        }
     }
     Picture Draw() {
         backend_->RunFrame();
@@ -166,13 +178,21 @@ TEST_F(RendererTest, CubeInFrontOfTheCameraShowsItsLitColour) {
 TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
     engine().services().ShowAlert("Title", "Message", "No", "Yes", [](int) {});
     const Picture p = Draw();
-    // Button 0's strip is 0.40 to 0.46 of the height from the bottom; its centre is a label-free
-    // spot near the strip's left end.
-    const int x = static_cast<int>(0.12f * kWidth) + 2;
+    // Each button's strip is 0.40 to 0.46 of the height from the bottom; near each strip's
+    // outer end is a label-free spot. The box around them is near white.
     const int y = kHeight - 1 - static_cast<int>(0.43f * kHeight);
-    ASSERT_EQ(engine().services().Local()->AlertButtonAt({static_cast<float>(x), 0.43f * kHeight}),
-              0);
-    EXPECT_TRUE(Near(At(p, x, y), {0.25f, 0.45f, 0.85f, 1}, 4));
+    for (int button = 0; button < 2; ++button) {
+        const int x = button == 0 ? static_cast<int>(0.12f * kWidth) + 2
+                                  : static_cast<int>(0.88f * kWidth) - 2;
+        ASSERT_EQ(
+            engine().services().Local()->AlertButtonAt({static_cast<float>(x), 0.43f * kHeight}),
+            button);
+        const Pixel px = At(p, x, y);
+        EXPECT_LT(std::min({px.r, px.g, px.b}), 160) << button << ": " << pixeltest::Describe(px);
+        EXPECT_GT(std::max({px.r, px.g, px.b}) - std::min({px.r, px.g, px.b}), 60) << button;
+    }
+    const Pixel box = At(p, kWidth / 2, kHeight - 1 - static_cast<int>(0.55f * kHeight));
+    EXPECT_GT(std::min({box.r, box.g, box.b}), 200) << pixeltest::Describe(box);
     // Outside the box the scene shows dimmed.
     const Pixel dimmed = At(p, 2, 2);
     EXPECT_LT(dimmed.b, 255);
@@ -194,6 +214,185 @@ TEST_F(MissingFontTest, LogsOnceAndDrawsNoText) {
     for (int y = 0; y < kHeight; y += 3) {
         for (int x = 0; x < kWidth; x += 3) ASSERT_TRUE(Near(At(p, x, y), kSky, 0));
     }
+}
+
+// Pixels of a picture whose red, green and blue all pass `keep`, in a rectangle from the top.
+template <typename Keep>
+int Count(const Picture& p, int x0, int y0, int x1, int y1, Keep keep) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += keep(At(p, x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+TEST_F(RendererTest, BoldTextIsHeavierThanRegular) {
+    SceneObject& canvas = Canvas();
+    TwoLabels(canvas, "Ilo8", [](UiText& t) { t.bold = true; });
+    const Picture p = Draw();
+    auto lit = [](Pixel px) { return px.r > 128; };
+    const int regular = Count(p, 0, 0, kWidth, kHeight / 2, lit);
+    const int bold = Count(p, 0, kHeight / 2, kWidth, kHeight, lit);
+    EXPECT_GT(regular, 200);
+    EXPECT_GT(bold, regular * 5 / 4) << "regular " << regular << ", bold " << bold;
+}
+
+// White on white reads only by its rim; dark text gets no dark smear.
+TEST_F(RendererTest, AnOutlinedWhiteLabelOverWhiteHasADarkRim) {
+    SceneObject& canvas = Canvas();
+    Element(canvas, {0, 0}, {1, 1}).AddComponent<UiImage>().color = {1, 1, 1, 1};
+    TwoLabels(canvas, "88", [](UiText& t) { t.outline = {0, 0, 0, 1}; });
+    const Picture p = Draw();
+    auto dark = [](Pixel px) { return px.r < 100 && px.g < 100 && px.b < 100; };
+    EXPECT_EQ(Count(p, 0, 0, kWidth, kHeight / 2, dark), 0);
+    EXPECT_GT(Count(p, 0, kHeight / 2, kWidth, kHeight, dark), 100);
+}
+
+// Glyphs reach the atlas the first time they are drawn; text whose glyphs were all drawn
+// before, changed or not, uploads nothing.
+TEST_F(RendererTest, TextUploadsOnlyGlyphsNotDrawnBefore) {
+    SceneObject& canvas = Canvas();
+    UiText& label = Element(canvas, {0, 0}, {1, 1}).AddComponent<UiText>();
+    label.text = "12";
+    label.bold = true;
+    label.outline = {0, 0, 0, 1};
+    Draw();
+    int uploads = renderer_->TextureUploads();
+    EXPECT_GE(uploads, 1);
+    Draw();
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), uploads) << "the same text again";
+    label.text = "345 Key Shop";
+    label.bold = false;
+    Draw();
+    EXPECT_GT(renderer_->TextureUploads(), uploads) << "new glyphs";
+    uploads = renderer_->TextureUploads();
+    Draw();
+    label.text = "Shop Key 543";
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), uploads) << "changed text of glyphs drawn before";
+}
+
+// A cube turned about the view axis: its slanted edges are smoothed by the samples, so some
+// pixels along a row through it lie between the cube's colour and the sky.
+TEST_F(RendererTest, SlantedSceneEdgesAreAntialiased) {
+    if (renderer_->Samples() <= 1) Draw();
+    SceneObject& eye = engine().CreateObject("camera");
+    eye.AddComponent<engine::Camera>().background = {0, 0, 0, 1};
+    engine().look().ambient = {1, 1, 1, 1};
+    SceneObject& cube = engine().CreateObject("cube");
+    cube.SetLocalPosition({0, 0, 3});
+    cube.SetLocalRotation(engine::Quat::AxisAngle({0, 0, 1}, 20.0f));
+    cube.AddComponent<engine::MeshRenderer>().material.baseColor = {1, 1, 1, 1};
+    const Picture p = Draw();
+    if (renderer_->Samples() <= 1) GTEST_SKIP() << "the context has no multisampling";
+    int between = 0;
+    for (int y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y) {
+        between += Count(p, 0, y, kWidth, y + 1, [](Pixel px) { return px.r > 30 && px.r < 200; });
+    }
+    EXPECT_GT(between, 20);
+}
+
+// A full-width button over the canvas's middle: held, it is drawn smaller and darker; moved
+// off, or let go, it is drawn as before.
+TEST_F(RendererTest, AHeldButtonIsDrawnSmallerAndDarker) {
+    SceneObject& canvas = Canvas();
+    SceneObject& o = Element(canvas, {0.1f, 0.4f}, {0.9f, 0.6f});
+    o.AddComponent<UiImage>().color = {1, 0, 0, 1};
+    o.AddComponent<UiButton>().Bind("Test.Press()", [] {});
+    const int edgeX = static_cast<int>(0.1f * kWidth) + 2, middleY = kHeight / 2;
+    auto edge = [&](const Picture& p) { return At(p, edgeX, middleY); };
+    auto middle = [&](const Picture& p) { return At(p, kWidth / 2, middleY); };
+    EXPECT_TRUE(Near(edge(Draw()), {1, 0, 0, 1}));
+    backend_->Press({kWidth * 0.5f, kHeight * 0.5f});
+    Picture p = Draw();
+    EXPECT_TRUE(Near(edge(p), kSky)) << pixeltest::Describe(edge(p));
+    EXPECT_GT(middle(p).r, 150);
+    EXPECT_LT(middle(p).r, 240);
+    backend_->Move({2, 2});
+    EXPECT_TRUE(Near(middle(Draw()), {1, 0, 0, 1})) << "off the button it would not click";
+    backend_->Move({kWidth * 0.5f, kHeight * 0.5f});
+    EXPECT_FALSE(Near(middle(Draw()), {1, 0, 0, 1}));
+    backend_->Release();
+    p = Draw();
+    EXPECT_TRUE(Near(edge(p), {1, 0, 0, 1}));
+    EXPECT_TRUE(Near(middle(p), {1, 0, 0, 1}));
+}
+
+// A pop-in panel is drawn small and faint as it opens and whole a moment later, each time.
+TEST_F(RendererTest, APopInPanelGrowsAndFadesInEachTimeItOpens) {
+    SceneObject& canvas = Canvas();
+    SceneObject& panel = Element(canvas, {0.1f, 0.1f}, {0.9f, 0.9f});
+    panel.GetComponent<UiRect>()->popIn = true;
+    SceneObject& face = panel.CreateChild("face");
+    UiRect& fill = face.AddComponent<UiRect>();
+    fill.anchorMin = {0, 0};
+    fill.anchorMax = {1, 1};
+    fill.sizeDelta = {0, 0};
+    face.AddComponent<UiImage>().color = {1, 0, 0, 1};
+    const int edgeX = static_cast<int>(0.1f * kWidth) + 3;
+    for (int opening = 0; opening < 2; ++opening) {
+        panel.SetActive(true);
+        Draw();
+        const Picture early = Draw();
+        EXPECT_TRUE(Near(At(early, edgeX, kHeight / 2), kSky)) << opening;
+        EXPECT_FALSE(Near(At(early, kWidth / 2, kHeight / 2), {1, 0, 0, 1})) << opening;
+        for (int frame = 0; frame < 15; ++frame) backend_->RunFrame();
+        const Picture late = Draw();
+        EXPECT_TRUE(Near(At(late, edgeX, kHeight / 2), {1, 0, 0, 1})) << opening;
+        EXPECT_TRUE(Near(At(late, kWidth / 2, kHeight / 2), {1, 0, 0, 1})) << opening;
+        panel.SetActive(false);
+        Draw();
+    }
+}
+
+// A slider across the canvas: the fill reaches the value, the track goes on past it, and the
+// round handle sits at the value.
+TEST_F(RendererTest, AScrollBarIsDrawnAsASliderAtItsValue) {
+    SceneObject& canvas = Canvas();
+    SceneObject& o = Element(canvas, {0.0f, 0.45f}, {1.0f, 0.55f});
+    o.AddComponent<UiImage>().color = {0.1f, 0.1f, 0.1f, 1};
+    engine::UiScrollBar& bar = o.AddComponent<engine::UiScrollBar>();
+    const int y = kHeight / 2;
+    const float knob = kHeight * 0.05f;  // half the bar's height
+    for (float value : {0.3f, 0.7f}) {
+        bar.SetValue(value);
+        const Picture p = Draw();
+        const int at = static_cast<int>(knob + (kWidth - 2 * knob) * value);
+        const Pixel handle = At(p, at + static_cast<int>(knob * 0.6f), y);
+        const Pixel fill = At(p, at - static_cast<int>(knob * 1.5f), y);
+        const Pixel track = At(p, at + static_cast<int>(knob * 1.5f), y);
+        EXPECT_GT(handle.r, 230) << value << ": " << pixeltest::Describe(handle);
+        EXPECT_GT(fill.b, fill.r + 100) << value << ": " << pixeltest::Describe(fill);
+        EXPECT_LT(track.b, fill.b - 60) << value << ": " << pixeltest::Describe(track);
+        // Above the thin track, beside the handle, the bar's own rectangle is not drawn.
+        EXPECT_TRUE(Near(
+            At(p, at + static_cast<int>(knob * 1.5f), y - static_cast<int>(knob * 0.8f)), kSky));
+    }
+}
+
+// At the reference size, where the alert box's corners have a radius of 26 pixels: a point on
+// the corner's diagonal inside the arc is filled, one outside it (still inside the box's
+// bounds) is not; cut corners would fail the first, square ones the second.
+class ReferenceSizeTest : public RendererTest {
+protected:
+    engine::Screen ScreenSize() const override { return {720, 1280, 1.0f}; }
+};
+
+TEST_F(ReferenceSizeTest, RoundedBoxesHaveRoundCorners) {
+    engine().services().ShowAlert("Title", "Message", "No", "Yes", [](int) {});
+    const Picture p = Draw();
+    const float left = 0.1f * 720 - 14, top = 1280 - (0.62f * 1280), radius = 26;
+    const float cx = left + radius, cy = top + radius;  // the top-left arc's centre, from the top
+    auto along = [&](float k) {
+        const float d = radius * k / std::sqrt(2.0f);
+        return At(p, static_cast<int>(cx - d), static_cast<int>(cy - d));
+    };
+    auto filled = [](Pixel px) { return std::min({px.r, px.g, px.b}) > 200; };
+    EXPECT_TRUE(filled(along(0.75f))) << pixeltest::Describe(along(0.75f));
+    EXPECT_FALSE(filled(along(1.25f))) << pixeltest::Describe(along(1.25f));
+    EXPECT_FALSE(filled(At(p, static_cast<int>(left) + 1, static_cast<int>(top) + 1)));
+    EXPECT_TRUE(filled(At(p, static_cast<int>(left) + 3, static_cast<int>(cy + 40))));
 }
 
 }  // namespace

@@ -332,4 +332,35 @@ TEST_F(LaneTest, ALongPerfectRunKeepsTheLaneInStep) {
     EXPECT_EQ(platforms, 10);
 }
 
+// The level's life is drawing only: pickups spin and bob and the ball squashes in unnamed
+// children, while the pickups, the ball and its carrier keep the place and scale the run
+// reads.
+TEST_F(LaneTest, SpinsAndSquashesMoveOnlyTheDrawings) {
+    Load(4);
+    StartRun();
+    const SceneObject& ball = *GM().playerSphere;
+    ASSERT_EQ(ball.ChildCount(), 1u);
+    const SceneObject& ballDrawing = *ball.Child(0);
+    bool squashed = false;
+    bool spun = false;
+    for (int frame = 0; frame < 60 * 20; ++frame) {
+        ASSERT_FALSE(GM().isGameOver) << "frame " << frame;
+        Steer();
+        backend.RunFrame();
+        ASSERT_EQ(ball.LocalScale(), (Vec3{1.0f, 1.0f, 1.0f})) << "frame " << frame;
+        squashed = squashed || ballDrawing.LocalScale().y < 0.95f;
+        for (const SceneObject* tile : Tiles()) {
+            for (size_t child : {kDiamond, kPower, kKey}) {
+                const SceneObject& pickup = *tile->Child(child);
+                ASSERT_EQ(pickup.LocalPosition(), (Vec3{0.0f, 1.2f, 0.0f})) << "frame " << frame;
+                ASSERT_EQ(pickup.LocalScale(), (Vec3{1.0f, 1.0f, 1.0f}));
+                const engine::Quat turn = pickup.Child(0)->LocalRotation();
+                spun = spun || (pickup.ActiveInHierarchy() && std::fabs(turn.w) < 0.9f);
+            }
+        }
+    }
+    EXPECT_TRUE(squashed) << "the ball's drawing squashed on a landing";
+    EXPECT_TRUE(spun) << "a shown pickup's drawing turned";
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "level_fixture.h"
@@ -145,6 +146,95 @@ TEST_F(RoadTest, ThroughARunTheRoadStaysAheadOfTheBall) {
     }
     EXPECT_GE(WayGenerator::wayGeneratorRef->wayCount, 8);
     EXPECT_GE(log.Count("Destroy way"), 3u);
+}
+
+// The z range a segment draws: its one drawn child, a unit strip along its length.
+std::pair<float, float> DrawnRange(const SceneObject& way) {
+    for (const SceneObject* child : way.Children()) {
+        const auto* mesh = child->GetComponent<engine::MeshRenderer>();
+        if (!mesh || mesh->mesh != engine::Mesh::RoadSegment) continue;
+        const float from = child->WorldPosition().z;
+        return {from, from + child->LossyScale().y};
+    }
+    return {0.0f, 0.0f};
+}
+
+// Through long steered runs (from the start, through a power jump, and through the boost
+// stages up to the fastest) the drawn road has no gap anywhere from behind the camera to the
+// fog, under the ball, in every frame.
+TEST_F(RoadTest, TheDrawnRoadCoversTheLaneFromBehindTheCameraToTheFog) {
+    struct Row {
+        int level;
+        int startScore;  // whole long-bounce cycles keep ball and lane in step
+        int seconds;
+    };
+    for (const Row row : {Row{1, 0, 60}, Row{8, 13 * 7, 75}, Row{12, 13 * 36, 40}}) {
+        SCOPED_TRACE("level " + std::to_string(row.level) + " from " +
+                     std::to_string(row.startScore));
+        Release();
+        Load(row.level);
+        StartRun();
+        GM().point = row.startScore;
+        const SceneObject& camera = Named("camGame");
+        const float fog = E().look().fogEnd;
+        bool jumped = false;
+        int fastest = 0;
+        for (int frame = 0; frame < 60 * row.seconds; ++frame) {
+            ASSERT_FALSE(GM().isGameOver) << "frame " << frame;
+            Steer();
+            backend.RunFrame();
+            jumped = jumped || GM().JumpPower;
+            fastest = std::max(fastest, GM().BoostMode);
+            std::vector<std::pair<float, float>> drawn;
+            for (const SceneObject* way : Segments()) drawn.push_back(DrawnRange(*way));
+            std::sort(drawn.begin(), drawn.end());
+            const float ball = GM().playerSphere->WorldPosition().z;
+            const float from = camera.WorldPosition().z - 5.0f;
+            const float to = camera.WorldPosition().z + fog;
+            ASSERT_LT(from, ball);
+            float reached = from;
+            for (const auto& [start, end] : drawn) {
+                if (start > reached) break;
+                reached = std::max(reached, end);
+            }
+            ASSERT_GE(reached, to) << "frame " << frame << ": the road stops at " << reached;
+        }
+        if (row.startScore == 0) {
+            EXPECT_TRUE(jumped) << "the run went through a power jump";
+        }
+        if (row.startScore > 400) {
+            EXPECT_EQ(fastest, 5) << "the run reached the last stage";
+        }
+    }
+}
+
+// At every frame of a run, on every level, the background picture reaches past all four edges
+// of the view: no band of bare sky below it.
+TEST_F(CameraTest, TheBackgroundFillsTheViewOnEveryLevel) {
+    for (int level = 1; level <= 13; ++level) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        Release();
+        Load(level);
+        StartRun();
+        const SceneObject& background = Named("BGSprite");
+        const auto& picture = *background.GetComponent<engine::SpriteRenderer>();
+        const engine::Camera& camera = *GM().camGame;
+        for (int frame = 0; frame < 60 * 8; ++frame) {
+            ASSERT_FALSE(GM().isGameOver) << "frame " << frame;
+            Steer();
+            backend.RunFrame();
+            const engine::Quat facing = camera.Object().WorldRotation();
+            const Vec3 right = facing.Rotate({picture.size.x * 0.5f, 0.0f, 0.0f});
+            const Vec3 up = facing.Rotate({0.0f, picture.size.y * 0.5f, 0.0f});
+            const Vec3 centre = background.WorldPosition();
+            const Vec3 low = camera.WorldToViewportPoint(centre - right - up);
+            const Vec3 high = camera.WorldToViewportPoint(centre + right + up);
+            ASSERT_LE(low.x, 0.0f) << "frame " << frame;
+            ASSERT_LE(low.y, 0.0f) << "frame " << frame;
+            ASSERT_GE(high.x, 1.0f) << "frame " << frame;
+            ASSERT_GE(high.y, 1.0f) << "frame " << frame;
+        }
+    }
 }
 
 // The landing ray must find tiles only: the road's trigger volumes are never in its way.

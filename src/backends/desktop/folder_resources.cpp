@@ -21,12 +21,16 @@
 
 namespace engine {
 
-std::vector<uint8_t> FolderResources::FontData() const {
+std::vector<uint8_t> FolderResources::FontFile(const char* name) const {
     if (root_.empty()) return {};
-    std::ifstream in(root_ + "/fonts/ui.ttf", std::ios::binary);
+    std::ifstream in(root_ + "/fonts/" + name, std::ios::binary);
     if (!in) return {};
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+std::vector<uint8_t> FolderResources::FontData() const { return FontFile("ui.ttf"); }
+
+std::vector<uint8_t> FolderResources::BoldFontData() const { return FontFile("bold.ttf"); }
 
 std::string FolderResources::PictureFile(std::string_view path) const {
     return root_ + "/sprites/" + std::string(path) + ".png";

@@ -1,7 +1,8 @@
 // The desktop resources backend: the build's assets folder, with the UI font at
-// fonts/ui.ttf and every picture as sprites/<resource path>.png.
+// fonts/ui.ttf, the bold face at fonts/bold.ttf and every picture as sprites/<path>.png.
 //
-// Contract it fills (see platform/resources.h): FontData reads the font file; LoadPicture
+// Contract it fills (see platform/resources.h): FontData and BoldFontData read the font files;
+// LoadPicture
 // decodes the PNG of a resource path (straight alpha, rows from the top); a missing or
 // unreadable file gives nothing, and Describe names the file for the caller's log line.
 #pragma once
@@ -18,6 +19,7 @@ public:
     explicit FolderResources(std::string root) : root_(std::move(root)) {}
 
     std::vector<uint8_t> FontData() const override;
+    std::vector<uint8_t> BoldFontData() const override;
     Picture LoadPicture(std::string_view path) const override;
     std::string Describe(std::string_view path) const override;
 
@@ -25,6 +27,7 @@ public:
 
 private:
     std::string PictureFile(std::string_view path) const;
+    std::vector<uint8_t> FontFile(const char* name) const;
 
     std::string root_;
 };

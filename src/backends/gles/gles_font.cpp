@@ -1,5 +1,7 @@
-// Baking the font with stb_truetype and laying text out in pixels.
+// Baking the fonts' distance fields with stb_truetype and laying text out in pixels.
 #include "backends/gles/gles_font.h"
+
+#include <algorithm>
 
 #include "platform/log.h"
 
@@ -14,55 +16,139 @@
 
 namespace engine::gles {
 
-bool Font::Load(const std::vector<uint8_t>& file) {
+struct Font::Faces {
+    std::vector<uint8_t> bytes[2];
+    stbtt_fontinfo info[2];
+    float scale[2] = {0.0f, 0.0f};
+};
+
+namespace {
+
+bool InitFace(const std::vector<uint8_t>& file, stbtt_fontinfo& info) {
+    return !file.empty() &&
+           stbtt_InitFont(&info, file.data(), stbtt_GetFontOffsetForIndex(file.data(), 0));
+}
+
+}  // namespace
+
+Font::Font() = default;
+Font::~Font() = default;
+
+bool Font::Load(const std::vector<uint8_t>& regular, const std::vector<uint8_t>& bold) {
     glyphs_.clear();
-    stbtt_fontinfo info;
-    if (file.empty() ||
-        !stbtt_InitFont(&info, file.data(), stbtt_GetFontOffsetForIndex(file.data(), 0))) {
+    auto faces = std::make_unique<Faces>();
+    faces->bytes[0] = regular;
+    if (!InitFace(faces->bytes[0], faces->info[0])) {
         Log("renderer: the build has no readable UI font; text is not drawn");
         return false;
     }
-    atlas_.assign(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
-    stbtt_bakedchar baked[kCount];
-    if (stbtt_BakeFontBitmap(file.data(), 0, static_cast<float>(kBakeSize), atlas_.data(),
-                             kAtlasWidth, kAtlasHeight, kFirst, kCount, baked) <= 0) {
-        Log("renderer: the UI font does not fit its atlas; text is not drawn");
-        return false;
+    faces->bytes[1] = bold;
+    if (!InitFace(faces->bytes[1], faces->info[1])) {
+        if (!bold.empty()) Log("renderer: the bold font is unreadable; the UI font stands in");
+        faces->bytes[1] = regular;
+        InitFace(faces->bytes[1], faces->info[1]);
     }
     int ascent = 0, descent = 0, gap = 0;
-    stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
+    stbtt_GetFontVMetrics(&faces->info[0], &ascent, &descent, &gap);
     const float em = static_cast<float>(ascent - descent);
     if (em > 0.0f) {
         ascent_ = static_cast<float>(ascent) / em;
         lineHeight_ = static_cast<float>(ascent - descent + gap) / em;
     }
-    for (const stbtt_bakedchar& b : baked) {
-        glyphs_.push_back({b.x0, b.y0, b.x1, b.y1, b.xoff / kBakeSize, b.yoff / kBakeSize,
-                           b.xadvance / kBakeSize});
+    for (int face = 0; face < 2; ++face) {
+        const stbtt_fontinfo& info = faces->info[face];
+        faces->scale[face] = stbtt_ScaleForPixelHeight(&info, static_cast<float>(kBakeSize));
+        for (int code = kFirst; code < kFirst + kCount; ++code) {
+            int advance = 0, bearing = 0;
+            stbtt_GetGlyphHMetrics(&info, stbtt_FindGlyphIndex(&info, code), &advance, &bearing);
+            glyphs_.push_back({0, 0, 0, 0, 0.0f, 0.0f,
+                               static_cast<float>(advance) * faces->scale[face] / kBakeSize,
+                               false});
+        }
     }
+    faces_ = std::move(faces);
+    atlas_.assign(static_cast<size_t>(kAtlasWidth) * kAtlasHeight, 0);
+    shelfX_ = shelfY_ = 1;
+    shelfRow_ = 0;
+    changedFirst_ = changedLast_ = 0;
+    full_ = false;
     return true;
 }
 
-const Font::Glyph& Font::GlyphOf(char c) const {
+// Glyphs go left to right in rows as tall as the row's tallest glyph.
+void Font::Bake(Glyph& g, int code, bool bold) const {
+    g.baked = true;
+    const int face = bold ? 1 : 0;
+    const stbtt_fontinfo& info = faces_->info[face];
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+    unsigned char* field =
+        stbtt_GetGlyphSDF(&info, faces_->scale[face], stbtt_FindGlyphIndex(&info, code), kPad, 128,
+                          kEdge * 255.0f / kPad, &w, &h, &xoff, &yoff);
+    if (!field) return;  // a space
+    if (shelfX_ + w + 1 > kAtlasWidth) {
+        shelfX_ = 1;
+        shelfY_ += shelfRow_ + 1;
+        shelfRow_ = 0;
+    }
+    if (shelfY_ + h + 1 > kAtlasHeight) {
+        if (!full_) Log("renderer: the UI fonts do not fit their atlas; some glyphs are not drawn");
+        full_ = true;
+        stbtt_FreeSDF(field, nullptr);
+        return;
+    }
+    for (int row = 0; row < h; ++row) {
+        std::copy_n(
+            field + row * w, w,
+            atlas_.begin() + (static_cast<ptrdiff_t>(shelfY_ + row) * kAtlasWidth + shelfX_));
+    }
+    stbtt_FreeSDF(field, nullptr);
+    g.x0 = static_cast<uint16_t>(shelfX_);
+    g.y0 = static_cast<uint16_t>(shelfY_);
+    g.x1 = static_cast<uint16_t>(shelfX_ + w);
+    g.y1 = static_cast<uint16_t>(shelfY_ + h);
+    g.xoff = static_cast<float>(xoff) / kBakeSize;
+    g.yoff = static_cast<float>(yoff) / kBakeSize;
+    changedFirst_ = changedLast_ > changedFirst_ ? std::min(changedFirst_, shelfY_) : shelfY_;
+    changedLast_ = std::max(changedLast_, shelfY_ + h);
+    shelfX_ += w + 1;
+    shelfRow_ = std::max(shelfRow_, h);
+}
+
+bool Font::TakeChangedRows(int& first, int& last) const {
+    if (changedLast_ <= changedFirst_) return false;
+    first = changedFirst_;
+    last = changedLast_;
+    changedFirst_ = changedLast_ = 0;
+    return true;
+}
+
+float Font::EdgeShift(float pixels, float pixelSize) const {
+    if (!(pixelSize > 0.0f) || !(pixels > 0.0f)) return 0.0f;
+    return std::min(pixels * FieldPerPixel(pixelSize), (kPad - 1.0f) * kEdge / kPad);
+}
+
+const Font::Glyph& Font::GlyphOf(char c, bool bold) const {
     int code = static_cast<unsigned char>(c);
     if (c == '\t') code = ' ';
     if (code < kFirst || code >= kFirst + kCount) code = '?';
-    return glyphs_[static_cast<size_t>(code - kFirst)];
+    Glyph& g = glyphs_[static_cast<size_t>(code - kFirst + (bold ? kCount : 0))];
+    if (!g.baked) Bake(g, code, bold);
+    return g;
 }
 
-float Font::LineWidth(std::string_view line, float pixelSize) const {
+float Font::LineWidth(std::string_view line, float pixelSize, bool bold) const {
     if (!Loaded()) return 0.0f;
     float width = 0.0f;
-    for (char c : line) width += GlyphOf(c).advance * pixelSize;
+    for (char c : line) width += GlyphOf(c, bold).advance * pixelSize;
     return width;
 }
 
-void Font::LayoutLine(std::string_view line, float pixelSize, float left, float baseline,
+void Font::LayoutLine(std::string_view line, float pixelSize, float left, float baseline, bool bold,
                       std::vector<GlyphQuad>& out) const {
     const float pxPerTexel = pixelSize / kBakeSize;
     float pen = left;
     for (char c : line) {
-        const Glyph& g = GlyphOf(c);
+        const Glyph& g = GlyphOf(c, bold);
         if (g.x1 > g.x0 && g.y1 > g.y0) {
             const float x0 = pen + g.xoff * pixelSize;
             const float top = baseline - g.yoff * pixelSize;
@@ -77,7 +163,7 @@ void Font::LayoutLine(std::string_view line, float pixelSize, float left, float 
 }
 
 std::vector<GlyphQuad> Font::Layout(std::string_view text, float pixelSize, Rect box,
-                                    TextAlign align) const {
+                                    TextAlign align, bool bold) const {
     std::vector<GlyphQuad> out;
     if (!Loaded() || text.empty() || !(pixelSize > 0.0f)) return out;
     std::vector<std::string_view> lines;
@@ -90,11 +176,11 @@ std::vector<GlyphQuad> Font::Layout(std::string_view text, float pixelSize, Rect
     const float lineHeight = LineHeight(pixelSize);
     float top = box.y + box.height * 0.5f + lineHeight * static_cast<float>(lines.size()) * 0.5f;
     for (std::string_view line : lines) {
-        const float width = LineWidth(line, pixelSize);
+        const float width = LineWidth(line, pixelSize, bold);
         float left = box.x;
         if (align == TextAlign::Center) left = box.x + (box.width - width) * 0.5f;
         if (align == TextAlign::Right) left = box.x + box.width - width;
-        LayoutLine(line, pixelSize, left, top - ascent_ * pixelSize, out);
+        LayoutLine(line, pixelSize, left, top - ascent_ * pixelSize, bold, out);
         top -= lineHeight;
     }
     return out;

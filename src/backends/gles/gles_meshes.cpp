@@ -1,7 +1,8 @@
-// Procedural meshes: boxes, a UV sphere, an octahedron, a zig-zag bolt and a flat torus.
+// Procedural meshes: boxes, a UV sphere, a cut gem, a key, a zig-zag bolt and the landing ring.
 #include "backends/gles/gles_meshes.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace engine::gles {
 namespace {
@@ -87,57 +88,89 @@ MeshData FlatQuad(float x0, float x1, float z0, float z1) {
 }
 
 // A road segment lies rotated a quarter turn about x, so its length runs along its local +y
-// (one segment spacing, 81) and its face looks along local -z, which is up in the world.
+// and its face looks along local -z, which is up in the world. A unit strip: the scene gives
+// its width and length by the object's scale.
 MeshData RoadStrip() {
     Builder b;
     const Vec3 up{0, 0, -1};
-    const uint16_t a = b.Vertex({-6.0f, 0, 0}, up), c = b.Vertex({6.0f, 0, 0}, up);
-    const uint16_t d = b.Vertex({6.0f, 81.0f, 0}, up), e = b.Vertex({-6.0f, 81.0f, 0}, up);
+    const uint16_t a = b.Vertex({-0.5f, 0, 0}, up), c = b.Vertex({0.5f, 0, 0}, up);
+    const uint16_t d = b.Vertex({0.5f, 1.0f, 0}, up), e = b.Vertex({-0.5f, 1.0f, 0}, up);
     b.Indices(a, c, d);
     b.Indices(a, d, e);
     return b.data;
 }
 
+// A cut gem: an eight-sided table, a crown down to the girdle and a pavilion to the point.
 MeshData Gem() {
     Builder b;
-    const Vec3 top{0, 0.5f, 0}, bottom{0, -0.5f, 0};
-    const Vec3 ring[4] = {{0.35f, 0, 0}, {0, 0, 0.35f}, {-0.35f, 0, 0}, {0, 0, -0.35f}};
-    for (int i = 0; i < 4; ++i) {
-        b.Triangle(top, ring[(i + 1) % 4], ring[i]);
-        b.Triangle(bottom, ring[i], ring[(i + 1) % 4]);
+    const int sides = 8;
+    const Vec3 tableCentre{0, 0.32f, 0}, point{0, -0.5f, 0};
+    auto ring = [](int i, float radius, float y) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / 8.0f;
+        return Vec3{radius * std::cos(a), y, radius * std::sin(a)};
+    };
+    for (int i = 0; i < sides; ++i) {
+        const Vec3 t0 = ring(i, 0.24f, 0.32f), t1 = ring(i + 1, 0.24f, 0.32f);
+        const Vec3 g0 = ring(i, 0.46f, 0.1f), g1 = ring(i + 1, 0.46f, 0.1f);
+        b.Triangle(tableCentre, t1, t0);
+        b.Quad(t0, t1, g1, g0);
+        b.Triangle(g0, g1, point);
     }
     return b.data;
 }
 
+// A key standing up: a square bow, the shaft and two teeth.
 MeshData Key() {
     Builder b;
-    b.Box({0, 0.25f, 0}, {0.2f, 0.15f, 0.06f});       // the bow
-    b.Box({0, -0.1f, 0}, {0.05f, 0.3f, 0.05f});       // the shaft
-    b.Box({0.09f, -0.3f, 0}, {0.06f, 0.04f, 0.05f});  // two teeth
-    b.Box({0.09f, -0.18f, 0}, {0.06f, 0.04f, 0.05f});
+    b.Box({0, 0.36f, 0}, {0.2f, 0.05f, 0.07f});  // the bow's four sides
+    b.Box({0, 0.06f, 0}, {0.2f, 0.05f, 0.07f});
+    b.Box({-0.15f, 0.21f, 0}, {0.05f, 0.1f, 0.07f});
+    b.Box({0.15f, 0.21f, 0}, {0.05f, 0.1f, 0.07f});
+    b.Box({0, -0.22f, 0}, {0.055f, 0.24f, 0.06f});    // the shaft
+    b.Box({0.1f, -0.4f, 0}, {0.07f, 0.045f, 0.06f});  // two teeth
+    b.Box({0.1f, -0.26f, 0}, {0.07f, 0.045f, 0.06f});
     return b.data;
 }
 
+// A flat convex outline in x and y, given in order around it, made `depth` thick along z.
+void Slab(Builder& b, std::initializer_list<Vec2> outline, float depth) {
+    std::vector<Vec2> p(outline);
+    const float h = depth * 0.5f;
+    for (size_t i = 1; i + 1 < p.size(); ++i) {
+        b.Triangle({p[0].x, p[0].y, h}, {p[i].x, p[i].y, h}, {p[i + 1].x, p[i + 1].y, h});
+        b.Triangle({p[0].x, p[0].y, -h}, {p[i + 1].x, p[i + 1].y, -h}, {p[i].x, p[i].y, -h});
+    }
+    for (size_t i = 0; i < p.size(); ++i) {
+        const Vec2 u = p[i], v = p[(i + 1) % p.size()];
+        b.Quad({u.x, u.y, h}, {v.x, v.y, h}, {v.x, v.y, -h}, {u.x, u.y, -h});
+    }
+}
+
+// A lightning bolt: a slanted bar from the top right, a jog, and a point at the bottom left.
 MeshData Bolt() {
     Builder b;
-    const Quat tilt = Quat::AxisAngle({0, 0, 1}, -25.0f);
-    b.Box({0.05f, 0.25f, 0}, {0.07f, 0.25f, 0.06f}, tilt);
-    b.Box({0, 0, 0}, {0.18f, 0.05f, 0.06f});
-    b.Box({-0.05f, -0.25f, 0}, {0.07f, 0.25f, 0.06f}, tilt);
+    Slab(b, {{0.04f, 0.5f}, {0.3f, 0.5f}, {0.08f, 0.02f}, {-0.2f, 0.02f}}, 0.16f);
+    Slab(b, {{-0.08f, 0.12f}, {0.24f, 0.12f}, {-0.16f, -0.55f}}, 0.16f);
     return b.data;
 }
 
+// The landing ring, drawn at the scale its effect grows to, (4, 4, 0.3): the mesh is that
+// scale's inverse of a flat ring 1.9 across, so the scaled ring is round and fits the tile.
+// Normals take the scale forwards, which the renderer's inverse scale undoes.
 MeshData Ring() {
     Builder b;
-    const int around = 32, tube = 8;
-    const float major = 0.45f, minor = 0.05f;
+    const Vec3 grown{4.0f, 4.0f, 0.3f};
+    const int around = 40, tube = 6;
+    const float major = 0.92f, across = 0.07f, high = 0.04f;
     for (int i = 0; i <= around; ++i) {
         const float u = 2.0f * kPi * static_cast<float>(i) / around;
         const Vec3 out{std::cos(u), 0, std::sin(u)};
         for (int j = 0; j <= tube; ++j) {
             const float v = 2.0f * kPi * static_cast<float>(j) / tube;
-            const Vec3 n = out * std::cos(v) + Vec3{0, std::sin(v), 0};
-            b.Vertex(out * major + n * minor, n);
+            const Vec3 p = out * (major + across * std::cos(v)) + Vec3{0, high * std::sin(v), 0};
+            const Vec3 n = out * (std::cos(v) / across) + Vec3{0, std::sin(v) / high, 0};
+            b.Vertex({p.x / grown.x, p.y / grown.y, p.z / grown.z},
+                     Normalized({n.x * grown.x, n.y * grown.y, n.z * grown.z}));
         }
     }
     for (int i = 0; i < around; ++i) {

@@ -16,8 +16,7 @@ struct MeshData {
     size_t VertexCount() const { return vertices.size() / 6; }
 };
 
-// A unit cube, a sphere of diameter 1, a 10 x 10 plane facing +y, a road strip 10 wide and 20
-// long from the origin along +z, a gem, a key, a bolt and a flat ring, all about 1 across.
+// The kinds as platform/visual.h describes them, in the object's local units.
 MeshData BuildMesh(Mesh kind);
 
 }  // namespace engine::gles

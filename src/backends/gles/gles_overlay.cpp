@@ -2,6 +2,7 @@
 // and AlertButtonAt, so what a player taps is where it is drawn.
 #include "backends/gles/gles_overlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -10,54 +11,103 @@
 namespace engine::gles {
 namespace {
 
-constexpr Color kPanel{0.08f, 0.09f, 0.12f, 1.0f};
-constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.55f};
-constexpr Color kBox{0.95f, 0.95f, 0.97f, 1.0f};
-constexpr Color kButton{0.25f, 0.45f, 0.85f, 1.0f};
+constexpr Color kPanel{0.08f, 0.09f, 0.16f, 1.0f};
+constexpr Color kPanelTop{0.20f, 0.22f, 0.38f, 1.0f};
+constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.6f};
+constexpr Color kBox{0.97f, 0.97f, 0.99f, 1.0f};
+constexpr Color kBoxTop{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr Color kShadow{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color kDark{0.1f, 0.1f, 0.12f, 1.0f};
+constexpr Color kDark{0.12f, 0.13f, 0.2f, 1.0f};
+constexpr Color kMuted{0.35f, 0.37f, 0.45f, 1.0f};
+constexpr Color kRim{0.0f, 0.0f, 0.0f, 0.5f};
+constexpr gles::TextStyle kBold{true, {0.0f, 0.0f, 0.0f, 0.0f}};
+constexpr gles::TextStyle kBoldRimmed{true, kRim};
 
 struct Layout {
     float w, h, unit;  // screen size and pixels per reference unit
 };
 
+// A raised button: a darker lip under a face that lightens towards its top.
+void Button(const Layout& s, Rect r, Color face, QuadBatch& batch) {
+    const float radius = std::min(r.height * 0.5f, 18.0f * s.unit);
+    const float lip = 4.0f * s.unit;
+    batch.Rounded(r, radius, {face.r * 0.6f, face.g * 0.6f, face.b * 0.6f, face.a});
+    batch.Rounded({r.x, r.y + lip, r.width, r.height - lip}, radius, face,
+                  {std::min(1.0f, face.r * 1.2f + 0.08f), std::min(1.0f, face.g * 1.2f + 0.08f),
+                   std::min(1.0f, face.b * 1.2f + 0.08f), face.a});
+}
+
+// A card with a soft shadow below it.
+void Card(const Layout& s, Rect r, float radius, Color bottom, Color top, QuadBatch& batch) {
+    const float drop = 6.0f * s.unit;
+    batch.Rounded({r.x - drop * 0.5f, r.y - drop, r.width + drop, r.height + drop}, radius + drop,
+                  kShadow);
+    batch.Rounded(r, radius, bottom, top);
+}
+
+// A round red control with a white cross in the top-right corner, where a tap closes.
 void CloseControl(const Layout& s, const Font& font, QuadBatch& batch) {
     const float size = 0.12f * s.w;
     const Rect area{s.w - size, s.h - size, size, size};
-    const float pad = size * 0.15f;
-    batch.Rounded({area.x + pad, area.y + pad, size - 2 * pad, size - 2 * pad}, pad,
-                  {0.3f, 0.3f, 0.35f, 1.0f});
-    batch.Text(font, "X", size * 0.45f, area, TextAlign::Center, kWhite);
+    const Vec2 centre = area.Center();
+    const float radius = size * 0.34f;
+    batch.Disc({centre.x, centre.y - 3.0f * s.unit}, radius, kShadow);
+    batch.Disc(centre, radius, {0.82f, 0.18f, 0.22f, 1.0f});
+    batch.Disc(centre, radius * 0.84f, {0.95f, 0.30f, 0.32f, 1.0f});
+    batch.Text(font, "X", size * 0.40f, area, TextAlign::Center, kWhite, kBold);
 }
 
 void Advertisement(const ShownAd& ad, const Layout& s, const Font& font, QuadBatch& batch) {
-    batch.Rectangle({0, 0, s.w, s.h}, kPanel, {0.2f, 0.22f, 0.3f, 1.0f});
+    batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
     const float line = 60.0f * s.unit;
+    const Rect card{0.08f * s.w, s.h * 0.55f - 2.6f * line, 0.84f * s.w, 4.0f * line};
+    Card(s, card, 28.0f * s.unit, {0.16f, 0.18f, 0.32f, 1.0f}, {0.26f, 0.28f, 0.48f, 1.0f}, batch);
     batch.Text(font, "Test advertisement", 52.0f * s.unit, {0, s.h * 0.55f, s.w, line},
-               TextAlign::Center, kWhite);
+               TextAlign::Center, kWhite, kBoldRimmed);
     batch.Text(font, ad.network, 36.0f * s.unit, {0, s.h * 0.55f - line, s.w, line},
-               TextAlign::Center, {0.8f, 0.85f, 1.0f, 1.0f});
+               TextAlign::Center, {0.78f, 0.85f, 1.0f, 1.0f});
     const int left = static_cast<int>(std::ceil(std::max(0.0, ad.length - ad.elapsed)));
-    batch.Text(font, std::to_string(left) + " s left", 32.0f * s.unit,
-               {0, s.h * 0.55f - 2 * line, s.w, line}, TextAlign::Center, kWhite);
+    const std::string countdown = std::to_string(left) + " s left";
+    const float size = 32.0f * s.unit;
+    const float pillWidth = font.LineWidth(countdown, size, true) + 2.0f * size;
+    const Rect pill{(s.w - pillWidth) * 0.5f, s.h * 0.55f - 2.0f * line + 0.1f * line, pillWidth,
+                    0.8f * line};
+    batch.Rounded(pill, pill.height * 0.5f, {0.0f, 0.0f, 0.0f, 0.35f});
+    // The part of the advertisement still to run, as a bar along the pill's foot.
+    const float run = ad.length > 0.0 ? std::clamp(ad.elapsed / ad.length, 0.0, 1.0) : 1.0;
+    const float inset = pill.height * 0.5f;
+    batch.Rectangle({pill.x + inset, pill.y + 2.0f * s.unit,
+                     (pill.width - 2.0f * inset) * static_cast<float>(1.0 - run), 3.0f * s.unit},
+                    {1.0f, 0.8f, 0.25f, 1.0f});
+    batch.Text(font, countdown, size, {0, s.h * 0.55f - 2 * line, s.w, line}, TextAlign::Center,
+               kWhite, kBold);
     CloseControl(s, font, batch);
 }
 
 void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& batch) {
     batch.Rectangle({0, 0, s.w, s.h}, kDim);
-    const Rect box{0.1f * s.w, 0.40f * s.h, 0.8f * s.w, 0.22f * s.h};
-    batch.Rounded(box, 12.0f * s.unit, kBox);
-    const float top = box.y + box.height;
-    batch.Text(font, alert.title, 38.0f * s.unit,
-               {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kDark);
-    batch.Text(font, alert.message, 28.0f * s.unit,
-               {box.x, box.y + 0.06f * s.h, box.width, 0.10f * s.h}, TextAlign::Center, kDark);
-    const float gap = 6.0f * s.unit;
+    // The buttons' strip (where a tap answers) is the box's foot: the box reaches a little
+    // around it so the buttons sit inside.
+    const float margin = 14.0f * s.unit;
+    const Rect box{0.1f * s.w - margin, 0.40f * s.h - margin, 0.8f * s.w + 2 * margin,
+                   0.22f * s.h + margin};
+    Card(s, box, 26.0f * s.unit, kBox, kBoxTop, batch);
+    const float top = 0.40f * s.h + 0.22f * s.h;
+    batch.Text(font, alert.title, 40.0f * s.unit,
+               {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kDark, kBold);
+    batch.Text(font, alert.message, 30.0f * s.unit,
+               {box.x, 0.40f * s.h + 0.06f * s.h, box.width, 0.10f * s.h}, TextAlign::Center,
+               kMuted);
+    const float gap = 8.0f * s.unit;
+    const Color faces[2] = {{0.22f, 0.62f, 0.35f, 1.0f}, {0.26f, 0.46f, 0.88f, 1.0f}};
     for (int i = 0; i < 2; ++i) {
         const Rect button{(i == 0 ? 0.1f : 0.5f) * s.w + gap, 0.40f * s.h + gap,
                           0.4f * s.w - 2 * gap, 0.06f * s.h - 2 * gap};
-        batch.Rounded(button, 8.0f * s.unit, kButton);
-        batch.Text(font, alert.buttons[i], 30.0f * s.unit, button, TextAlign::Center, kWhite);
+        Button(s, button, faces[i], batch);
+        batch.Text(font, alert.buttons[i], 32.0f * s.unit,
+                   {button.x, button.y + 2.0f * s.unit, button.width, button.height},
+                   TextAlign::Center, kWhite, kBoldRimmed);
     }
 }
 
@@ -71,29 +121,37 @@ std::string RecordLine(const LocalServices& services, bool leaderboards,
 void RecordScreen(const LocalServices& services, const Settings& settings, const Layout& s,
                   const Font& font, QuadBatch& batch) {
     const bool boards = services.OpenScreen() == ServiceScreen::Leaderboards;
-    batch.Rectangle({0, 0, s.w, s.h}, kPanel);
+    batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
     const float line = 48.0f * s.unit;
     float y = s.h - 0.12f * s.w - line;
-    batch.Text(font, boards ? "Leaderboards" : "Achievements", 44.0f * s.unit, {0, y, s.w, line},
-               TextAlign::Center, kWhite);
+    batch.Text(font, boards ? "Leaderboards" : "Achievements", 46.0f * s.unit, {0, y, s.w, line},
+               TextAlign::Center, kWhite, kBoldRimmed);
     const auto& entries = boards ? settings.leaderboards : settings.achievements;
+    const float pad = 4.0f * s.unit;
     for (const GameServiceEntry& entry : entries) {
         y -= line;
         if (y < 0.0f) break;
+        batch.Rounded({24.0f * s.unit, y + pad, s.w - 48.0f * s.unit, line - 2 * pad},
+                      12.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
         batch.Text(font, RecordLine(services, boards, entry), 30.0f * s.unit,
                    {40.0f * s.unit, y, s.w - 80.0f * s.unit, line}, TextAlign::Left, kWhite);
     }
     CloseControl(s, font, batch);
 }
 
+// Toasts stack upwards from above the home screen's bottom bar of controls (about 160 reference
+// units tall with its margin), so they never lie over a control.
 void Toasts(const std::vector<Toast>& toasts, const Layout& s, const Font& font, QuadBatch& batch) {
     const float size = 28.0f * s.unit;
-    const float height = font.LineHeight(size) * 1.6f;
-    float y = 0.08f * s.h;
+    const float height = font.LineHeight(size) * 1.7f;
+    float y = 185.0f * s.unit;
     for (const Toast& toast : toasts) {
         const float width = std::min(s.w * 0.9f, font.LineWidth(toast.text, size) + 2.0f * height);
         const Rect pill{(s.w - width) * 0.5f, y, width, height};
-        batch.Rounded(pill, height * 0.3f, {0.12f, 0.12f, 0.12f, 0.88f});
+        batch.Rounded({pill.x, pill.y - 3.0f * s.unit, pill.width, pill.height}, height * 0.5f,
+                      {0.0f, 0.0f, 0.0f, 0.3f});
+        batch.Rounded(pill, height * 0.5f, {0.10f, 0.11f, 0.16f, 0.92f},
+                      {0.20f, 0.21f, 0.28f, 0.92f});
         batch.Text(font, toast.text, size, pill, TextAlign::Center, kWhite);
         y += height * 1.25f;
     }

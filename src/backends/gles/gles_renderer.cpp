@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "backends/gles/gles_meshes.h"
 #include "platform/log.h"
@@ -62,33 +63,48 @@ constexpr const char* kFlatVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec2 aField;
 uniform mat4 uMatrix;
 out vec2 vUv;
 out vec4 vColor;
+out vec2 vField;
 void main() {
     vUv = aUv;
     vColor = aColor;
+    vField = aField;
     gl_Position = uMatrix * vec4(aPos, 1.0);
 })";
 
-// A negative u is a solid quad; otherwise the font atlas gives a glyph's coverage, or a
-// premultiplied picture its colour, which the vertex colour tints.
-constexpr const char* kFlatFragment = R"(#version 300 es
+// A negative u is a solid quad; otherwise a premultiplied picture gives its colour, which the
+// vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x, the
+// edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
+// any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
+// software rasterizer a third of a frame. Glyphs, pictures and runs of solid quads alone are
+// three programs (KIND 0, 1, 2), as the software rasterizer runs every branch for every pixel.
+constexpr const char* kFlatFragment = R"(
 precision mediump float;
 in vec2 vUv;
 in vec4 vColor;
+in vec2 vField;
 uniform sampler2D uAtlas;
-uniform bool uPicture;
 out vec4 oColor;
 void main() {
+#if KIND == 2
+    oColor = vColor;
+#else
     if (vUv.x < 0.0) {
         oColor = vColor;
-    } else if (uPicture) {
+    } else {
+#if KIND == 1
         vec4 t = texture(uAtlas, vUv);
         oColor = vec4(t.a > 0.0 ? t.rgb / t.a : vec3(0.0), t.a) * vColor;
-    } else {
-        oColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+#else
+        float d = texture(uAtlas, vUv).r;
+        oColor = vec4(vColor.rgb, vColor.a * smoothstep(vField.x - vField.y, vField.x + vField.y,
+                                                        d));
+#endif
     }
+#endif
 })";
 
 GLuint Compile(GLenum kind, const char* source) {
@@ -156,9 +172,9 @@ void GlesRenderer::ForgetGpuResources() {
     sprites_.Forget();
     meshes_ = {};
     lit_ = {};
-    flatProgram_ = 0;
+    flat_ = {};
     flatVao_ = flatVbo_ = fontTexture_ = 0;
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
     initialised_ = false;
     failed_ = false;
@@ -177,7 +193,7 @@ GlesRenderer::~GlesRenderer() {
     glDeleteTextures(1, &fontTexture_);
     sprites_.Release();
     glDeleteProgram(lit_.id);
-    glDeleteProgram(flatProgram_);
+    for (const FlatProgram& flat : flat_) glDeleteProgram(flat.id);
     ReleaseTarget();
 }
 
@@ -196,8 +212,15 @@ void GlesRenderer::SetScreenPlacement(int x, int y, int screenWidth, int screenH
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
     lit_.id = Link(kLitVertex, kLitFragment);
-    flatProgram_ = Link(kFlatVertex, kFlatFragment);
-    if (!lit_.id || !flatProgram_) {
+    bool linked = lit_.id != 0;
+    for (size_t kind = 0; kind < flat_.size(); ++kind) {
+        const std::string fragment =
+            "#version 300 es\n#define KIND " + std::to_string(kind) + kFlatFragment;
+        flat_[kind].id = Link(kFlatVertex, fragment.c_str());
+        flat_[kind].matrix = glGetUniformLocation(flat_[kind].id, "uMatrix");
+        linked = linked && flat_[kind].id != 0;
+    }
+    if (!linked) {
         failed_ = true;
         return false;
     }
@@ -208,8 +231,6 @@ bool GlesRenderer::EnsureResources() {
                     &lit_.emission, &lit_.fog,        &lit_.fogColor};
     for (size_t i = 0; i < std::size(names); ++i)
         *slots[i] = glGetUniformLocation(lit_.id, names[i]);
-    flatMatrix_ = glGetUniformLocation(flatProgram_, "uMatrix");
-    flatPicture_ = glGetUniformLocation(flatProgram_, "uPicture");
     CreateMeshes();
     CreateFlatBuffers();
     CreateFontTexture();
@@ -256,17 +277,21 @@ void GlesRenderer::CreateFlatBuffers() {
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(FlatVertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(FlatVertex, edge)));
     glBindVertexArray(0);
 }
 
 // Without a font the texture is one blank texel, so the sampler is always complete.
 void GlesRenderer::CreateFontTexture() {
-    font_.Load(resources_->FontData());
+    font_.Load(resources_->FontData(), resources_->BoldFontData());
     glGenTextures(1, &fontTexture_);
     glBindTexture(GL_TEXTURE_2D, fontTexture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const uint8_t blank = 0;
     const bool loaded = font_.Loaded();
+    ++fontUploads_;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, loaded ? font_.AtlasWidth() : 1,
                  loaded ? font_.AtlasHeight() : 1, 0, GL_RED, GL_UNSIGNED_BYTE,
                  loaded ? font_.Atlas().data() : &blank);
@@ -276,18 +301,36 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+// The frame is drawn multisampled (4 samples where the context allows) and resolved into a plain
+// one, which is copied to the screen and read back; with no multisampling it is drawn plain.
 bool GlesRenderer::EnsureTarget(int width, int height) {
     if (framebuffer_ && width == targetWidth_ && height == targetHeight_) return true;
     ReleaseTarget();
-    glGenRenderbuffers(1, &colorBuffer_);
-    glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+    GLint most = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &most);
+    const int samples = std::min(4, static_cast<int>(most));
+    glGenRenderbuffers(1, &resolveBuffer_);
+    glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenFramebuffers(1, &resolveFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              resolveBuffer_);
+    if (samples > 1) {
+        glGenRenderbuffers(1, &colorBuffer_);
+        glBindRenderbuffer(GL_RENDERBUFFER, colorBuffer_);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &framebuffer_);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  colorBuffer_);
+    } else {
+        framebuffer_ = resolveFramebuffer_;
+    }
     glGenRenderbuffers(1, &depthBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, depthBuffer_);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-    glGenFramebuffers(1, &framebuffer_);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colorBuffer_);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples > 1 ? samples : 0,
+                                     GL_DEPTH_COMPONENT24, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depthBuffer_);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         Log("renderer: the offscreen frame of " + std::to_string(width) + " x " +
@@ -295,17 +338,29 @@ bool GlesRenderer::EnsureTarget(int width, int height) {
         ReleaseTarget();
         return false;
     }
+    samples_ = std::max(samples, 1);
     targetWidth_ = width;
     targetHeight_ = height;
     return true;
 }
 
 void GlesRenderer::ReleaseTarget() {
-    glDeleteFramebuffers(1, &framebuffer_);
+    if (framebuffer_ != resolveFramebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &resolveFramebuffer_);
     glDeleteRenderbuffers(1, &colorBuffer_);
+    glDeleteRenderbuffers(1, &resolveBuffer_);
     glDeleteRenderbuffers(1, &depthBuffer_);
-    framebuffer_ = colorBuffer_ = depthBuffer_ = 0;
+    framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
+}
+
+// The samples averaged into the plain frame, before it is shown or read.
+void GlesRenderer::Resolve() {
+    if (framebuffer_ == resolveFramebuffer_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
 }
 
 void GlesRenderer::DrawFrame(Engine& engine) {
@@ -316,10 +371,12 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
     if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, width, height);
     const Camera* camera = engine.FindObjectOfType<Camera>();
     const Color clear = camera ? camera->background : engine.look().sky;
+    // Only the scene's edges need the samples (the flat UI is smoothed by its own shapes), so
+    // a frame without a camera skips them.
+    glBindFramebuffer(GL_FRAMEBUFFER, camera ? framebuffer_ : resolveFramebuffer_);
+    glViewport(0, 0, width, height);
     glClearColor(clear.r, clear.g, clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -327,12 +384,16 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     glEnable(GL_BLEND);
     // Colour blends over; alpha accumulates so the read-back frame stays opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    if (camera) DrawScene(engine, *camera);
+    width_ = width;
+    height_ = height;
+    if (camera) {
+        DrawScene(engine, *camera);
+        Resolve();
+        glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    }
     glDisable(GL_DEPTH_TEST);
     DrawUi(engine);
     DrawServices(engine);
-    width_ = width;
-    height_ = height;
     drawn_ = true;
     ClearBars(static_cast<unsigned>(screenFramebuffer), clear);
     Present(static_cast<unsigned>(screenFramebuffer));
@@ -373,6 +434,11 @@ void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
     // Opaque meshes first; see-through ones over them without writing depth.
     for (int pass = 0; pass < 2; ++pass) {
         glDepthMask(pass == 0 ? GL_TRUE : GL_FALSE);
+        // Opaque meshes replace what is behind them: blending them would only cost time.
+        if (pass == 0)
+            glDisable(GL_BLEND);
+        else
+            glEnable(GL_BLEND);
         for (const auto& object : engine.Objects()) {
             const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
             if (!mesh || !Visible(*mesh)) continue;

@@ -22,6 +22,8 @@ namespace engine {
 //    sort order and the services' screens over everything, and shows the frame in the
 //    framebuffer that was bound when it was called;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
+//  - the frame is multisampled (4 samples where the context allows), resolved before it is
+//    shown or read back;
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
@@ -52,6 +54,11 @@ public:
     void ForgetGpuResources();
     // Draw calls of the last frame, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
+    // Samples per pixel of the offscreen frame (1 without multisampling).
+    int Samples() const { return samples_; }
+    // Texture uploads since the renderer was made: the font atlas once, then once for each draw
+    // whose text holds glyphs not drawn before, and each picture once.
+    int TextureUploads() const { return fontUploads_ + sprites_.Uploads(); }
 
 private:
     struct GpuMesh {
@@ -70,6 +77,7 @@ private:
     void CreateFontTexture();
     bool EnsureTarget(int width, int height);
     void ReleaseTarget();
+    void Resolve();
 
     void DrawScene(Engine& engine, const Camera& camera);
     void DrawMeshes(Engine& engine, const gles::Mat4& viewProj, Vec3 eye);
@@ -77,6 +85,12 @@ private:
     void DrawUi(Engine& engine);
     void DrawServices(Engine& engine);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
+    void UploadNewGlyphs();
+    struct RunLook {
+        int program;  // into flat_
+        bool opaque;  // drawn without blending
+    };
+    RunLook RunLookOf(const gles::QuadBatch& batch, const gles::TextureRun& run) const;
     void Present(unsigned screenFramebuffer);
     void ClearBars(unsigned screenFramebuffer, Color background);
 
@@ -88,15 +102,23 @@ private:
     int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
     int width_ = 0, height_ = 0;                  // of the last frame
     int drawCalls_ = 0;
+    int fontUploads_ = 0;
     bool drawn_ = false;
 
     std::array<GpuMesh, 8> meshes_{};
     LitProgram lit_;
-    unsigned flatProgram_ = 0;
-    int flatMatrix_ = -1, flatPicture_ = -1;
+    struct FlatProgram {
+        unsigned id = 0;
+        int matrix = -1;
+    };
+    std::array<FlatProgram, 3> flat_{};  // glyphs and solids, pictures and solids, solids
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
+    // Drawn into framebuffer_ (multisampled), resolved into resolveFramebuffer_ (the same one
+    // when the context has no multisampling).
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
+    unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
+    int samples_ = 1;
     int targetWidth_ = 0, targetHeight_ = 0;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };

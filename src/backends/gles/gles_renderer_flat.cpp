@@ -59,25 +59,114 @@ void Particles(const ParticleEffect& effect, Vec3 right, Vec3 up, QuadBatch& bat
 
 // A picture shows tinted by the image's colour; a sprite image with none is drawn as a grey
 // control with a thin border.
-void ImageQuads(const UiImage& image, unsigned picture, Rect r, float scale, QuadBatch& batch) {
-    const Color c = image.color;
+void ImageQuads(const UiImage& image, Color c, unsigned picture, Rect r, float scale,
+                QuadBatch& batch) {
     if (picture) {
         batch.Sprite(r, c, picture);
         return;
     }
-    if (image.sprite.empty() || c.r < 1.0f || c.g < 1.0f || c.b < 1.0f) {
+    if (image.sprite.empty() || image.color.r < 1.0f || image.color.g < 1.0f ||
+        image.color.b < 1.0f) {
         batch.Rectangle(r, c);
         return;
     }
     const float border = std::max(1.0f, 2.0f * scale);
     const float radius = std::min(12.0f * scale, std::min(r.width, r.height) * 0.25f);
-    batch.Rounded(r, radius, {0.25f, 0.25f, 0.28f, c.a});
+    // A white image's colour is the held button's shade.
+    batch.Rounded(r, radius, Shade({0.25f, 0.25f, 0.28f, 1.0f}, c.r, c.a));
     batch.Rounded({r.x + border, r.y + border, r.width - 2 * border, r.height - 2 * border}, radius,
-                  Shade({0.58f, 0.58f, 0.6f, 1.0f}, 1.0f, c.a));
+                  Shade({0.58f, 0.58f, 0.6f, 1.0f}, c.r, c.a));
 }
 
 Rect ToPixels(Rect r, float scale) {
     return {r.x * scale, r.y * scale, r.width * scale, r.height * scale};
+}
+
+constexpr double kPopInSeconds = 0.18;
+constexpr float kPopInFrom = 0.9f;   // of the element's size, growing to 1
+constexpr float kHeldScale = 0.94f;  // a held button, drawn a little smaller
+constexpr float kHeldShade = 0.82f;  // and a little darker
+
+// Drawing-only changes to an element: p' = scale * p + shift in canvas units, its colours'
+// alpha times `fade`, their colour times `shade`.
+struct Look {
+    float scale = 1.0f;
+    Vec2 shift;
+    float fade = 1.0f, shade = 1.0f;
+
+    Rect Apply(Rect r) const {
+        return {r.x * scale + shift.x, r.y * scale + shift.y, r.width * scale, r.height * scale};
+    }
+    Color Apply(Color c) const { return {c.r * shade, c.g * shade, c.b * shade, c.a * fade}; }
+};
+
+// What the held button and the pop-ins of an element's own rectangle and its ancestors' do to
+// it, outermost last. Every one scales about its own centre.
+Look LookOf(const SceneObject& element, const Ui& ui, const SceneObject* held) {
+    Look look;
+    for (const SceneObject* o = &element; o; o = o->Parent()) {
+        if (o->GetComponent<UiCanvas>()) break;
+        const UiRect* rect = o->GetComponent<UiRect>();
+        if (!rect) continue;
+        float k = 1.0f;
+        if (rect->popIn) {
+            const double age = ui.PopInAge(*o);
+            if (age < kPopInSeconds) {
+                const float t = static_cast<float>(std::max(0.0, age) / kPopInSeconds);
+                const float ease = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+                k = kPopInFrom + (1.0f - kPopInFrom) * ease;
+                look.fade *= ease;
+            }
+        }
+        if (o == held) {
+            k *= kHeldScale;
+            look.shade *= kHeldShade;
+        }
+        if (k == 1.0f) continue;
+        // Outer transforms come after inner ones: T_outer(T_inner(p)).
+        const Vec2 c = rect->CanvasRect().Center();
+        look.shift = look.shift * k + c * (1.0f - k);
+        look.scale *= k;
+    }
+    return look;
+}
+
+float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// A dark rim on light text; around dark text a dark rim would only smear it, so it gets a soft
+// light one instead.
+gles::TextStyle StyleOf(const UiText& text, const Look& look) {
+    Color rim = text.outline;
+    if (rim.a > 0.0f && Luminance(text.color) < 0.35f && Luminance(rim) < 0.35f)
+        rim = {1.0f, 1.0f, 1.0f, rim.a * 0.55f};
+    return {text.bold, look.Apply(rim)};
+}
+
+// A slider from the bar's value: a rounded track, a fill up to the value and a round handle.
+void SliderQuads(const UiScrollBar& bar, Rect r, float fade, QuadBatch& batch) {
+    const bool across = bar.direction == ScrollDirection::LeftToRight;
+    const float thick = across ? r.height : r.width;
+    const float length = across ? r.width : r.height;
+    const float knob = thick * 0.5f;
+    const float track = thick * 0.36f;
+    const float at = knob + (length - 2.0f * knob) * Clamp01(bar.Value());
+    auto span = [&](float from, float to, float half) {
+        return across ? Rect{r.x + from, r.y + r.height * 0.5f - half, to - from, 2.0f * half}
+                      : Rect{r.x + r.width * 0.5f - half, r.y + from, 2.0f * half, to - from};
+    };
+    const Vec2 centre =
+        across ? Vec2{r.x + at, r.y + r.height * 0.5f} : Vec2{r.x + r.width * 0.5f, r.y + at};
+    const float dim = bar.interactable ? 1.0f : 0.5f;
+    batch.Rounded(span(0, length, track * 0.5f + 1.0f), track * 0.5f + 1.0f,
+                  {0.0f, 0.0f, 0.0f, 0.45f * fade});
+    batch.Rounded(span(1.0f, length - 1.0f, track * 0.5f), track * 0.5f,
+                  {0.22f, 0.24f, 0.36f, fade});
+    batch.Rounded(span(1.0f, std::max(at, track + 1.0f), track * 0.5f), track * 0.5f,
+                  Shade({0.20f, 0.62f, 1.0f, 1.0f}, dim, fade),
+                  Shade({0.45f, 0.85f, 1.0f, 1.0f}, dim, fade));
+    batch.Disc({centre.x, centre.y - knob * 0.12f}, knob, {0.0f, 0.0f, 0.0f, 0.35f * fade});
+    batch.Disc(centre, knob * 0.92f, {1.0f, 1.0f, 1.0f, fade});
+    batch.Disc(centre, knob * 0.42f, Shade({0.25f, 0.65f, 1.0f, 1.0f}, dim, fade));
 }
 
 }  // namespace
@@ -110,7 +199,9 @@ void GlesRenderer::DrawUi(Engine& engine) {
                                    static_cast<float>(std::max(1, engine.screen().height)));
     QuadBatch batch;
     const UiCanvas* current = nullptr;
-    for (SceneObject* object : engine.ui().DrawOrder()) {
+    const Ui& ui = engine.ui();
+    const SceneObject* held = ui.HeldButton();
+    for (SceneObject* object : ui.DrawOrder()) {
         const UiRect* rect = object->GetComponent<UiRect>();
         const UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
         if (!canvas) continue;
@@ -119,12 +210,19 @@ void GlesRenderer::DrawUi(Engine& engine) {
             batch.Clear();
             current = canvas;
         }
-        const float scale = canvas->ScaleFactor();
-        const Rect r = ToPixels(rect->CanvasRect(), scale);
-        if (const UiImage* image = object->GetComponent<UiImage>())
-            ImageQuads(*image, sprites_.Texture(image->sprite), r, scale, batch);
+        const Look look = LookOf(*object, ui, held);
+        if (!(look.fade > 0.0f)) continue;
+        const float scale = canvas->ScaleFactor() * look.scale;
+        const Rect r = ToPixels(look.Apply(rect->CanvasRect()), canvas->ScaleFactor());
+        if (const UiScrollBar* bar = object->GetComponent<UiScrollBar>()) {
+            SliderQuads(*bar, r, look.fade, batch);
+        } else if (const UiImage* image = object->GetComponent<UiImage>()) {
+            ImageQuads(*image, look.Apply(image->color), sprites_.Texture(image->sprite), r, scale,
+                       batch);
+        }
         if (const UiText* text = object->GetComponent<UiText>()) {
-            batch.Text(font_, text->text, text->fontSize * scale, r, text->alignment, text->color);
+            batch.Text(font_, text->text, text->fontSize * scale, r, text->alignment,
+                       look.Apply(text->color), StyleOf(*text, look));
         }
     }
     DrawBatch(batch, ortho);
@@ -139,9 +237,12 @@ void GlesRenderer::DrawServices(Engine& engine) {
 
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     if (batch.Empty()) return;
+    UploadNewGlyphs();
     const auto& vertices = batch.Vertices();
-    glUseProgram(flatProgram_);
-    glUniformMatrix4fv(flatMatrix_, 1, GL_FALSE, matrix.m);
+    for (const FlatProgram& flat : flat_) {
+        glUseProgram(flat.id);
+        glUniformMatrix4fv(flat.matrix, 1, GL_FALSE, matrix.m);
+    }
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(flatVao_);
     glBindBuffer(GL_ARRAY_BUFFER, flatVbo_);
@@ -149,15 +250,49 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
                  vertices.data(), GL_STREAM_DRAW);
     for (const gles::TextureRun& run : batch.Runs()) {
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
-        glUniform1i(flatPicture_, run.texture ? 1 : 0);
+        const RunLook look = RunLookOf(batch, run);
+        glUseProgram(flat_[static_cast<size_t>(look.program)].id);
+        if (look.opaque) {
+            glDisable(GL_BLEND);
+        } else {
+            glEnable(GL_BLEND);
+        }
         glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         ++drawCalls_;
     }
+    glEnable(GL_BLEND);
     glBindVertexArray(0);
 }
 
+// Glyphs the batch's text baked since the last draw reach the atlas texture before it is drawn.
+void GlesRenderer::UploadNewGlyphs() {
+    int first = 0, last = 0;
+    if (!font_.TakeChangedRows(first, last)) return;
+    ++fontUploads_;
+    glBindTexture(GL_TEXTURE_2D, fontTexture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, font_.AtlasWidth(), last - first, GL_RED,
+                    GL_UNSIGNED_BYTE,
+                    font_.Atlas().data() + static_cast<size_t>(first) * font_.AtlasWidth());
+}
+
+// Solid quads alone need no texture read; an opaque picture drawn at full opacity replaces what
+// is behind it (the level's background fills the screen), so blending it would only cost time.
+GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
+                                              const gles::TextureRun& run) const {
+    const auto& vertices = batch.Vertices();
+    bool solid = true, seeThrough = false;
+    for (size_t i = run.first; i < run.first + run.count; ++i) {
+        solid = solid && vertices[i].u < 0.0f;
+        seeThrough = seeThrough || vertices[i].a < 1.0f;
+    }
+    if (solid) return {2, false};
+    if (!run.texture) return {0, false};
+    return {1, !seeThrough && sprites_.Opaque(run.texture)};
+}
+
 void GlesRenderer::Present(unsigned screenFramebuffer) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
     glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + width_,
                       screenY_ + height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -178,10 +313,10 @@ void GlesRenderer::ClearBars(unsigned screenFramebuffer, Color background) {
 
 Picture GlesRenderer::ReadFrame() {
     Picture picture;
-    if (!drawn_ || !framebuffer_) return picture;
+    if (!drawn_ || !resolveFramebuffer_) return picture;
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     picture.width = width_;
     picture.height = height_;
     const size_t row = static_cast<size_t>(width_) * 4;

@@ -59,8 +59,13 @@ unsigned SpriteCache::Load(const std::string& path) {
             "); drawing it plain");
         return 0;
     }
+    bool opaque = true;
+    for (size_t i = 3; i < picture.rgba.size() && opaque; i += 4) opaque = picture.rgba[i] == 255;
     Premultiply(picture.rgba.data(), picture.rgba.size() / 4);
-    return Upload(picture.rgba.data(), picture.width, picture.height);
+    ++uploads_;
+    const unsigned texture = Upload(picture.rgba.data(), picture.width, picture.height);
+    if (opaque) opaque_.insert(texture);
+    return texture;
 }
 
 void SpriteCache::Release() {
@@ -71,6 +76,7 @@ void SpriteCache::Release() {
 void SpriteCache::Forget() {
     textures_.clear();
     retired_.clear();
+    opaque_.clear();
 }
 
 void SpriteCache::Retire() {
@@ -78,6 +84,7 @@ void SpriteCache::Retire() {
         if (texture) retired_.push_back(texture);
     }
     textures_.clear();
+    opaque_.clear();
 }
 
 void SpriteCache::DeleteRetired() {

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     // Deletes every texture, keeping the resources; pictures load again when next drawn.
     void Release();
     void Forget();
+    // Whether a texture's picture has no see-through texel.
+    bool Opaque(unsigned texture) const { return opaque_.count(texture) != 0; }
+    // Pictures loaded into textures so far.
+    int Uploads() const { return uploads_; }
 
 private:
     unsigned Load(const std::string& path);
@@ -39,6 +44,8 @@ private:
     const Resources* resources_ = nullptr;
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
+    std::unordered_set<unsigned> opaque_;
+    int uploads_ = 0;
 };
 
 }  // namespace engine::gles

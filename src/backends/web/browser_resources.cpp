@@ -13,6 +13,12 @@ namespace {
 
 constexpr const char* kRoot = "/assets";
 
+std::vector<uint8_t> FontFile(const char* name) {
+    std::ifstream in(std::string(kRoot) + "/fonts/" + name, std::ios::binary);
+    if (!in) return {};
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // Every SVG under the package's sprites folder becomes a decoded image, keyed by its resource
 // path (the file's path below sprites/, without ".svg").
 // clang-format off
@@ -81,11 +87,9 @@ void BrowserResources::Prepare() { ivorela_pictures_prepare(kRoot); }
 
 bool BrowserResources::Ready() const { return ivorela_pictures_ready() != 0; }
 
-std::vector<uint8_t> BrowserResources::FontData() const {
-    std::ifstream in(std::string(kRoot) + "/fonts/ui.ttf", std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> BrowserResources::FontData() const { return FontFile("ui.ttf"); }
+
+std::vector<uint8_t> BrowserResources::BoldFontData() const { return FontFile("bold.ttf"); }
 
 Picture BrowserResources::LoadPicture(std::string_view path) const {
     Picture picture;

@@ -2,11 +2,11 @@
 // as their SVG sources, drawn by the browser itself.
 //
 // Contract it fills (platform/resources.h): FontData reads /assets/fonts/ui.ttf from the
-// package; LoadPicture draws the decoded /assets/sprites/<path>.svg at its own size onto a
-// canvas and reads its pixels (straight alpha, rows from the top). Decoding an SVG is
-// asynchronous in a browser, so Prepare starts decoding every picture and Ready tells when all
-// are done; the frame driver holds the first frame until then. A picture that fails to decode
-// is logged by the page and gives nothing.
+// package, BoldFontData /assets/fonts/bold.ttf; LoadPicture draws the decoded
+// /assets/sprites/<path>.svg at its own size onto a canvas and reads its pixels (straight alpha,
+// rows from the top). Decoding an SVG is asynchronous in a browser, so Prepare starts decoding
+// every picture and Ready tells when all are done; the frame driver holds the first frame until
+// then. A picture that fails to decode is logged by the page and gives nothing.
 #pragma once
 
 #include "platform/resources.h"
@@ -19,6 +19,7 @@ public:
     bool Ready() const;
 
     std::vector<uint8_t> FontData() const override;
+    std::vector<uint8_t> BoldFontData() const override;
     Picture LoadPicture(std::string_view path) const override;
     std::string Describe(std::string_view path) const override;
 };

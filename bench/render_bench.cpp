@@ -1,0 +1,111 @@
+// Benchmarks of the GLES renderer on the software rasterizer (an offscreen EGL context, as the
+// screenshots use): a level frame a few seconds into a run at 720 x 1280, its draw calls and
+// its CPU time, and the home screen's frame.
+#include <benchmark/benchmark.h>
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/demo_player.h"
+#include "app/game_setup.h"
+#include "app/options.h"
+#include "backends/desktop/folder_resources.h"
+#include "backends/gles/gles_renderer.h"
+#include "backends/gles/offscreen_context.h"
+#include "backends/headless/headless.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace {
+
+constexpr uint64_t kSeed = 3;
+constexpr uint64_t kRunFrames = 240;  // four seconds into the run
+
+class QuietLog : public engine::LogSink {
+public:
+    QuietLog() : previous_(engine::SetLogSink(this)) {}
+    ~QuietLog() override { engine::SetLogSink(previous_); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+    void WriteLine(std::string_view) override {}
+
+private:
+    engine::LogSink* previous_;
+};
+
+// A game on the headless backend (level `level`, or the home screen for 0), played for
+// `frames` by the demo's hand, and a renderer on its own offscreen context.
+struct Rig {
+    QuietLog quiet;
+    std::unique_ptr<engine::HeadlessBackend> backend;
+    engine::FolderResources resources{engine::AssetsBesideExecutable()};
+    engine::OffscreenGlContext context;
+    std::unique_ptr<engine::GlesRenderer> renderer;
+
+    bool Open(int level, uint64_t frames, std::string& error) {
+        ivorela::Options options;
+        options.mode = ivorela::RunMode::Demo;
+        options.level = level;
+        options.seed = kSeed;
+        backend = ivorela::MakeHeadlessGame(options, false, error).backend;
+        if (!backend) return false;
+        engine::Engine& e = backend->engine();
+        if (e.screen().width != 720 || e.screen().height != 1280) {
+            error = "the headless screen is not 720 x 1280";
+            return false;
+        }
+        e.LoadSceneAsync(level);
+        if (level > 0) {
+            ivorela::DemoOptions perfect;
+            perfect.aimError = 0.0f;
+            ivorela::DemoPlayer(*backend, kSeed, perfect).Play(frames);
+        } else {
+            for (uint64_t i = 0; i < frames; ++i) backend->RunFrame();
+        }
+        if (!context.Open(720, 1280, error)) return false;
+        renderer = std::make_unique<engine::GlesRenderer>(resources);
+        return true;
+    }
+};
+
+// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure.
+void DrawFrames(benchmark::State& state, int level, uint64_t frames) {
+    Rig rig;
+    std::string error;
+    if (!rig.Open(level, frames, error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine::Engine& e = rig.backend->engine();
+    rig.renderer->DrawFrame(e);  // first frame: programs, meshes, the font and the pictures
+    glFinish();
+    const int uploads = rig.renderer->TextureUploads();
+    for (auto _ : state) {
+        rig.renderer->DrawFrame(e);
+        glFinish();
+    }
+    state.counters["draw_calls"] = rig.renderer->DrawCalls();
+    state.counters["uploads_per_frame"] = benchmark::Counter(
+        rig.renderer->TextureUploads() - uploads, benchmark::Counter::kAvgIterations);
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    DrawFrames(state, static_cast<int>(state.range(0)), kRunFrames);
+}
+BENCHMARK(BM_LevelFrame)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_HomeFrame(benchmark::State& state) { DrawFrames(state, 0, 60); }
+BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

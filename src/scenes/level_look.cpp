@@ -1,0 +1,253 @@
+// Drawing-only life of a level: pickups spin, the ball squashes, glows and trails with the boost
+// stage, and what it picks up flies to the HUD. All of it from the scaled clock, no random.
+#include "scenes/level_look.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/engine.h"
+
+namespace scenes {
+namespace {
+
+using engine::Color;
+using engine::Vec2;
+using engine::Vec3;
+
+constexpr double kSquashSeconds = 0.1;
+constexpr float kSquash = 0.16f;
+constexpr float kSquashNear = 0.45f;  // height above rest from which a falling ball squashes
+constexpr double kBurstSeconds = 0.7;
+constexpr double kFlightSeconds = 0.55;
+constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
+constexpr float kTrailStep = 0.42f;
+
+Color Mix(Color a, Color b, float t) {
+    return {engine::Lerp(a.r, b.r, t), engine::Lerp(a.g, b.g, t), engine::Lerp(a.b, b.b, t),
+            engine::Lerp(a.a, b.a, t)};
+}
+
+Color WithAlpha(Color c, float alpha) { return {c.r, c.g, c.b, alpha}; }
+
+Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+void Hide(engine::SpriteRenderer& sprite) {
+    sprite.size = {0.0f, 0.0f};
+    sprite.color.a = 0.0f;
+}
+
+void Show(engine::SpriteRenderer& sprite, Vec3 at, float size, Color color) {
+    sprite.Object().SetWorldPosition(at);
+    sprite.size = {size, size};
+    sprite.color = color;
+}
+
+// The same picture on screen, `behind` further from the eye along its line of sight: so that
+// the ball, nearer, covers it where they overlap.
+void ShowBehind(engine::SpriteRenderer& sprite, Vec3 eye, Vec3 at, float behind, float size,
+                Color color) {
+    const float distance = engine::Length(at - eye);
+    if (distance <= 0.0f) return Show(sprite, at, size, color);
+    Show(sprite, at + (at - eye) * (behind / distance), size * (distance + behind) / distance,
+         color);
+}
+
+}  // namespace
+
+Color StageColor(int stage) {
+    static const Color colors[7] = {
+        {1.0f, 1.0f, 1.0f, 1.0f},    // before the first stage: no tint
+        {0.3f, 0.9f, 1.0f, 1.0f},    // 1: cyan
+        {0.45f, 1.0f, 0.35f, 1.0f},  // 2: green
+        {1.0f, 0.85f, 0.2f, 1.0f},   // 3: gold
+        {1.0f, 0.45f, 0.15f, 1.0f},  // 4: orange
+        {1.0f, 0.25f, 0.7f, 1.0f},   // 5: magenta
+        {1.0f, 0.95f, 0.4f, 1.0f},   // a power jump: hot yellow
+    };
+    return colors[std::clamp(stage, 0, 6)];
+}
+
+void PickupSpin::OnFrame() {
+    const auto t = static_cast<float>(GetEngine().time().ScaledTime());
+    // Each tile's pickup turns at its own phase, from where the tile lies.
+    const engine::SceneObject* pickup = Object().Parent();
+    const engine::SceneObject* tile = pickup ? pickup->Parent() : nullptr;
+    const float phase = tile ? tile->WorldPosition().z * 0.7f : 0.0f;
+    const float angle = std::fmod(t * degreesPerSecond + phase * 57.0f, 360.0f);
+    Object().SetLocalRotation(engine::Quat::Euler(0.0f, angle, 0.0f));
+    Object().SetLocalPosition({0.0f, bob * std::sin(t * 4.0f + phase), 0.0f});
+}
+
+void RoadReach::OnFrame() {
+    const auto* gm = Marvolt::Skelda::GameManager::gameManagerRef;
+    const engine::SceneObject* segment = Object().Parent();
+    if (!gm || !gm->camGame || !segment) return;
+    const float start = segment->WorldPosition().z;
+    const float camera = gm->camGame->Object().WorldPosition().z;
+    float back = 0.0f;
+    if (camera > start - length + behind)
+        back = std::clamp(start - camera + reachBack, 0.0f, length);
+    const engine::Vec3 scale = Object().LocalScale();
+    Object().SetLocalPosition({0.0f, -back, 0.0f});
+    Object().SetLocalScale({scale.x, length + back, scale.z});
+}
+
+// The turn at the bottom of a hop is a single moment, so the squash builds over the last
+// stretch of the fall and is strongest in the first frame after the turn, then eases out.
+void BallSquash::OnFrame() {
+    const engine::SceneObject* ball = Object().Parent();
+    if (!ball) return;
+    const float height = ball->LocalPosition().y;  // above the carrier's resting height
+    const double now = GetEngine().time().ScaledTime();
+    if (falling_ && height > lastHeight_ && lastHeight_ < kSquashNear) squashAt_ = now;
+    if (height != lastHeight_) falling_ = height < lastHeight_;
+    lastHeight_ = height;
+    float k = 0.0f;
+    const double age = now - squashAt_;
+    if (squashAt_ >= 0.0 && age < kSquashSeconds) {
+        const auto left = static_cast<float>(1.0 - age / kSquashSeconds);
+        k = kSquash * left * left;
+    } else if (falling_ && height >= 0.0f && height < kSquashNear) {
+        k = 0.6f * kSquash * (1.0f - height / kSquashNear);
+    }
+    Object().SetLocalScale({1.0f + 0.5f * k, 1.0f - k, 1.0f + 0.5f * k});
+    Object().SetLocalPosition({0.0f, -0.5f * k, 0.0f});
+}
+
+void RunLook::OnFrame() {
+    if (!gm || !gm->playerSphere || !ball) return;
+    const Vec3 at = gm->playerSphere->WorldPosition();
+    const double now = GetEngine().time().ScaledTime();
+    // A fall leaves no trail to where a relive puts the ball back.
+    if (gm->isGameOver) pathCount_ = 0;
+    if (!gm->isGameOver && GetEngine().time().DeltaTime() > 0.0f) {
+        path_[static_cast<size_t>(pathHead_)] = at;
+        pathHead_ = (pathHead_ + 1) % static_cast<int>(path_.size());
+        pathCount_ = std::min(pathCount_ + 1, static_cast<int>(path_.size()));
+    }
+    const int stage = gm->JumpPower ? 6 : std::clamp(gm->BoostMode, 0, 5);
+    const Color color = StageColor(stage);
+    const float strength = stage == 0 ? 0.0f : 0.4f + 0.12f * static_cast<float>(stage);
+    const Color own = Times(ballColor, 0.12f);
+    ball->material.emission = stage == 0 ? own
+                                         : Color{own.r + color.r * 0.1f, own.g + color.g * 0.1f,
+                                                 own.b + color.b * 0.1f, 1.0f};
+    if (!gm->camGame) return;
+    eye_ = gm->camGame->Object().WorldPosition();
+    // Halo and trail sit just behind the ball as the camera sees it, so the ball covers them.
+    if (halo) {
+        ShowBehind(*halo, eye_, at, 0.6f, 1.5f + 0.1f * static_cast<float>(stage),
+                   stage == 0 ? haloColor : WithAlpha(color, 0.6f));
+    }
+    if (light) light->color = Mix({1.0f, 1.0f, 1.0f, 1.0f}, color, 0.25f * strength);
+    GetEngine().look().fogColor = Mix(fogColor, color, 0.3f * strength);
+    const int length = gm->isGameOver || stage == 0 ? 0 : (stage == 6 ? 14 : 4 + 2 * stage);
+    Trail(at, color, length);
+    if (gm->LvlUpParticals && gm->LvlUpParticals->PlayCount() != plays_) {
+        plays_ = gm->LvlUpParticals->PlayCount();
+        burstAt_ = now;
+    }
+    const double age = now - burstAt_;
+    if (age < kBurstSeconds) {
+        Burst(at, StageColor(gm->BoostMode));
+    } else if (age < kBurstSeconds + 0.5) {
+        for (engine::SpriteRenderer* s : burst) Hide(*s);
+    }
+}
+
+// Sprites spaced along the path the ball has flown, fading and thinning away from it.
+void RunLook::Trail(Vec3 at, Color color, int count) {
+    const int n = static_cast<int>(path_.size());
+    int index = (pathHead_ - 1 + n) % n;
+    int left = pathCount_ - 1;
+    Vec3 previous = at;
+    float walked = 0.0f;
+    for (size_t i = 0; i < trail.size(); ++i) {
+        engine::SpriteRenderer& sprite = *trail[i];
+        const int k = static_cast<int>(i);
+        if (k >= count) {
+            Hide(sprite);
+            continue;
+        }
+        const float want = kTrailStart + kTrailStep * static_cast<float>(k);
+        bool found = false;
+        while (left > 0) {
+            const Vec3 p = path_[static_cast<size_t>(index)];
+            const float step = engine::Length(p - previous);
+            if (walked + step >= want && step > 0.0f) {
+                const float t = (want - walked) / step;
+                const float fade = 1.0f - static_cast<float>(k) / static_cast<float>(count);
+                const Vec3 point = previous + (p - previous) * t;
+                const float behind = engine::Length(at - eye_) - engine::Length(point - eye_);
+                ShowBehind(sprite, eye_, point, std::max(0.0f, behind) + 0.6f, 0.35f + 0.6f * fade,
+                           WithAlpha(color, 0.6f * fade));
+                found = true;
+                break;
+            }
+            walked += step;
+            previous = p;
+            index = (index - 1 + n) % n;
+            --left;
+        }
+        if (!found) Hide(sprite);
+    }
+}
+
+// A ring of glows that flies out around the ball and fades as a stage begins.
+void RunLook::Burst(Vec3 at, Color color) {
+    const auto p = static_cast<float>((GetEngine().time().ScaledTime() - burstAt_) / kBurstSeconds);
+    const float radius = 0.7f + 2.2f * (1.0f - (1.0f - p) * (1.0f - p));
+    const size_t count = burst.size();
+    for (size_t i = 0; i < count; ++i) {
+        const float a = 2.0f * engine::kPi * static_cast<float>(i) / static_cast<float>(count);
+        const Vec3 offset{std::cos(a) * radius, std::sin(a) * radius * 0.8f, 1.0f};
+        Show(*burst[i], at + offset, 0.6f * (1.0f - 0.5f * p),
+             WithAlpha(color, 0.85f * (1.0f - p)));
+    }
+}
+
+void PickupFlights::OnFrame() {
+    if (!gm || !canvas) return;
+    const Vec2 size = canvas->Size();
+    if (!gm->isGameOver) {
+        for (int i = diamond_; i < std::min(gm->diamond, diamond_ + 3); ++i)
+            Launch(diamonds, {50.0f, size.y - 50.0f});
+        for (int i = key_; i < std::min(gm->key, key_ + 3); ++i)
+            Launch(keys, {size.x - 50.0f, size.y - 50.0f});
+    }
+    diamond_ = gm->diamond;
+    key_ = gm->key;
+    const double now = GetEngine().time().ScaledTime();
+    for (size_t i = 0; i < flights_.size();) {
+        Flight& f = flights_[i];
+        const float p = std::min(1.0f, static_cast<float>((now - f.startedAt) / kFlightSeconds));
+        if (p >= 1.0f) {
+            f.rect->Object().SetActive(false);
+            flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const float eased = p * p * (3.0f - 2.0f * p);
+        const Vec2 line = f.from + (f.to - f.from) * eased;
+        f.rect->anchoredPosition = {line.x, line.y + 140.0f * std::sin(engine::kPi * p)};
+        const float s = 84.0f - 30.0f * p;
+        f.rect->sizeDelta = {s, s};
+        ++i;
+    }
+}
+
+void PickupFlights::Launch(std::vector<engine::UiRect*>& pool, Vec2 to) {
+    const engine::Camera* camera = gm->camGame;
+    if (!camera || !gm->playerSphere) return;
+    for (engine::UiRect* rect : pool) {
+        if (rect->Object().ActiveSelf()) continue;
+        const Vec3 v = camera->WorldToViewportPoint(gm->playerSphere->WorldPosition());
+        const Vec2 size = canvas->Size();
+        const Vec2 from{v.x * size.x, v.y * size.y};
+        rect->anchoredPosition = from;
+        rect->Object().SetActive(true);
+        flights_.push_back({rect, from, to, GetEngine().time().ScaledTime()});
+        return;
+    }
+}
+
+}  // namespace scenes

@@ -1,0 +1,110 @@
+// Drawing-only life of a level: spinning pickups, the ball's squash, its halo and boost trail,
+// the boost burst, and pickups flying to their balance. Nothing here changes a value the run
+// reads; every object these touch is unnamed and only drawn.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/camera.h"
+#include "platform/scene.h"
+#include "platform/ui.h"
+#include "platform/visual.h"
+#include "run/game_manager.h"
+
+namespace scenes {
+
+// The soft round picture that the shadow, the halo, the trail and the burst share, so that
+// they all draw in one batch.
+inline constexpr const char* kGlowSprite = "Effects/glow";
+
+// Turns its object about y and bobs it, from the scaled clock: a pickup's drawing.
+class PickupSpin : public engine::Component {
+public:
+    float degreesPerSecond = 140.0f;
+    float bob = 0.12f;
+
+    void OnFrame() override;
+};
+
+// A road segment's drawing: its own 81 units, and once the segment before it may be gone
+// (the camera is more than 15 past that one's start), also the road back to behind the camera.
+// So the road never has a gap and is seldom drawn twice.
+class RoadReach : public engine::Component {
+public:
+    float length = 81.0f;     // the segment spacing
+    float behind = 15.0f;     // how far past a segment's start the camera may be before it goes
+    float reachBack = 20.0f;  // road kept behind the camera
+
+    void OnFrame() override;
+};
+
+// Squashes its object (the ball's drawing) for a moment each time the ball turns at the bottom
+// of a hop, keeping its bottom where it was.
+class BallSquash : public engine::Component {
+public:
+    void OnFrame() override;
+
+private:
+    float lastHeight_ = 0.0f;
+    bool falling_ = false;
+    double squashAt_ = -1.0;
+};
+
+// The ball's halo, its trail, the stage colour on ball, light and fog, and the burst that
+// greets a boost stage. Built once per level scene, after the background.
+class RunLook : public engine::Component {
+public:
+    Marvolt::Skelda::GameManager* gm = nullptr;
+    engine::MeshRenderer* ball = nullptr;  // the ball's drawing
+    engine::Light* light = nullptr;
+    engine::SpriteRenderer* halo = nullptr;
+    std::vector<engine::SpriteRenderer*> trail;
+    std::vector<engine::SpriteRenderer*> burst;
+    engine::Color ballColor;
+    engine::Color haloColor;
+    engine::Color fogColor;
+
+    void OnFrame() override;
+
+private:
+    void Trail(engine::Vec3 at, engine::Color color, int count);
+    void Burst(engine::Vec3 at, engine::Color color);
+
+    std::array<engine::Vec3, 90> path_{};
+    int pathCount_ = 0;
+    int pathHead_ = 0;
+    engine::Vec3 eye_;
+    int plays_ = 0;
+    double burstAt_ = -10.0;
+};
+
+// A diamond or key that the run picked up flies from the ball to its balance on the HUD.
+class PickupFlights : public engine::Component {
+public:
+    Marvolt::Skelda::GameManager* gm = nullptr;
+    engine::UiCanvas* canvas = nullptr;
+    std::vector<engine::UiRect*> diamonds;  // unnamed images on the HUD, idle when hidden
+    std::vector<engine::UiRect*> keys;
+
+    void OnFrame() override;
+
+private:
+    struct Flight {
+        engine::UiRect* rect = nullptr;
+        engine::Vec2 from;
+        engine::Vec2 to;
+        double startedAt = 0.0;
+    };
+    void Launch(std::vector<engine::UiRect*>& pool, engine::Vec2 to);
+
+    std::vector<Flight> flights_;
+    int diamond_ = 0;
+    int key_ = 0;
+};
+
+// The glow's colour and the trail's length for a boost stage (0 to 5); a power jump shows
+// as stage 6.
+engine::Color StageColor(int stage);
+
+}  // namespace scenes
