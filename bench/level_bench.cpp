@@ -18,6 +18,7 @@
 #include "progress/stored_keys.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
+#include "scenes/next_landing.h"
 
 namespace {
 

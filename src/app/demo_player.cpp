@@ -6,7 +6,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/controls.h"
 #include "gifts/giftmanager_for_level.h"
 #include "platform/engine.h"
 #include "platform/local_services.h"
@@ -14,30 +13,15 @@
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
+#include "scenes/next_landing.h"
 
 namespace ivorela {
 namespace {
 
 using Marvolt::Skelda::GameManager;
 
-constexpr float kTileReach = 2.5f;  // how far in z a tile may be from the landing and count
-
 }  // namespace
-
-float NextLandingTileX(engine::Engine& engine) {
-    const GameManager* gm = GameManager::gameManagerRef;
-    if (!gm) return 0.0f;
-    float best = kTileReach;
-    float x = gm->playerParent->WorldPosition().x;
-    for (engine::SceneObject* tile : engine.FindObjectsWithTag("Plateform")) {
-        const engine::Vec3 p = tile->WorldPosition();
-        if (std::fabs(p.z - gm->posZTarget) < best) {
-            best = std::fabs(p.z - gm->posZTarget);
-            x = p.x;
-        }
-    }
-    return x;
-}
 
 std::string DemoSummary::Line() const {
     std::ostringstream line;

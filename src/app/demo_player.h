@@ -11,10 +11,6 @@
 
 namespace ivorela {
 
-// The x of the tile nearest the z where the ball comes down next, as a player sees the lane;
-// where the ball is when no tile is near (or no run is loaded: 0).
-float NextLandingTileX(engine::Engine& engine);
-
 struct DemoSummary {
     int level = 0;
     uint64_t frames = 0;

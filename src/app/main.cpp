@@ -10,10 +10,10 @@
 #include "app/game_setup.h"
 #include "app/monkey.h"
 #include "app/options.h"
+#include "app/quit_signals.h"
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
 #include "app/window_run.h"
-#include "backends/desktop/quit_signals.h"
 
 namespace {
 

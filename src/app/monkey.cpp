@@ -12,7 +12,6 @@
 #include <sstream>
 #include <vector>
 
-#include "app/controls.h"
 #include "app/demo_player.h"
 #include "app/monkey_checks.h"
 #include "app/scenario_runner.h"
@@ -22,6 +21,8 @@
 #include "platform/log.h"
 #include "progress/stored_keys.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
+#include "scenes/next_landing.h"
 
 namespace ivorela {
 namespace {

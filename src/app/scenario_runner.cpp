@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <ostream>
 
-#include "app/controls.h"
 #include "app/demo_player.h"
 #include "platform/datetime.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
 
 namespace ivorela {
 namespace {

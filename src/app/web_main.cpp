@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/game_sound.h"
@@ -26,6 +25,8 @@
 #include "backends/web/web_loop.h"
 #include "backends/web/web_window.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
+#include "scenes/next_landing.h"
 
 namespace ivorela {
 namespace {

@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/controls.h"
 #include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
@@ -22,6 +21,7 @@
 #include "platform/engine.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
+#include "scenes/controls.h"
 #include "scenes/ui_build.h"
 #include "screen_scripts.h"
 

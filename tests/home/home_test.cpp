@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/controls.h"
 #include "backends/headless/headless.h"
 #include "home/level_unlock_script.h"
 #include "home/main_screen_manager.h"
@@ -18,6 +17,7 @@
 #include "progress/game_service_names.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
+#include "scenes/controls.h"
 #include "scenes/scenes.h"
 
 namespace {

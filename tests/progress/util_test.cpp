@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_player.h"
 #include "level_fixture.h"
 #include "platform/prefs.h"
 #include "progress/game_service_names.h"
@@ -351,29 +350,6 @@ TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
     };
     for (const char* key : lookalikes) {
         EXPECT_FALSE(StoredKeys::TypeOf(key).has_value()) << '"' << key << '"';
-    }
-}
-
-// What a few thousand frames of play leave in the store are keys of the table, each holding
-// its table's type; a perfect run and one that ends in a fall.
-TEST_F(UtilTest, ADemoRunStoresOnlyKnownKeysOfTheirType) {
-    for (float aimError : {0.0f, 3.0f}) {
-        SCOPED_TRACE("aim error " + std::to_string(aimError));
-        Release();
-        backend.RunFrame();
-        Prefs().SetInt("LevelIndex", 1);
-        E().LoadSceneAsync(1);
-        ivorela::DemoPlayer(backend, 3, aimError).Play(4000);
-        backend.RunSeconds(15.0);  // past the fall, through whatever the run's end offers
-        ASSERT_GT(Prefs().Values().size(), 1u);
-        for (const auto& [key, value] : Prefs().Values()) {
-            const auto type = StoredKeys::TypeOf(key);
-            ASSERT_TRUE(type.has_value()) << "unknown key " << key;
-            const size_t expected = *type == StoredType::Int     ? 0u
-                                    : *type == StoredType::Float ? 1u
-                                                                 : 2u;
-            EXPECT_EQ(value.index(), expected) << key;
-        }
     }
 }
 

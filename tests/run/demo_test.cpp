@@ -1,5 +1,6 @@
 // Whole demo runs of level 1: a seeded run repeats, a perfect player lands on a tile at every
-// bounce through boost stage 5 and the fastest power jumps, and a shorter lane would drop it.
+// bounce through boost stage 5 and the fastest power jumps, a shorter lane would drop it, and
+// what demo runs leave in the store.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +17,9 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "backends/headless/headless.h"
+#include "level_fixture.h"
 #include "platform/engine.h"
+#include "progress/stored_keys.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
 #include "scenes/level_scene.h"
@@ -25,6 +28,8 @@ namespace {
 
 using Marvolt::Skelda::GameManager;
 using Marvolt::Skelda::Platform;
+using Marvolt::Skelda::StoredType;
+namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
 constexpr int kLevel = 1;
 constexpr float kSameZ = 0.01f;
@@ -296,6 +301,33 @@ TEST(DemoLaneTest, SixTilesDropThePerfectPlayerAfterAFastPowerJump) {
         EXPECT_NEAR(run.record.tileAtFall->x, run.record.ballXAtFall, 0.5f);
         EXPECT_GT(run.record.tileAtFall->y, kTileRestHeight + 0.01f)
             << "fell at z " << run.record.fallZ;
+    }
+}
+
+// The store after demo runs, played on the level test's scene like any other: a case of the
+// progress accessors' table of stored keys that needs the demo player to play.
+using UtilTest = leveltest::LevelTest;
+
+// What a few thousand frames of play leave in the store are keys of the table, each holding
+// its table's type; a perfect run and one that ends in a fall.
+TEST_F(UtilTest, ADemoRunStoresOnlyKnownKeysOfTheirType) {
+    for (float aimError : {0.0f, 3.0f}) {
+        SCOPED_TRACE("aim error " + std::to_string(aimError));
+        Release();
+        backend.RunFrame();
+        Prefs().SetInt("LevelIndex", 1);
+        E().LoadSceneAsync(1);
+        ivorela::DemoPlayer(backend, 3, aimError).Play(4000);
+        backend.RunSeconds(15.0);  // past the fall, through whatever the run's end offers
+        ASSERT_GT(Prefs().Values().size(), 1u);
+        for (const auto& [key, value] : Prefs().Values()) {
+            const auto type = StoredKeys::TypeOf(key);
+            ASSERT_TRUE(type.has_value()) << "unknown key " << key;
+            const size_t expected = *type == StoredType::Int     ? 0u
+                                    : *type == StoredType::Float ? 1u
+                                                                 : 2u;
+            EXPECT_EQ(value.index(), expected) << key;
+        }
     }
 }
 

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "gifts/giftmanager_for_level.h"
 #include "level_fixture.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
 #include "run/platform.h"
+#include "scenes/controls.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "level_fixture.h"
 #include "platform/local_services.h"
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "scenes/controls.h"
 #include "services/ads_manager.h"
 
 namespace {

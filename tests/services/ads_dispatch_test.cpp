@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
 #include "level_fixture.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
+#include "scenes/controls.h"
 #include "services/ads_manager.h"
 #include "services/services_manager.h"
 

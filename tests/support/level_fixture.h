@@ -10,13 +10,13 @@
 #include <optional>
 #include <string>
 
-#include "app/controls.h"
-#include "app/demo_player.h"
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
+#include "scenes/next_landing.h"
 #include "scenes/scenes.h"
 
 namespace leveltest {

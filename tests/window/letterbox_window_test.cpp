@@ -13,7 +13,6 @@
 #include <set>
 #include <string>
 
-#include "app/controls.h"
 #include "app/game_setup.h"
 #include "backends/desktop/folder_resources.h"
 #include "backends/desktop/share_folder.h"
@@ -21,6 +20,7 @@
 #include "backends/glfw/glfw_window.h"
 #include "platform/visual.h"
 #include "run/game_manager.h"
+#include "scenes/controls.h"
 
 // Last: Xlib's macros (None, Bool, Status) would rename what the headers above declare.
 #include <X11/Xatom.h>

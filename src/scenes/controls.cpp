@@ -1,5 +1,5 @@
 // Looking up controls and their centres.
-#include "app/controls.h"
+#include "scenes/controls.h"
 
 namespace ivorela {
 

@@ -1,5 +1,5 @@
 // The handlers only set the engine's flag: nothing else is safe inside a signal handler.
-#include "backends/desktop/quit_signals.h"
+#include "app/quit_signals.h"
 
 #include <signal.h>
 

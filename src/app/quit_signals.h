@@ -1,4 +1,4 @@
-// The desktop's end-of-program signals: SIGTERM and SIGINT ask the game to quit, so its loop
+// The executable's end-of-program signals: SIGTERM and SIGINT ask the game to quit, so its loop
 // ends after the frame, the store's last commit is written and the program exits 0.
 #pragma once
 
