@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 #include "app/scenario_script.h"
+#include "progress/levels.h"
 
 namespace ivorela {
 namespace {
@@ -73,8 +75,11 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         if (v.empty()) error_ = "--data-dir needs a directory";
         o_.dataDir = v;
     } else if (name == "--level") {
-        const auto n = ParseInteger(v, 0, 13);
-        if (!n) error_ = "--level takes a level from 0 to 13, not \"" + v + "\"";
+        const auto n = ParseInteger(v, 0, Marvolt::Skelda::kLevelCount);
+        if (!n) {
+            error_ = "--level takes a level from 0 to " +
+                     std::to_string(Marvolt::Skelda::kLevelCount) + ", not \"" + v + "\"";
+        }
         o_.level = n ? static_cast<int>(*n) : -1;
     } else if (name == "--seed") {
         const auto n = ParseInteger(v, 0, INT64_MAX);

@@ -9,16 +9,16 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/achievement_rules.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 
 namespace {
 
+using Marvolt::Skelda::IsLevel;
 using Marvolt::Skelda::MainScreenManager;
 using Marvolt::Skelda::Util;
 namespace Keys = Marvolt::Skelda::StoredKeys;
-
-bool IsLevel(int n) { return n >= 1 && n <= MainScreenManager::kLevels; }
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/datetime.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kLockHours = 3;
 constexpr int kPlaysBeforeLock = 3;
-
-bool IsLevel(int n) { return n >= 1 && n <= MainScreenManager::kLevels; }
 
 size_t Slot(int level) { return static_cast<size_t>(level - 1); }
 

@@ -11,12 +11,13 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "progress/levels.h"
 
 namespace Marvolt::Skelda {
 
 class MainScreenManager : public engine::Component {
 public:
-    static constexpr int kLevels = 13;
+    static constexpr int kLevels = kLevelCount;
 
     // The controller of the home scene loaded last; null once it is gone.
     static MainScreenManager* mainScreenManagerRef;

@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "progress/levels.h"
+
 namespace Marvolt::Skelda {
 
 class GameServiceNames {
@@ -44,7 +46,7 @@ public:
         "AchivementLevelUnlock100";
 
     // The leaderboard of level n is element n - 1.
-    static constexpr std::array<std::string_view, 13> Leadeboard = {
+    static constexpr std::array<std::string_view, kLevelCount> Leadeboard = {
         Leaderboard_The_Ice,           Leaderboard_City_Light,       Leaderboard_Helloween,
         Leaderboard_Down_To_Hell,      Leaderboard_Travel_To_Brazil, Leaderboard_Travel_To_London,
         Leaderboard_Travel_To_Newyork, Leaderboard_Travel_To_Sydney, Leaderboard_Travel_To_Beijing,

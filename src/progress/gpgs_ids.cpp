@@ -42,7 +42,7 @@ const std::string GPGSIds::achievement_level_unlock_50_time =
 const std::string GPGSIds::achievement_level_unlock_100_time =
     Id("achievement_level_unlock_100_time");
 
-const std::array<std::string, 13> GPGSIds::LeadeboardId = {
+const std::array<std::string, kLevelCount> GPGSIds::LeadeboardId = {
     Id("leaderboard_the_ice"),           Id("leaderboard_city_light"),
     Id("leaderboard_helloween"),         Id("leaderboard_down_to_hell"),
     Id("leaderboard_travel_to_brazil"),  Id("leaderboard_travel_to_london"),

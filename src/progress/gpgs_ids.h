@@ -5,6 +5,8 @@
 #include <array>
 #include <string>
 
+#include "progress/levels.h"
+
 namespace Marvolt::Skelda {
 
 class GPGSIds {
@@ -41,8 +43,8 @@ public:
     static const std::string achievement_level_unlock_50_time;
     static const std::string achievement_level_unlock_100_time;
 
-    // The 13 leaderboard identifiers in level order.
-    static const std::array<std::string, 13> LeadeboardId;
+    // The leaderboard identifiers, one per level in level order.
+    static const std::array<std::string, kLevelCount> LeadeboardId;
 };
 
 }  // namespace Marvolt::Skelda

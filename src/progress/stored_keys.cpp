@@ -1,5 +1,6 @@
 // Building the per-level and per-slot keys, and recognising every stored key.
 #include "progress/stored_keys.h"
+#include "progress/levels.h"
 
 #include <array>
 #include <cctype>
@@ -23,7 +24,7 @@ std::optional<long> Number(std::string_view digits) {
 
 bool IsLevel(std::string_view digits) {
     const auto n = Number(digits);
-    return n && *n >= 1 && *n <= 13;
+    return n && Marvolt::Skelda::IsLevel(static_cast<int>(*n));
 }
 
 bool IsSlot(std::string_view digits) {

@@ -1,5 +1,6 @@
 // The progress accessors over the preference store, and the shared generator.
 #include "progress/util.h"
+#include "progress/levels.h"
 
 #include <chrono>
 #include <cmath>
@@ -18,13 +19,9 @@ constexpr int kMaxStars = 3;
 
 std::string LevelKeyNumber() { return std::to_string(Util::GetLevelIndex()); }
 
-// A damaged "LevelIndex" names no level; nothing is recorded for it, so the store never holds a
-// level key outside 1 to 13.
-bool IsLevel(int n) { return n >= 1 && n <= 13; }
-
 }  // namespace
 
-const std::array<std::string, 14> Util::CurrectLevelName = {
+const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = {
     "",
     "The Ice",
     "City Light",

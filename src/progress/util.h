@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/random.h"
+#include "progress/levels.h"
 
 namespace engine {
 class PrefStore;
@@ -22,8 +23,9 @@ class Util {
 public:
     Util() = delete;
 
-    // Level names by level number; 0 (and any number outside 1 to 13) is the empty name.
-    static const std::array<std::string, 14> CurrectLevelName;
+    // Level names by level number, the one list of them; 0 (and any number that names no level)
+    // is the empty name.
+    static const std::array<std::string, kLevelCount + 1> CurrectLevelName;
 
     static int GetDiamond();
     static void SetDiamond(int diamond);

@@ -6,13 +6,12 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 
 namespace Marvolt::Skelda {
 namespace {
-
-bool IsLevel(int n) { return n >= 1 && n <= 13; }
 
 // A damaged gift count is read as the stack it can still be: never below empty.
 int WaitingGifts(engine::PrefStore& store) {

@@ -4,6 +4,7 @@
 #include "platform/datetime.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 
@@ -12,8 +13,6 @@ namespace {
 
 constexpr int kLockHours = 3;
 constexpr char kLockOver[] = "00:00:00";
-
-bool IsLevel(int n) { return n >= 1 && n <= 13; }
 
 std::string TwoDigits(int value) { return (value < 10 ? "0" : "") + std::to_string(value); }
 

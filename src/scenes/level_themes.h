@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/math.h"
+#include "progress/levels.h"
 
 namespace scenes {
 
 struct LevelTheme {
-    std::string name;        // the level's name, as its scene calls it
     std::string background;  // resource path of the background picture
     engine::Color sky;
     engine::Color fog;
@@ -19,9 +19,9 @@ struct LevelTheme {
     engine::Color ball;
 };
 
-// Themes of levels 1 to 13, at [level - 1].
-const std::array<LevelTheme, 13>& LevelThemes();
-// The theme of a level; a number outside 1 to 13 gets level 1's.
+// Themes of levels 1 to kLevelCount, at [level - 1] (the names are Util's).
+const std::array<LevelTheme, Marvolt::Skelda::kLevelCount>& LevelThemes();
+// The theme of a level; a number that names no level gets level 1's.
 const LevelTheme& ThemeOf(int level);
 
 }  // namespace scenes
