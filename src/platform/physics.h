@@ -4,6 +4,7 @@
 // that begins to overlap a trigger volume in this frame; both objects hear OnTriggerEnter.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,36 @@ constexpr int kIgnoreRaycastLayer = 2;
 constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 
 enum class ColliderShape : uint8_t { Box, Sphere };
+
+namespace detail {
+struct WorldBox {
+    Vec3 center;
+    Vec3 axis[3];
+    float half[3];
+};
+
+struct WorldSphere {
+    Vec3 center;
+    float radius;
+};
+
+// A collider in world space, with axis-aligned bounds that hold it with room to spare: more
+// than the rounding of the exact overlap tests, so bounds apart mean no overlap.
+struct WorldShape {
+    WorldBox box;        // boxes only
+    WorldSphere sphere;  // spheres only
+    Vec3 low;
+    Vec3 high;
+};
+
+// Bit for bit, so a cache never mistakes -0 for 0 and never keeps a value made from a NaN.
+inline bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool SameBits(Vec3 a, Vec3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+}  // namespace detail
 
 class Collider : public Component {
 public:
@@ -44,7 +75,24 @@ protected:
     explicit Collider(ColliderShape shape) : shape_(shape) {}
 
 private:
+    friend class Physics;
+    // The world shape, computed again only when the object's transform or the collider's own
+    // centre, size or radius changed since the last time.
+    const detail::WorldShape& World() const {
+        if (worldAt_ == Object().TransformVersion() && detail::SameBits(center, worldCenter_) &&
+            detail::SameBits(size, worldSize_) && detail::SameBits(radius, worldRadius_)) {
+            return world_;
+        }
+        return ComputeWorld();
+    }
+    const detail::WorldShape& ComputeWorld() const;
+
     ColliderShape shape_;
+    mutable detail::WorldShape world_;
+    mutable uint64_t worldAt_ = 0;  // the transform version world_ was computed at
+    mutable Vec3 worldCenter_;
+    mutable Vec3 worldSize_;
+    mutable float worldRadius_ = 0.0f;
 };
 
 class BoxCollider : public Collider {

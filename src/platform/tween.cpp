@@ -182,6 +182,7 @@ Tween& Tweens::ScaleTo(SceneObject& target, float uniform, float duration) {
 
 void Tweens::KillAll() {
     for (Tween* t : active_) t->live_ = false;
+    ended_ = true;
     Compact();
 }
 
@@ -193,6 +194,7 @@ int Tweens::Kill(const SceneObject& target) {
             ++killed;
         }
     }
+    if (killed > 0) ended_ = true;
     Compact();
     return killed;
 }
@@ -210,10 +212,13 @@ size_t Tweens::ActiveCount(const SceneObject& target) const {
 }
 
 void Tweens::Advance(float dt) {
+    if (active_.empty()) return;
     advancing_ = true;
     for (size_t i = 0; i < active_.size(); ++i) {
         Tween* t = active_[i];
-        if (t->live_ && !t->fresh_) t->Advance(dt);
+        if (t->live_ && !t->fresh_) {
+            if (t->Advance(dt)) ended_ = true;
+        }
     }
     advancing_ = false;
     for (Tween* t : active_) t->fresh_ = false;
@@ -222,6 +227,8 @@ void Tweens::Advance(float dt) {
 
 void Tweens::Compact() {
     if (advancing_) return;  // Advance compacts once it is done
+    if (!ended_) return;     // every tween in the list is still live
+    ended_ = false;
     size_t kept = 0;
     for (Tween* t : active_) {
         if (t->live_) {
