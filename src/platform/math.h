@@ -2,7 +2,9 @@
 // Axes: x right, y up, z forward (along the lane); rotations in degrees at the API.
 #pragma once
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace engine {
 
@@ -86,6 +88,15 @@ struct Quat {
         return v + t * w + Cross(u, t);
     }
 };
+
+// Bit for bit, as a cache compares what it was made from: -0 is not 0, and a NaN never matches
+// the NaN it was made from unless it has the very same bits.
+inline bool SameBits(float a, float b) {
+    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
+}
+inline bool SameBits(Vec3 a, Vec3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
 
 struct Color {
     float r = 1.0f;

@@ -4,7 +4,6 @@
 // that begins to overlap a trigger volume in this frame; both objects hear OnTriggerEnter.
 #pragma once
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -43,14 +42,6 @@ struct WorldShape {
     Vec3 low;
     Vec3 high;
 };
-
-// Bit for bit, so a cache never mistakes -0 for 0 and never keeps a value made from a NaN.
-inline bool SameBits(float a, float b) {
-    return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b);
-}
-inline bool SameBits(Vec3 a, Vec3 b) {
-    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
-}
 }  // namespace detail
 
 class Collider : public Component {
@@ -79,8 +70,8 @@ private:
     // The world shape, computed again only when the object's transform or the collider's own
     // centre, size or radius changed since the last time.
     const detail::WorldShape& World() const {
-        if (worldAt_ == Object().TransformVersion() && detail::SameBits(center, worldCenter_) &&
-            detail::SameBits(size, worldSize_) && detail::SameBits(radius, worldRadius_)) {
+        if (worldAt_ == Object().TransformVersion() && SameBits(center, worldCenter_) &&
+            SameBits(size, worldSize_) && SameBits(radius, worldRadius_)) {
             return world_;
         }
         return ComputeWorld();

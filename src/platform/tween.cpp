@@ -152,6 +152,7 @@ Tween& Tweens::Make(SceneObject& target, TweenProperty property, Vec3 to, float 
     t->inverseDuration_ = duration > 0.0f ? 1.0 / duration : 0.0;
     t->live_ = true;
     t->fresh_ = advancing_;
+    madeWhileAdvancing_ = madeWhileAdvancing_ || advancing_;
     active_.push_back(t);
     return *t;
 }
@@ -221,7 +222,10 @@ void Tweens::Advance(float dt) {
         }
     }
     advancing_ = false;
-    for (Tween* t : active_) t->fresh_ = false;
+    if (madeWhileAdvancing_) {
+        for (Tween* t : active_) t->fresh_ = false;
+        madeWhileAdvancing_ = false;
+    }
     Compact();
 }
 
