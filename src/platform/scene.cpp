@@ -94,13 +94,9 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
             q.z * SafeInverse(localScale_.z)};
 }
 
-Vec3 SceneObject::WorldPosition() const {
-    if (!parent_) return localPosition_;
-    const uint64_t version = TransformVersion();
-    if (worldPositionAt_ != version) {
-        worldPosition_ = parent_->TransformPoint(localPosition_);
-        worldPositionAt_ = version;
-    }
+Vec3 SceneObject::ComputeWorldPosition(uint64_t version) const {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldPositionAt_ = version;
     return worldPosition_;
 }
 
@@ -108,13 +104,9 @@ void SceneObject::SetWorldPosition(Vec3 p) {
     SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
-Quat SceneObject::WorldRotation() const {
-    if (!parent_) return localRotation_;
-    const uint64_t version = TransformVersion();
-    if (worldRotationAt_ != version) {
-        worldRotation_ = parent_->WorldRotation() * localRotation_;
-        worldRotationAt_ = version;
-    }
+Quat SceneObject::ComputeWorldRotation(uint64_t version) const {
+    worldRotation_ = parent_->WorldRotation() * localRotation_;
+    worldRotationAt_ = version;
     return worldRotation_;
 }
 
@@ -122,13 +114,9 @@ void SceneObject::SetWorldRotation(Quat q) {
     SetLocalRotation(parent_ ? parent_->WorldRotation().Inverse() * q : q);
 }
 
-Vec3 SceneObject::LossyScale() const {
-    if (!parent_) return localScale_;
-    const uint64_t version = TransformVersion();
-    if (lossyScaleAt_ != version) {
-        lossyScale_ = Scale(parent_->LossyScale(), localScale_);
-        lossyScaleAt_ = version;
-    }
+Vec3 SceneObject::ComputeLossyScale(uint64_t version) const {
+    lossyScale_ = Scale(parent_->LossyScale(), localScale_);
+    lossyScaleAt_ = version;
     return lossyScale_;
 }
 

@@ -155,6 +155,9 @@ private:
     void RefreshActive(bool callHooks);
     bool IsAncestorOf(const SceneObject* other) const;
     void Touch() { changedAt_ = ++detail::transformClock; }
+    Vec3 ComputeWorldPosition(uint64_t version) const;
+    Quat ComputeWorldRotation(uint64_t version) const;
+    Vec3 ComputeLossyScale(uint64_t version) const;
 
     Engine& engine_;
     uint64_t id_;
@@ -188,6 +191,25 @@ inline uint64_t SceneObject::TransformVersion() const {
         if (p->changedAt_ > version) version = p->changedAt_;
     }
     return version;
+}
+
+// Read every frame by game code: the answers kept from before are returned right here.
+inline Vec3 SceneObject::WorldPosition() const {
+    if (!parent_) return localPosition_;
+    const uint64_t version = TransformVersion();
+    return worldPositionAt_ == version ? worldPosition_ : ComputeWorldPosition(version);
+}
+
+inline Quat SceneObject::WorldRotation() const {
+    if (!parent_) return localRotation_;
+    const uint64_t version = TransformVersion();
+    return worldRotationAt_ == version ? worldRotation_ : ComputeWorldRotation(version);
+}
+
+inline Vec3 SceneObject::LossyScale() const {
+    if (!parent_) return localScale_;
+    const uint64_t version = TransformVersion();
+    return lossyScaleAt_ == version ? lossyScale_ : ComputeLossyScale(version);
 }
 
 // A prefab builds a fresh object tree into the root that Engine::Instantiate makes for it.
