@@ -10,6 +10,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libgtest-dev
     libgmock-dev
     libbenchmark-dev
+    valgrind
     clang-14
     libclang-rt-14-dev
     libc++-14-dev

@@ -36,16 +36,40 @@ struct Frame {
     }
 };
 
-Frame FrameOf(const Camera& cam) {
-    Vec3 p = cam.Object().WorldPosition();
-    Quat q = cam.Object().WorldRotation();
-    double n = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
-                         static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w);
-    if (!(n > 0.0)) n = 1.0;
-    return {{p.x, p.y, p.z},
-            {q.x / n, q.y / n, q.z / n},
-            q.w / n,
-            std::tan(static_cast<double>(cam.fieldOfView) * (kPi / 180.0) * 0.5),
+}  // namespace
+
+const Camera::View& Camera::CurrentView() const {
+    const uint64_t version = Object().TransformVersion();
+    if (poseAt_ != version) {
+        Vec3 p = Object().WorldPosition();
+        Quat q = Object().WorldRotation();
+        double n = std::sqrt(static_cast<double>(q.x) * q.x + static_cast<double>(q.y) * q.y +
+                             static_cast<double>(q.z) * q.z + static_cast<double>(q.w) * q.w);
+        if (!(n > 0.0)) n = 1.0;
+        view_.position[0] = p.x;
+        view_.position[1] = p.y;
+        view_.position[2] = p.z;
+        view_.axis[0] = q.x / n;
+        view_.axis[1] = q.y / n;
+        view_.axis[2] = q.z / n;
+        view_.w = q.w / n;
+        poseAt_ = version;
+    }
+    if (!lensKnown_ || !SameBits(fieldOfView, lensFieldOfView_)) {
+        view_.tanHalf = std::tan(static_cast<double>(fieldOfView) * (kPi / 180.0) * 0.5);
+        lensFieldOfView_ = fieldOfView;
+        lensKnown_ = true;
+    }
+    return view_;
+}
+
+namespace {
+
+Frame FrameOf(const Camera& cam, const Camera::View& v) {
+    return {{v.position[0], v.position[1], v.position[2]},
+            {v.axis[0], v.axis[1], v.axis[2]},
+            v.w,
+            v.tanHalf,
             cam.Aspect()};
 }
 
@@ -59,7 +83,7 @@ float Camera::Aspect() const {
 }
 
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
-    Frame f = FrameOf(*this);
+    Frame f = FrameOf(*this, CurrentView());
     D3 v = f.Rotate({world.x - f.position.x, world.y - f.position.y, world.z - f.position.z}, true);
     double depth = v.z;
     if (depth == 0.0) return {0.5f, 0.5f, 0.0f};  // on the camera's plane: no projection
@@ -70,7 +94,7 @@ Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
 }
 
 Vec3 Camera::ViewportToWorldPoint(Vec3 viewport) const {
-    Frame f = FrameOf(*this);
+    Frame f = FrameOf(*this, CurrentView());
     double depth = viewport.z;
     double x = (viewport.x * 2.0 - 1.0) * depth * f.tanHalf * f.aspect;
     double y = (viewport.y * 2.0 - 1.0) * depth * f.tanHalf;

@@ -20,6 +20,23 @@ public:
     float Aspect() const;
     Vec3 WorldToViewportPoint(Vec3 world) const;
     Vec3 ViewportToWorldPoint(Vec3 viewport) const;
+
+    // The pose and lens in double as last worked out, kept while the object's transform and
+    // the field of view stay as they were.
+    struct View {
+        double position[3];
+        double axis[3];  // rotation as a normalised quaternion: vector part and scalar part
+        double w;
+        double tanHalf;
+    };
+
+private:
+    const View& CurrentView() const;
+
+    mutable View view_{};
+    mutable uint64_t poseAt_ = 0;  // the transform version view_'s pose was worked out at
+    mutable float lensFieldOfView_ = 0.0f;
+    mutable bool lensKnown_ = false;
 };
 
 }  // namespace engine

@@ -90,6 +90,7 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
     }
     if (parent) {
         o.parent_ = parent;
+        o.Touch();
         parent->children_.push_back(&o);
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
@@ -123,6 +124,7 @@ void Engine::OnComponentAttached(Component& component, bool frameStep) {
     components_.push_back(&component);
     if (frameStep) frameSteps_.push_back(&component);
     unstarted_.push_back(&component);
+    firstFramesDue_ = true;
     if (buildDepth_ > 0) {
         pendingCreate_.push_back(&component);
     } else {
@@ -136,6 +138,7 @@ void Engine::CreateHooks(const std::vector<Component*>& batch) {
     for (Component* c : batch) {
         if (c->destroyed_) continue;
         c->created_ = true;
+        firstFramesDue_ = true;
         c->OnCreate();
     }
     for (Component* c : batch) {
@@ -306,6 +309,10 @@ void Engine::PostCallback(std::function<void()> callback) {
 }
 
 void Engine::RunFirstFrames() {
+    // Components on inactive objects wait here for as long as those stay inactive; nothing
+    // they wait for has changed since the last look.
+    if (!firstFramesDue_) return;
+    firstFramesDue_ = false;
     size_t count = unstarted_.size();
     for (size_t i = 0; i < count; ++i) {
         Component* c = unstarted_[i];

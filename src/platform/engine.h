@@ -201,9 +201,12 @@ private:
     // object (destroying it twice stays harmless, tweens on it are refused).
     std::vector<std::unique_ptr<SceneObject>> graveyard_;
     std::vector<std::unique_ptr<SceneObject>> pastGraveyard_;
-    std::vector<Component*> components_;     // creation order
-    std::vector<Component*> frameSteps_;     // those with OnFrame, creation order
-    std::vector<Component*> unstarted_;      // waiting for OnFirstFrame
+    std::vector<Component*> components_;  // creation order
+    std::vector<Component*> frameSteps_;  // those with OnFrame, creation order
+    std::vector<Component*> unstarted_;   // waiting for OnFirstFrame
+    // Set when a component of unstarted_ may have become ready (attached, created, or its
+    // object became active): only then is the list looked through again.
+    bool firstFramesDue_ = false;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run
     std::vector<SceneObject*> destroyQueue_;
     int buildDepth_ = 0;

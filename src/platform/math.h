@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace engine {
 
@@ -86,6 +88,20 @@ struct Quat {
         return v + t * w + Cross(u, t);
     }
 };
+
+// Bit for bit, as a cache compares what it was made from: -0 is not 0, and a NaN never matches
+// the NaN it was made from unless it has the very same bits.
+inline bool SameBits(float a, float b) {
+    // memcpy rather than std::bit_cast, which not every toolchain we build with has yet.
+    uint32_t p;
+    uint32_t q;
+    std::memcpy(&p, &a, sizeof p);
+    std::memcpy(&q, &b, sizeof q);
+    return p == q;
+}
+inline bool SameBits(Vec3 a, Vec3 b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
 
 struct Color {
     float r = 1.0f;

@@ -11,16 +11,9 @@
 namespace engine {
 namespace {
 
-struct WorldBox {
-    Vec3 center;
-    Vec3 axis[3];
-    float half[3];
-};
-
-struct WorldSphere {
-    Vec3 center;
-    float radius;
-};
+using detail::WorldBox;
+using detail::WorldShape;
+using detail::WorldSphere;
 
 WorldBox BoxOf(const Collider& c) {
     const SceneObject& o = c.Object();
@@ -45,6 +38,32 @@ WorldSphere SphereOf(const Collider& c) {
     Vec3 s = o.LossyScale();
     float largest = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
     return {o.TransformPoint(c.center), std::fabs(c.radius) * largest};
+}
+
+void SetBounds(WorldShape& w, ColliderShape shape) {
+    Vec3 centre;
+    Vec3 reach;
+    if (shape == ColliderShape::Sphere) {
+        centre = w.sphere.center;
+        reach = {w.sphere.radius, w.sphere.radius, w.sphere.radius};
+    } else {
+        centre = w.box.center;
+        for (int i = 0; i < 3; ++i) {
+            const Vec3 a = w.box.axis[i] * w.box.half[i];
+            reach = reach + Vec3{std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
+        }
+    }
+    // The room grows with the coordinates, as rounding does; a NaN or an infinity leaves
+    // bounds that are never apart from anything.
+    auto room = [](float c, float r) { return 1e-3f + 1e-4f * (std::fabs(c) + r); };
+    const Vec3 spare{room(centre.x, reach.x), room(centre.y, reach.y), room(centre.z, reach.z)};
+    w.low = centre - reach - spare;
+    w.high = centre + reach + spare;
+}
+
+bool Apart(const WorldShape& a, const WorldShape& b) {
+    return a.high.x < b.low.x || b.high.x < a.low.x || a.high.y < b.low.y || b.high.y < a.low.y ||
+           a.high.z < b.low.z || b.high.z < a.low.z;
 }
 
 Vec3 ClosestPoint(const WorldBox& box, Vec3 p) {
@@ -137,6 +156,20 @@ Vec3 UnitDirection(Vec3 v) {
 
 }  // namespace
 
+const WorldShape& Collider::ComputeWorld() const {
+    if (shape_ == ColliderShape::Box) {
+        world_.box = BoxOf(*this);
+    } else {
+        world_.sphere = SphereOf(*this);
+    }
+    SetBounds(world_, shape_);
+    worldAt_ = Object().TransformVersion();
+    worldCenter_ = center;
+    worldSize_ = size;
+    worldRadius_ = radius;
+    return world_;
+}
+
 void Collider::OnCreate() { GetEngine().physics().Register(*this); }
 
 void Collider::OnDestroy() { GetEngine().physics().Unregister(*this); }
@@ -153,9 +186,11 @@ void Physics::Unregister(Collider& collider) {
 bool Physics::Overlap(const Collider& a, const Collider& b) {
     bool aBox = a.Shape() == ColliderShape::Box;
     bool bBox = b.Shape() == ColliderShape::Box;
-    if (aBox && bBox) return BoxBox(BoxOf(a), BoxOf(b));
-    if (!aBox && !bBox) return SphereSphere(SphereOf(a), SphereOf(b));
-    return aBox ? SphereBox(SphereOf(b), BoxOf(a)) : SphereBox(SphereOf(a), BoxOf(b));
+    const WorldShape& wa = a.World();
+    const WorldShape& wb = b.World();
+    if (aBox && bBox) return BoxBox(wa.box, wb.box);
+    if (!aBox && !bBox) return SphereSphere(wa.sphere, wb.sphere);
+    return aBox ? SphereBox(wb.sphere, wa.box) : SphereBox(wa.sphere, wb.box);
 }
 
 std::optional<RayHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDistance,
@@ -170,8 +205,8 @@ std::optional<RayHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDis
         if (c->isTrigger || !c->Object().ActiveInHierarchy()) continue;
         if (c->layer < 0 || c->layer > 31 || !(layerMask & (1u << c->layer))) continue;
         std::optional<float> t = c->Shape() == ColliderShape::Box
-                                     ? RayBox(origin, dir, BoxOf(*c))
-                                     : RaySphere(origin, dir, SphereOf(*c));
+                                     ? RayBox(origin, dir, c->World().box)
+                                     : RaySphere(origin, dir, c->World().sphere);
         if (!t || *t > maxDistance || (best && *t >= best->distance)) continue;
         best = RayHit{&c->Object(), c, origin + dir * *t, *t};
     }
@@ -187,10 +222,16 @@ void Physics::DetectTriggers() {
     entries_.clear();
     for (Collider* mover : colliders_) {
         if (!mover->moving || !mover->Object().ActiveInHierarchy()) continue;
+        // The bounds skip far triggers only for a moving sphere: its exact tests are the ones
+        // the bounds are proven against.
+        const WorldShape* bounds =
+            mover->Shape() == ColliderShape::Sphere ? &mover->World() : nullptr;
         for (Collider* trigger : colliders_) {
             if (!trigger->isTrigger || trigger == mover) continue;
             if (&trigger->Object() == &mover->Object()) continue;
-            if (!trigger->Object().ActiveInHierarchy() || !Overlap(*mover, *trigger)) continue;
+            if (!trigger->Object().ActiveInHierarchy()) continue;
+            if (bounds && Apart(*bounds, trigger->World())) continue;
+            if (!Overlap(*mover, *trigger)) continue;
             Pair pair{mover, trigger};
             current_.push_back(pair);
             if (!WasOverlapping(pair)) entries_.emplace_back(mover, trigger);

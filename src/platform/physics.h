@@ -22,6 +22,28 @@ constexpr uint32_t kDefaultRaycastLayers = ~(1u << kIgnoreRaycastLayer);
 
 enum class ColliderShape : uint8_t { Box, Sphere };
 
+namespace detail {
+struct WorldBox {
+    Vec3 center;
+    Vec3 axis[3];
+    float half[3];
+};
+
+struct WorldSphere {
+    Vec3 center;
+    float radius;
+};
+
+// A collider in world space, with axis-aligned bounds that hold it with room to spare: more
+// than the rounding of the exact overlap tests, so bounds apart mean no overlap.
+struct WorldShape {
+    WorldBox box;        // boxes only
+    WorldSphere sphere;  // spheres only
+    Vec3 low;
+    Vec3 high;
+};
+}  // namespace detail
+
 class Collider : public Component {
 public:
     ColliderShape Shape() const { return shape_; }
@@ -44,7 +66,24 @@ protected:
     explicit Collider(ColliderShape shape) : shape_(shape) {}
 
 private:
+    friend class Physics;
+    // The world shape, computed again only when the object's transform or the collider's own
+    // centre, size or radius changed since the last time.
+    const detail::WorldShape& World() const {
+        if (worldAt_ == Object().TransformVersion() && SameBits(center, worldCenter_) &&
+            SameBits(size, worldSize_) && SameBits(radius, worldRadius_)) {
+            return world_;
+        }
+        return ComputeWorld();
+    }
+    const detail::WorldShape& ComputeWorld() const;
+
     ColliderShape shape_;
+    mutable detail::WorldShape world_;
+    mutable uint64_t worldAt_ = 0;  // the transform version world_ was computed at
+    mutable Vec3 worldCenter_;
+    mutable Vec3 worldSize_;
+    mutable float worldRadius_ = 0.0f;
 };
 
 class BoxCollider : public Collider {

@@ -2,6 +2,7 @@
 #include "platform/routine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <string>
 
@@ -72,6 +73,28 @@ void RoutineScheduler::Run(size_t index) {
     slot.waitStart = time_.ScaledTime();
     slot.waitFrame = time_.FrameCount();
     slot.waitPass = pass_;
+    NoteWait(slot);
+}
+
+void RoutineScheduler::NoteWait(const Slot& slot) {
+    switch (slot.wait) {
+        case WaitKind::Seconds: {
+            // Below the exact test's threshold by far more than its rounding, so a wait that
+            // is over is never skipped.
+            const double margin = 1e-6 + 1e-9 * std::fabs(slot.waitStart);
+            const double wake = slot.waitStart + slot.seconds - kTimeEpsilon - margin;
+            if (wake < earliestWake_) earliestWake_ = wake;
+            break;
+        }
+        case WaitKind::NextFrame:
+            nextFrameDue_ = true;
+            break;
+        case WaitKind::EndOfFrame:
+            endOfFrameDue_ = true;
+            break;
+        case WaitKind::None:
+            break;
+    }
 }
 
 void RoutineScheduler::End(Slot& slot) {
@@ -82,6 +105,7 @@ void RoutineScheduler::End(Slot& slot) {
     }
     slot.handle.destroy();
     slot.handle = nullptr;
+    ended_ = true;
 }
 
 RoutineScheduler::Slot* RoutineScheduler::Find(uint64_t id) {
@@ -145,10 +169,18 @@ bool RoutineScheduler::Ready(const Slot& slot, WaitKind pass) const {
 void RoutineScheduler::ResumeTimed() {
     Compact();
     ++pass_;
+    // NaN-safe: a wake time that is not a number never lets the look be skipped.
+    if (!nextFrameDue_ && time_.ScaledTime() < earliestWake_) return;
+    nextFrameDue_ = false;
+    earliestWake_ = INFINITY;
     // Routines started during this step come after `count` and wait for a later frame.
     size_t count = slots_.size();
     for (size_t i = 0; i < count; ++i) {
-        if (Ready(slots_[i], WaitKind::Seconds)) Run(i);
+        if (Ready(slots_[i], WaitKind::Seconds)) {
+            Run(i);
+        } else if (slots_[i].handle) {
+            NoteWait(slots_[i]);  // still waiting: its wake time counts for the next look
+        }
     }
     Compact();
 }
@@ -156,14 +188,22 @@ void RoutineScheduler::ResumeTimed() {
 void RoutineScheduler::ResumeEndOfFrame() {
     Compact();
     ++pass_;
+    if (!endOfFrameDue_) return;
+    endOfFrameDue_ = false;
     size_t count = slots_.size();
     for (size_t i = 0; i < count; ++i) {
-        if (Ready(slots_[i], WaitKind::EndOfFrame)) Run(i);
+        if (Ready(slots_[i], WaitKind::EndOfFrame)) {
+            Run(i);
+        } else if (slots_[i].handle && slots_[i].wait == WaitKind::EndOfFrame) {
+            endOfFrameDue_ = true;  // began its wait in this pass: the next frame's
+        }
     }
     Compact();
 }
 
 void RoutineScheduler::Compact() {
+    if (!ended_) return;
+    ended_ = false;
     slots_.erase(
         std::remove_if(slots_.begin(), slots_.end(), [](const Slot& s) { return !s.handle; }),
         slots_.end());

@@ -170,6 +170,13 @@ private:
     uint64_t nextId_ = 0;
     uint64_t pass_ = 0;
     int resumeDepth_ = 0;
+    bool ended_ = false;          // a slot ended since the last compaction
+    bool endOfFrameDue_ = false;  // a routine may be waiting for the end of the frame
+    bool nextFrameDue_ = false;   // a routine may be waiting for a next frame
+    // No wait in seconds can be over before this scaled time (a bound kept on the early side),
+    // so the timed step skips its look through the routines until then.
+    double earliestWake_ = 0.0;
+    void NoteWait(const Slot& slot);
 };
 
 }  // namespace engine

@@ -40,6 +40,7 @@ void SceneObject::RefreshActive(bool callHooks) {
     bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        if (now) engine_.firstFramesDue_ = true;
         if (callHooks) engine_.ActivationChanged(*this, now);
     }
     // Index loop: a hook may add children.
@@ -73,6 +74,7 @@ void SceneObject::SetParent(SceneObject* parent) {
     }
     parent_ = parent;
     if (parent_) parent_->children_.push_back(this);
+    Touch();  // its world values now go through other parents
     RefreshActive(true);
 }
 
@@ -92,24 +94,30 @@ Vec3 SceneObject::InverseTransformPoint(Vec3 world) const {
             q.z * SafeInverse(localScale_.z)};
 }
 
-Vec3 SceneObject::WorldPosition() const {
-    return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+Vec3 SceneObject::ComputeWorldPosition(uint64_t version) const {
+    worldPosition_ = parent_->TransformPoint(localPosition_);
+    worldPositionAt_ = version;
+    return worldPosition_;
 }
 
 void SceneObject::SetWorldPosition(Vec3 p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p);
 }
 
-Quat SceneObject::WorldRotation() const {
-    return parent_ ? parent_->WorldRotation() * localRotation_ : localRotation_;
+Quat SceneObject::ComputeWorldRotation(uint64_t version) const {
+    worldRotation_ = parent_->WorldRotation() * localRotation_;
+    worldRotationAt_ = version;
+    return worldRotation_;
 }
 
 void SceneObject::SetWorldRotation(Quat q) {
-    localRotation_ = parent_ ? parent_->WorldRotation().Inverse() * q : q;
+    SetLocalRotation(parent_ ? parent_->WorldRotation().Inverse() * q : q);
 }
 
-Vec3 SceneObject::LossyScale() const {
-    return parent_ ? Scale(parent_->LossyScale(), localScale_) : localScale_;
+Vec3 SceneObject::ComputeLossyScale(uint64_t version) const {
+    lossyScale_ = Scale(parent_->LossyScale(), localScale_);
+    lossyScaleAt_ = version;
+    return lossyScale_;
 }
 
 Vec3 SceneObject::TransformDirection(Vec3 local) const { return WorldRotation().Rotate(local); }

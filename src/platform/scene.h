@@ -22,6 +22,12 @@ namespace engine {
 class Engine;
 class SceneObject;
 
+namespace detail {
+// Stamps every change of a local transform or of a parent; it only grows, so the largest stamp
+// up an object's chain tells whether anything its world values depend on has changed.
+inline uint64_t transformClock = 0;
+}  // namespace detail
+
 // Base of every component. Game classes override the hooks (public, so the engine can see
 // which classes have a per-frame step) and declare no virtual functions of their own.
 class Component {
@@ -94,11 +100,20 @@ public:
 
     // Transform: local values are relative to the parent; world values go through every parent.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        Touch();
+    }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = q; }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = q;
+        Touch();
+    }
     Vec3 LocalScale() const { return localScale_; }
-    void SetLocalScale(Vec3 s) { localScale_ = s; }
+    void SetLocalScale(Vec3 s) {
+        localScale_ = s;
+        Touch();
+    }
     Vec3 WorldPosition() const;
     void SetWorldPosition(Vec3 p);
     Quat WorldRotation() const;
@@ -110,6 +125,9 @@ public:
     // Rotation only, as for a facing or a ray direction.
     Vec3 TransformDirection(Vec3 local) const;
     Vec3 InverseTransformDirection(Vec3 world) const;
+    // Changes whenever a world value of this object may have changed (its own local transform,
+    // a parent's, or its parent itself), so a cache of world values knows when it is stale.
+    uint64_t TransformVersion() const;
 
     template <class T, class... Args>
     T& AddComponent(Args&&... args);
@@ -136,6 +154,10 @@ private:
     void AttachComponent(std::unique_ptr<Component> component, bool frameStep);
     void RefreshActive(bool callHooks);
     bool IsAncestorOf(const SceneObject* other) const;
+    void Touch() { changedAt_ = ++detail::transformClock; }
+    Vec3 ComputeWorldPosition(uint64_t version) const;
+    Quat ComputeWorldRotation(uint64_t version) const;
+    Vec3 ComputeLossyScale(uint64_t version) const;
 
     Engine& engine_;
     uint64_t id_;
@@ -152,7 +174,43 @@ private:
     Vec3 localPosition_;
     Quat localRotation_;
     Vec3 localScale_{1.0f, 1.0f, 1.0f};
+    uint64_t changedAt_ = ++detail::transformClock;
+    // World values as last computed, each with the version it was computed at (0: never).
+    // Reading them back gives the very floats the full walk up the parents gives.
+    mutable uint64_t worldPositionAt_ = 0;
+    mutable uint64_t worldRotationAt_ = 0;
+    mutable uint64_t lossyScaleAt_ = 0;
+    mutable Vec3 worldPosition_;
+    mutable Quat worldRotation_;
+    mutable Vec3 lossyScale_;
 };
+
+inline uint64_t SceneObject::TransformVersion() const {
+    uint64_t version = changedAt_;
+    for (const SceneObject* p = parent_; p; p = p->parent_) {
+        if (p->changedAt_ > version) version = p->changedAt_;
+    }
+    return version;
+}
+
+// Read every frame by game code: the answers kept from before are returned right here.
+inline Vec3 SceneObject::WorldPosition() const {
+    if (!parent_) return localPosition_;
+    const uint64_t version = TransformVersion();
+    return worldPositionAt_ == version ? worldPosition_ : ComputeWorldPosition(version);
+}
+
+inline Quat SceneObject::WorldRotation() const {
+    if (!parent_) return localRotation_;
+    const uint64_t version = TransformVersion();
+    return worldRotationAt_ == version ? worldRotation_ : ComputeWorldRotation(version);
+}
+
+inline Vec3 SceneObject::LossyScale() const {
+    if (!parent_) return localScale_;
+    const uint64_t version = TransformVersion();
+    return lossyScaleAt_ == version ? lossyScale_ : ComputeLossyScale(version);
+}
 
 // A prefab builds a fresh object tree into the root that Engine::Instantiate makes for it.
 struct Prefab {

@@ -152,6 +152,7 @@ Tween& Tweens::Make(SceneObject& target, TweenProperty property, Vec3 to, float 
     t->inverseDuration_ = duration > 0.0f ? 1.0 / duration : 0.0;
     t->live_ = true;
     t->fresh_ = advancing_;
+    madeWhileAdvancing_ = madeWhileAdvancing_ || advancing_;
     active_.push_back(t);
     return *t;
 }
@@ -182,6 +183,7 @@ Tween& Tweens::ScaleTo(SceneObject& target, float uniform, float duration) {
 
 void Tweens::KillAll() {
     for (Tween* t : active_) t->live_ = false;
+    ended_ = true;
     Compact();
 }
 
@@ -193,6 +195,7 @@ int Tweens::Kill(const SceneObject& target) {
             ++killed;
         }
     }
+    if (killed > 0) ended_ = true;
     Compact();
     return killed;
 }
@@ -210,18 +213,26 @@ size_t Tweens::ActiveCount(const SceneObject& target) const {
 }
 
 void Tweens::Advance(float dt) {
+    if (active_.empty()) return;
     advancing_ = true;
     for (size_t i = 0; i < active_.size(); ++i) {
         Tween* t = active_[i];
-        if (t->live_ && !t->fresh_) t->Advance(dt);
+        if (t->live_ && !t->fresh_) {
+            if (t->Advance(dt)) ended_ = true;
+        }
     }
     advancing_ = false;
-    for (Tween* t : active_) t->fresh_ = false;
+    if (madeWhileAdvancing_) {
+        for (Tween* t : active_) t->fresh_ = false;
+        madeWhileAdvancing_ = false;
+    }
     Compact();
 }
 
 void Tweens::Compact() {
     if (advancing_) return;  // Advance compacts once it is done
+    if (!ended_) return;     // every tween in the list is still live
+    ended_ = false;
     size_t kept = 0;
     for (Tween* t : active_) {
         if (t->live_) {

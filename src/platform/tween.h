@@ -99,7 +99,9 @@ private:
     std::vector<Tween*> free_;
     std::vector<Tween*> active_;  // creation order
     bool advancing_ = false;
-    Tween dead_;  // handed out for refused requests; its settings go nowhere
+    bool madeWhileAdvancing_ = false;  // a tween in active_ is still fresh
+    bool ended_ = false;               // a tween in active_ is no longer live: Compact has work
+    Tween dead_;                       // handed out for refused requests; its settings go nowhere
 };
 
 }  // namespace engine
