@@ -122,6 +122,7 @@ void Engine::EndBuild() {
 
 void Engine::OnComponentAttached(Component& component, bool frameStep) {
     components_.push_back(&component);
+    ++hierarchyVersion_;
     if (frameStep) frameSteps_.push_back(&component);
     unstarted_.push_back(&component);
     firstFramesDue_ = true;
@@ -216,6 +217,7 @@ void Engine::CarryOutDestroys() {
 
 void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
     if (doomed.empty()) return;
+    ++hierarchyVersion_;
     for (SceneObject* o : doomed) {
         o->dying_ = true;
         o->destroyRequested_ = true;

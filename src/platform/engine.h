@@ -142,6 +142,10 @@ public:
     // -1 until the first scene is built.
     int ActiveSceneIndex() const { return activeScene_; }
     int PendingSceneIndex() const { return pendingScene_; }
+    // Grows whenever an object becomes active or inactive in the hierarchy, a component is
+    // attached or objects are destroyed: a pass over the trees that finds what is active can be
+    // skipped while it stays the same.
+    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
     // Runs just before a scene is replaced (stores flush their writes here).
     void AddBeforeSceneLoad(std::function<void()> listener);
 
@@ -207,6 +211,7 @@ private:
     // Set when a component of unstarted_ may have become ready (attached, created, or its
     // object became active): only then is the list looked through again.
     bool firstFramesDue_ = false;
+    uint64_t hierarchyVersion_ = 0;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run
     std::vector<SceneObject*> destroyQueue_;
     int buildDepth_ = 0;

@@ -40,6 +40,7 @@ void SceneObject::RefreshActive(bool callHooks) {
     bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        ++engine_.hierarchyVersion_;
         if (now) engine_.firstFramesDue_ = true;
         if (callHooks) engine_.ActivationChanged(*this, now);
     }

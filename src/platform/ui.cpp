@@ -217,6 +217,9 @@ double Ui::PopInAge(const SceneObject& element) const {
 // An element that was inactive in the last pass (or is new) starts its pop-in now; entries of
 // elements no longer active are dropped, so the next activation starts again.
 void Ui::TrackPopIns() {
+    // Nothing became active or inactive since the last pass: it would find what it found.
+    if (engine_.HierarchyVersion() == popInsTrackedAt_) return;
+    popInsTrackedAt_ = engine_.HierarchyVersion();
     const double now = engine_.time().RealTime();
     ++popInPass_;
     for (const UiCanvas* canvas : canvases_) TrackPopIns(canvas->Object(), true, now);

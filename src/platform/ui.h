@@ -176,6 +176,7 @@ private:
     bool pressedOver_ = false;  // the pointer is still over the pressed control
     std::vector<PopIn> popIns_;
     uint64_t popInPass_ = 0;
+    uint64_t popInsTrackedAt_ = UINT64_MAX;  // the engine's hierarchy version at the last pass
 };
 
 }  // namespace engine
