@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace engine {
 namespace {
@@ -120,10 +121,11 @@ void Engine::EndBuild() {
     CreateHooks(batch);
 }
 
-void Engine::OnComponentAttached(Component& component, bool frameStep) {
+void Engine::OnComponentAttached(Component& component, bool frameStep, bool drawStep) {
     components_.push_back(&component);
-    ++hierarchyVersion_;
+    if (IsUiElement(component)) ++uiVersion_;
     if (frameStep) frameSteps_.push_back(&component);
+    if (drawStep) drawSteps_.push_back(&component);
     unstarted_.push_back(&component);
     firstFramesDue_ = true;
     if (buildDepth_ > 0) {
@@ -217,7 +219,7 @@ void Engine::CarryOutDestroys() {
 
 void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
     if (doomed.empty()) return;
-    ++hierarchyVersion_;
+    ++uiVersion_;
     for (SceneObject* o : doomed) {
         o->dying_ = true;
         o->destroyRequested_ = true;
@@ -250,6 +252,7 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
     auto gone = [](Component* c) { return c->destroyed_; };
     EraseIf(components_, gone);
     EraseIf(frameSteps_, gone);
+    EraseIf(drawSteps_, gone);
     EraseIf(unstarted_, gone);
     EraseIf(pendingCreate_, gone);
     BuryDead();
@@ -332,6 +335,15 @@ void Engine::RunFrameSteps() {
         Component* c = frameSteps_[i];
         if (c->destroyed_ || !c->started_ || !c->Object().ActiveInHierarchy()) continue;
         c->OnFrame();
+    }
+}
+
+void Engine::PrepareDraw() {
+    const size_t count = drawSteps_.size();  // one added meanwhile waits for the next frame
+    for (size_t i = 0; i < count; ++i) {
+        Component* c = drawSteps_[i];
+        if (c->destroyed_ || !c->started_ || !c->Object().ActiveInHierarchy()) continue;
+        c->OnBeforeDraw();
     }
 }
 

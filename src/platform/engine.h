@@ -142,10 +142,10 @@ public:
     // -1 until the first scene is built.
     int ActiveSceneIndex() const { return activeScene_; }
     int PendingSceneIndex() const { return pendingScene_; }
-    // Grows whenever an object becomes active or inactive in the hierarchy, a component is
-    // attached or objects are destroyed: a pass over the trees that finds what is active can be
-    // skipped while it stays the same.
-    uint64_t HierarchyVersion() const { return hierarchyVersion_; }
+    // Grows whenever a UI element is made, a pop-in element becomes active or inactive in the
+    // hierarchy, or objects are destroyed: the pass that finds which pop-ins show can be skipped
+    // while it stays the same.
+    uint64_t UiVersion() const { return uiVersion_; }
     // Runs just before a scene is replaced (stores flush their writes here).
     void AddBeforeSceneLoad(std::function<void()> listener);
 
@@ -154,6 +154,9 @@ public:
 
     // One frame of `realDeltaTime` seconds.
     void Frame(float realDeltaTime);
+    // Drawing only: OnBeforeDraw of the started components of active objects, in creation
+    // order. A renderer calls it before it draws a frame.
+    void PrepareDraw();
 
     // Ends the frame loop after this frame; the backend then flushes the store.
     void Quit() { quitRequested_ = true; }
@@ -167,7 +170,7 @@ private:
     friend class SceneObject;
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
-    void OnComponentAttached(Component& component, bool frameStep);
+    void OnComponentAttached(Component& component, bool frameStep, bool drawStep);
     void CreateHooks(const std::vector<Component*>& batch);
     void ActivationChanged(SceneObject& object, bool active);
     void CompleteSceneLoad();
@@ -207,11 +210,12 @@ private:
     std::vector<std::unique_ptr<SceneObject>> pastGraveyard_;
     std::vector<Component*> components_;  // creation order
     std::vector<Component*> frameSteps_;  // those with OnFrame, creation order
+    std::vector<Component*> drawSteps_;   // those with OnBeforeDraw, creation order
     std::vector<Component*> unstarted_;   // waiting for OnFirstFrame
     // Set when a component of unstarted_ may have become ready (attached, created, or its
     // object became active): only then is the list looked through again.
     bool firstFramesDue_ = false;
-    uint64_t hierarchyVersion_ = 0;
+    uint64_t uiVersion_ = 0;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run
     std::vector<SceneObject*> destroyQueue_;
     int buildDepth_ = 0;

@@ -7,6 +7,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/ui.h"
 
 namespace engine {
 namespace {
@@ -40,7 +41,8 @@ void SceneObject::RefreshActive(bool callHooks) {
     bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
-        ++engine_.hierarchyVersion_;
+        // A pop-in element's own activeness changes with its parent's, so only these count.
+        if (PopsIn(*this)) ++engine_.uiVersion_;
         if (now) engine_.firstFramesDue_ = true;
         if (callHooks) engine_.ActivationChanged(*this, now);
     }
@@ -127,11 +129,12 @@ Vec3 SceneObject::InverseTransformDirection(Vec3 world) const {
     return WorldRotation().Inverse().Rotate(world);
 }
 
-void SceneObject::AttachComponent(std::unique_ptr<Component> component, bool frameStep) {
+void SceneObject::AttachComponent(std::unique_ptr<Component> component, bool frameStep,
+                                  bool drawStep) {
     component->object_ = this;
     Component& c = *component;
     components_.push_back(std::move(component));
-    engine_.OnComponentAttached(c, frameStep);
+    engine_.OnComponentAttached(c, frameStep, drawStep);
 }
 
 RoutineHandle SceneObject::StartRoutine(Routine routine) {

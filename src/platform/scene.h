@@ -41,6 +41,10 @@ public:
     virtual void OnDeactivate() {}
     virtual void OnFirstFrame() {}
     virtual void OnFrame() {}
+    // Drawing only: places what the component draws (a spinning picture, a glow) just before a
+    // frame is drawn (Engine::PrepareDraw), so frames that nobody draws skip the work. It may
+    // change only what no game code reads.
+    virtual void OnBeforeDraw() {}
     virtual void OnTriggerEnter(SceneObject& other) { (void)other; }
     virtual void OnDestroy() {}
 
@@ -69,6 +73,8 @@ namespace detail {
 // A class has a per-frame step when it (or a base below Component) overrides OnFrame.
 template <class T>
 constexpr bool kHasFrameStep = !std::is_same_v<decltype(&T::OnFrame), void (Component::*)()>;
+template <class T>
+constexpr bool kHasDrawStep = !std::is_same_v<decltype(&T::OnBeforeDraw), void (Component::*)()>;
 }  // namespace detail
 
 class SceneObject {
@@ -151,7 +157,7 @@ public:
 private:
     friend class Engine;
     SceneObject(Engine& engine, uint64_t id, std::string name);
-    void AttachComponent(std::unique_ptr<Component> component, bool frameStep);
+    void AttachComponent(std::unique_ptr<Component> component, bool frameStep, bool drawStep);
     void RefreshActive(bool callHooks);
     bool IsAncestorOf(const SceneObject* other) const;
     void Touch() { changedAt_ = ++detail::transformClock; }
@@ -225,7 +231,7 @@ T& SceneObject::AddComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>, "components derive from engine::Component");
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
-    AttachComponent(std::move(owned), detail::kHasFrameStep<T>);
+    AttachComponent(std::move(owned), detail::kHasFrameStep<T>, detail::kHasDrawStep<T>);
     return ref;
 }
 

@@ -160,6 +160,15 @@ SceneObject* Ui::PressedControl() const {
     return pressed_;
 }
 
+bool IsUiElement(const Component& component) {
+    return dynamic_cast<const UiRect*>(&component) || dynamic_cast<const UiCanvas*>(&component);
+}
+
+bool PopsIn(const SceneObject& object) {
+    const UiRect* rect = object.GetComponent<UiRect>();
+    return rect && rect->popIn;
+}
+
 void Ui::Dispatch(const Input& input) {
     TrackPopIns();
     for (const PointerEvent& e : input.FrameEvents()) {
@@ -218,8 +227,8 @@ double Ui::PopInAge(const SceneObject& element) const {
 // elements no longer active are dropped, so the next activation starts again.
 void Ui::TrackPopIns() {
     // Nothing became active or inactive since the last pass: it would find what it found.
-    if (engine_.HierarchyVersion() == popInsTrackedAt_) return;
-    popInsTrackedAt_ = engine_.HierarchyVersion();
+    if (engine_.UiVersion() == popInsTrackedAt_) return;
+    popInsTrackedAt_ = engine_.UiVersion();
     const double now = engine_.time().RealTime();
     ++popInPass_;
     for (const UiCanvas* canvas : canvases_) TrackPopIns(canvas->Object(), true, now);

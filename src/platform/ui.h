@@ -58,7 +58,8 @@ public:
     Vec2 anchoredPosition;
     Vec2 sizeDelta{100.0f, 100.0f};
     // Drawing only: the element and its children grow and fade in over a moment each time it
-    // becomes active (a panel opening). Nothing the game reads changes.
+    // becomes active (a panel opening). Nothing the game reads changes. Set it as the element
+    // is built.
     bool popIn = false;
 
     // The element's rectangle in its canvas's units.
@@ -126,6 +127,11 @@ private:
     std::vector<std::function<void(float)>> listeners_;
 };
 
+// Whether a component is part of a UI tree.
+bool IsUiElement(const Component& component);
+// Whether an object is a UI element that pops in when it opens.
+bool PopsIn(const SceneObject& object);
+
 // Dispatches the frame's pointer events to buttons and scroll bars.
 class Ui {
 public:
@@ -176,7 +182,7 @@ private:
     bool pressedOver_ = false;  // the pointer is still over the pressed control
     std::vector<PopIn> popIns_;
     uint64_t popInPass_ = 0;
-    uint64_t popInsTrackedAt_ = UINT64_MAX;  // the engine's hierarchy version at the last pass
+    uint64_t popInsTrackedAt_ = UINT64_MAX;  // the engine's UI version at the last pass
 };
 
 }  // namespace engine

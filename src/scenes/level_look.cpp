@@ -67,7 +67,7 @@ Color StageColor(int stage) {
     return colors[std::clamp(stage, 0, 6)];
 }
 
-void PickupSpin::OnFrame() {
+void PickupSpin::OnBeforeDraw() {
     const auto t = static_cast<float>(GetEngine().time().ScaledTime());
     // Each tile's pickup turns at its own phase, from where the tile lies.
     const engine::SceneObject* pickup = Object().Parent();
@@ -78,7 +78,7 @@ void PickupSpin::OnFrame() {
     Object().SetLocalPosition({0.0f, bob * std::sin(t * 4.0f + phase), 0.0f});
 }
 
-void RoadReach::OnFrame() {
+void RoadReach::OnBeforeDraw() {
     const auto* gm = Marvolt::Skelda::GameManager::gameManagerRef;
     const engine::SceneObject* segment = Object().Parent();
     if (!gm || !gm->camGame || !segment) return;
@@ -116,15 +116,23 @@ void BallSquash::OnFrame() {
 
 void RunLook::OnFrame() {
     if (!gm || !gm->playerSphere || !ball) return;
-    const Vec3 at = gm->playerSphere->WorldPosition();
-    const double now = GetEngine().time().ScaledTime();
     // A fall leaves no trail to where a relive puts the ball back.
     if (gm->isGameOver) pathCount_ = 0;
     if (!gm->isGameOver && GetEngine().time().DeltaTime() > 0.0f) {
-        path_[static_cast<size_t>(pathHead_)] = at;
+        path_[static_cast<size_t>(pathHead_)] = gm->playerSphere->WorldPosition();
         pathHead_ = (pathHead_ + 1) % static_cast<int>(path_.size());
         pathCount_ = std::min(pathCount_ + 1, static_cast<int>(path_.size()));
     }
+    if (gm->LvlUpParticals && gm->LvlUpParticals->PlayCount() != plays_) {
+        plays_ = gm->LvlUpParticals->PlayCount();
+        burstAt_ = GetEngine().time().ScaledTime();
+    }
+}
+
+void RunLook::OnBeforeDraw() {
+    if (!gm || !gm->playerSphere || !ball) return;
+    const Vec3 at = gm->playerSphere->WorldPosition();
+    const double now = GetEngine().time().ScaledTime();
     const int stage = gm->JumpPower ? 6 : std::clamp(gm->BoostMode, 0, 5);
     const Color color = StageColor(stage);
     const float strength = stage == 0 ? 0.0f : 0.4f + 0.12f * static_cast<float>(stage);
@@ -143,10 +151,6 @@ void RunLook::OnFrame() {
     GetEngine().look().fogColor = Mix(fogColor, color, 0.3f * strength);
     const int length = gm->isGameOver || stage == 0 ? 0 : (stage == 6 ? 14 : 4 + 2 * stage);
     Trail(at, color, length);
-    if (gm->LvlUpParticals && gm->LvlUpParticals->PlayCount() != plays_) {
-        plays_ = gm->LvlUpParticals->PlayCount();
-        burstAt_ = now;
-    }
     const double age = now - burstAt_;
     if (age < kBurstSeconds) {
         Burst(at, StageColor(gm->BoostMode));
@@ -208,6 +212,8 @@ void RunLook::Burst(Vec3 at, Color color) {
 
 void PickupFlights::OnFrame() {
     if (!gm || !canvas) return;
+    // Most frames pick nothing up and have nothing in the air.
+    if (flights_.empty() && gm->diamond == diamond_ && gm->key == key_) return;
     const Vec2 size = canvas->Size();
     if (!gm->isGameOver) {
         for (int i = diamond_; i < std::min(gm->diamond, diamond_ + 3); ++i)

@@ -24,7 +24,7 @@ public:
     float degreesPerSecond = 140.0f;
     float bob = 0.12f;
 
-    void OnFrame() override;
+    void OnBeforeDraw() override;
 };
 
 // A road segment's drawing: its own 81 units, and once the segment before it may be gone
@@ -36,7 +36,7 @@ public:
     float behind = 15.0f;     // how far past a segment's start the camera may be before it goes
     float reachBack = 20.0f;  // road kept behind the camera
 
-    void OnFrame() override;
+    void OnBeforeDraw() override;
 };
 
 // Squashes its object (the ball's drawing) for a moment each time the ball turns at the bottom
@@ -65,7 +65,10 @@ public:
     engine::Color haloColor;
     engine::Color fogColor;
 
+    // Each frame only records the ball's path and a stage's start; the rest is placed when a
+    // frame is drawn.
     void OnFrame() override;
+    void OnBeforeDraw() override;
 
 private:
     void Trail(engine::Vec3 at, engine::Color color, int count);

@@ -29,8 +29,11 @@ public:
     engine::UiImage* barColor = nullptr;
 
     void OnFrame() override {
-        const std::string keys = std::to_string(gm->UseKey);
-        if (price->text != keys) price->text = keys;  // no new text to draw when unchanged
+        if (!priceShown_ || gm->UseKey != shownKeys_) {  // a new text only when it moved
+            priceShown_ = true;
+            shownKeys_ = gm->UseKey;
+            price->text = std::to_string(shownKeys_);
+        }
         const float value = gm->currCountdownValue;
         if (value != shown_) {
             if (value > shown_) full_ = value;  // a fresh countdown
@@ -39,6 +42,10 @@ public:
         } else if (GetEngine().routines().IsRunning(gm->countDownRoutine)) {
             elapsed_ = std::min(1.0f, elapsed_ + GetEngine().time().DeltaTime());
         }
+    }
+
+    void OnBeforeDraw() override {
+        const float value = gm->currCountdownValue;
         const float left = full_ > 0.0f ? std::clamp((value - elapsed_) / full_, 0.0f, 1.0f) : 0.0f;
         barFill->sizeDelta.x = kBarWidth * left;
         // Green while there is time, through yellow to red at the end.
@@ -48,6 +55,8 @@ public:
 
 private:
     float shown_ = 0.0f;
+    bool priceShown_ = false;
+    int shownKeys_ = 0;
     float full_ = 0.0f;
     float elapsed_ = 0.0f;
 };

@@ -186,3 +186,44 @@ TEST_F(EngineTest, FrameStepRunsAtTimeScaleZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes to the journal when a frame is about to be drawn.
+class DrawNote : public engine::Component {
+public:
+    explicit DrawNote(Journal& journal) : journal_(journal) {}
+    void OnBeforeDraw() override { journal_.push_back("draw:" + Object().Name()); }
+
+private:
+    Journal& journal_;
+};
+
+}  // namespace
+
+// Drawing-only work runs when a frame is drawn, never in the frames nobody draws: in creation
+// order, for started components of active objects.
+TEST_F(EngineTest, DrawingStepRunsOnlyWhenAFrameIsDrawn) {
+    SceneObject* hidden = nullptr;
+    LoadScene([&](Engine& e) {
+        e.CreateObject("first").AddComponent<DrawNote>(j);
+        hidden = &e.CreateObject("hidden");
+        hidden->AddComponent<DrawNote>(j);
+        hidden->SetActive(false);
+        e.CreateObject("second").AddComponent<DrawNote>(j);
+    });
+    j.clear();
+    backend.RunFrames(3);
+    EXPECT_TRUE(j.empty());
+    E().PrepareDraw();
+    EXPECT_THAT(j, ElementsAre("draw:first", "draw:second"));
+    j.clear();
+    hidden->SetActive(true);
+    E().CreateObject("late").AddComponent<DrawNote>(j);
+    E().PrepareDraw();  // neither has had its first frame yet
+    EXPECT_THAT(j, ElementsAre("draw:first", "draw:second"));
+    j.clear();
+    backend.RunFrame();
+    E().PrepareDraw();
+    EXPECT_THAT(j, ElementsAre("draw:first", "draw:hidden", "draw:second", "draw:late"));
+}

@@ -29,7 +29,9 @@ protected:
     }
     bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }
     // The countdown bar's fill as a share of its full width.
+    // As a drawn frame shows it: a renderer lets the drawings be placed before it draws.
     float BarLeft() {
+        E().PrepareDraw();
         const engine::Rect bar = RectOf("CountDownBar");
         return RectOf("CountDownBarFill").width / (bar.width - 12.0f);
     }

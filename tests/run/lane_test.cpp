@@ -347,6 +347,7 @@ TEST_F(LaneTest, SpinsAndSquashesMoveOnlyTheDrawings) {
         ASSERT_FALSE(GM().isGameOver) << "frame " << frame;
         Steer();
         backend.RunFrame();
+        E().PrepareDraw();  // what a renderer does before it draws the frame
         ASSERT_EQ(ball.LocalScale(), (Vec3{1.0f, 1.0f, 1.0f})) << "frame " << frame;
         squashed = squashed || ballDrawing.LocalScale().y < 0.95f;
         for (const SceneObject* tile : Tiles()) {

@@ -183,6 +183,7 @@ TEST_F(RoadTest, TheDrawnRoadCoversTheLaneFromBehindTheCameraToTheFog) {
             ASSERT_FALSE(GM().isGameOver) << "frame " << frame;
             Steer();
             backend.RunFrame();
+            E().PrepareDraw();  // what a renderer does before it draws the frame
             jumped = jumped || GM().JumpPower;
             fastest = std::max(fastest, GM().BoostMode);
             std::vector<std::pair<float, float>> drawn;

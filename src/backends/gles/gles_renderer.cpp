@@ -365,6 +365,7 @@ void GlesRenderer::Resolve() {
 
 void GlesRenderer::DrawFrame(Engine& engine) {
     drawCalls_ = 0;
+    engine.PrepareDraw();
     if (!EnsureResources()) return;
     GLint screenFramebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screenFramebuffer);

@@ -17,9 +17,10 @@ namespace engine {
 // Contract:
 //  - an OpenGL ES 3.0 context is current on the calling thread for DrawFrame, ReadFrame and
 //    the destructor; GL objects are made on the first DrawFrame, so construction needs none;
-//  - DrawFrame clears to the first active camera's background (the scene's sky without a
-//    camera), draws meshes, sprites and particles through that camera, then the canvases by
-//    sort order and the services' screens over everything, and shows the frame in the
+//  - DrawFrame first lets the drawing-only components place their drawings
+//    (Engine::PrepareDraw), then clears to the first active camera's background (the scene's sky
+//    without a camera), draws meshes, sprites and particles through that camera, then the canvases
+//    by sort order and the services' screens over everything, and shows the frame in the
 //    framebuffer that was bound when it was called;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
 //  - the frame is multisampled (4 samples where the context allows), resolved before it is
