@@ -16,12 +16,14 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/stored_keys.h"
+#include "quiet_log.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
 #include "scenes/next_landing.h"
 
 namespace {
 
+using bench::QuietLog;
 using Marvolt::Skelda::GameManager;
 
 constexpr int kLevel = 1;
@@ -30,19 +32,6 @@ constexpr int kTiles = 10;
 constexpr int kLastStage = 5;
 constexpr uint64_t kMostFramesToStageFive = 40000;  // the perfect hand gets there near 14,500
 constexpr uint64_t kDemoFrames = 20000;
-
-// The run's log lines cost time and memory; a benchmark has no use for them.
-class QuietLog : public engine::LogSink {
-public:
-    QuietLog() : previous_(engine::SetLogSink(this)) {}
-    ~QuietLog() override { engine::SetLogSink(previous_); }
-    QuietLog(const QuietLog&) = delete;
-    QuietLog& operator=(const QuietLog&) = delete;
-    void WriteLine(std::string_view) override {}
-
-private:
-    engine::LogSink* previous_;
-};
 
 // The demo player's hand with a perfect aim: one press mid-screen, then a drag that puts the
 // ball over the tile of the next landing.

@@ -18,23 +18,14 @@
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "quiet_log.h"
 
 namespace {
 
+using bench::QuietLog;
+
 constexpr uint64_t kSeed = 3;
 constexpr uint64_t kRunFrames = 240;  // four seconds into the run
-
-class QuietLog : public engine::LogSink {
-public:
-    QuietLog() : previous_(engine::SetLogSink(this)) {}
-    ~QuietLog() override { engine::SetLogSink(previous_); }
-    QuietLog(const QuietLog&) = delete;
-    QuietLog& operator=(const QuietLog&) = delete;
-    void WriteLine(std::string_view) override {}
-
-private:
-    engine::LogSink* previous_;
-};
 
 // A game on the headless backend (level `level`, or the home screen for 0), played for
 // `frames` by the demo's hand, and a renderer on its own offscreen context.
