@@ -151,8 +151,7 @@ bool Monkey::Start(std::ostream& err) {
 int Monkey::Play(std::ostream& out, std::ostream& err) {
     const double seconds =
         options_.seconds ? static_cast<double>(*options_.seconds) : kDefaultSeconds;
-    const auto frames =
-        static_cast<uint64_t>(std::ceil(seconds / static_cast<double>(Backend().FrameTime())));
+    const auto frames = static_cast<uint64_t>(Backend().FramesFor(seconds));
     std::string error;
     for (frame_ = 1; frame_ <= frames; ++frame_) {
         if (frame_ > 1) Act();

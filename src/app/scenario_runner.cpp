@@ -113,8 +113,7 @@ bool ScenarioRunner::Execute(const ScriptCommand& c) {
             for (int64_t i = 0; i < c.integer && !engine_.QuitRequested(); ++i) Frame();
             return true;
         case ScriptOp::Seconds: {
-            const auto frames = static_cast<int64_t>(
-                std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+            const int64_t frames = backend_.FramesFor(c.number);
             for (int64_t i = 0; i < frames && !engine_.QuitRequested(); ++i) Frame();
             return true;
         }
@@ -222,8 +221,7 @@ bool ScenarioRunner::Autoplay(const ScriptCommand& c) {
         handDown_ = true;
         Frame();
     }
-    const auto budget = static_cast<int64_t>(
-        std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+    const int64_t budget = backend_.FramesFor(c.number);
     for (int64_t i = 0;; ++i) {
         const GameManager* gm = GameManager::gameManagerRef;
         if (!gm) return Fail(c, "autoplay: the level was left");
@@ -245,8 +243,7 @@ bool ScenarioRunner::Autoplay(const ScriptCommand& c) {
 }
 
 bool ScenarioRunner::Until(const ScriptCommand& c) {
-    const auto budget = static_cast<int64_t>(
-        std::ceil(c.number / static_cast<double>(backend_.FrameTime()) - 1e-6));
+    const int64_t budget = backend_.FramesFor(c.number);
     for (int64_t i = 0;; ++i) {
         const engine::SceneObject* o = engine_.FindObject(c.name);
         const bool active = o && engine_.IsAlive(o) && o->ActiveInHierarchy();

@@ -52,10 +52,13 @@ void HeadlessBackend::RunFrames(int count) {
     for (int i = 0; i < count; ++i) RunFrame();
 }
 
+int64_t HeadlessBackend::FramesFor(double seconds) const {
+    const double frames = std::ceil(seconds / static_cast<double>(options_.frameTime) - 1e-6);
+    return frames > 0 ? static_cast<int64_t>(frames) : 0;
+}
+
 void HeadlessBackend::RunSeconds(double seconds) {
-    // A hair under a whole frame still counts as that frame, so 0.5 s at 1/60 is 30 frames.
-    double frames = std::ceil(seconds / options_.frameTime - 1e-6);
-    RunFrames(frames > 0 ? static_cast<int>(frames) : 0);
+    RunFrames(static_cast<int>(FramesFor(seconds)));
 }
 
 bool HeadlessBackend::RunUntil(const std::function<bool()>& done, double maxSeconds) {

@@ -65,6 +65,9 @@ public:
     Engine& engine() { return engine_; }
     SoundRecorder& sounds() { return sounds_; }
     float FrameTime() const { return options_.frameTime; }
+    // The whole frames that cover `seconds` of real time: a hair under a whole frame still
+    // counts as that frame, so 0.5 s at 1/60 is 30 frames. None for no time, or less.
+    int64_t FramesFor(double seconds) const;
 
     void RunFrame() { engine_.Frame(options_.frameTime); }
     void RunFrames(int count);
