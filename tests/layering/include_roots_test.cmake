@@ -7,7 +7,9 @@ set(flags)
 foreach(root IN LISTS roots)
     list(APPEND flags -I${root})
 endforeach()
-string(MAKE_C_IDENTIFIER ${HEADER} name)
+# Named after the roots and the header: cases of one header for two targets run side by side.
+get_filename_component(target ${ROOTS} NAME_WE)
+string(MAKE_C_IDENTIFIER "${target}_${HEADER}" name)
 set(probe ${WORK}/${name}.cpp)
 file(WRITE ${probe} "#include \"${HEADER}\"\n")
 execute_process(COMMAND ${CXX} -std=c++20 -E ${flags} ${probe}
