@@ -7,10 +7,12 @@
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
+#include "progress/stored_keys.h"
 
 namespace {
 
 using Marvolt::Skelda::MainScreenManager;
+namespace Keys = Marvolt::Skelda::StoredKeys;
 
 constexpr const char* kReadyText = "Your Reward is Ready..";
 
@@ -36,21 +38,21 @@ MainScreenManager* Home(const char* call) {
 }  // namespace
 
 void DailyRewardManger::OnFirstFrame() {
-    RewardAvailable = GetEngine().prefs().GetInt("RewardAvailable", 1) == 1;
+    RewardAvailable = GetEngine().prefs().GetInt(Keys::RewardAvailable, 1) == 1;
 }
 
 void DailyRewardManger::OnFrame() {
     engine::PrefStore& prefs = GetEngine().prefs();
     if (RewardAvailable) {
-        int day = prefs.GetInt("NextRewardDay", 1);
+        int day = prefs.GetInt(Keys::NextRewardDay, 1);
         // A damaged day would leave every day covered and the reward out of reach.
         if (day < 1 || day > kDays) day = 1;
         EnabledSelectedReward(day);
         SetLabel(kReadyText);
         return;
     }
-    if (!prefs.HasKey("LastRewardTime")) return;
-    ShowCountdown(prefs.GetString("LastRewardTime"));
+    if (!prefs.HasKey(Keys::LastRewardTime)) return;
+    ShowCountdown(prefs.GetString(Keys::LastRewardTime));
 }
 
 void DailyRewardManger::ShowCountdown(const std::string& storedTime) {
@@ -68,7 +70,7 @@ void DailyRewardManger::ShowCountdown(const std::string& storedTime) {
              TwoDigits(_24HourRewardTime.Minute()) + " : " + TwoDigits(_24HourRewardTime.Second()));
     if (_24HourRewardTime < TodayAt(0, 0, 0)) {
         RewardAvailable = true;
-        GetEngine().prefs().SetInt("RewardAvailable", 1);
+        GetEngine().prefs().SetInt(Keys::RewardAvailable, 1);
         GetEngine().prefs().Save();
     }
 }
@@ -79,15 +81,15 @@ void DailyRewardManger::ClaimBtnClick(int Day) {
         return;
     }
     engine::PrefStore& prefs = GetEngine().prefs();
-    prefs.SetInt("Reward", 1);
-    prefs.SetInt("LastRewardDay", Day);
-    prefs.SetString("LastRewardTime", engine::DateTime::Now().ToString());
+    prefs.SetInt(Keys::Reward, 1);
+    prefs.SetInt(Keys::LastRewardDay, Day);
+    prefs.SetString(Keys::LastRewardTime, engine::DateTime::Now().ToString());
     prefs.Save();
     RewardAvailable = false;
-    prefs.SetInt("RewardAvailable", 0);
+    prefs.SetInt(Keys::RewardAvailable, 0);
     prefs.Save();
     if (MainScreenManager* home = Home("OpenGift")) home->OpenGift(true);
-    prefs.SetInt("NextRewardDay", Day == kDays ? 1 : Day + 1);
+    prefs.SetInt(Keys::NextRewardDay, Day == kDays ? 1 : Day + 1);
     prefs.Save();
     if (MainScreenManager* home = Home("OpenDailyReward")) home->OpenDailyReward(false);
 }

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/mobile_services.h"
 #include "platform/prefs.h"
+#include "progress/stored_keys.h"
 #include "progress/util.h"
 
 ShopManager* ShopManager::ShopMangerRef = nullptr;
@@ -18,6 +19,7 @@ namespace {
 
 using Marvolt::Skelda::MainScreenManager;
 using Marvolt::Skelda::Util;
+namespace Keys = Marvolt::Skelda::StoredKeys;
 
 MainScreenManager* Home(const char* call) {
     MainScreenManager* home = MainScreenManager::mainScreenManagerRef;
@@ -89,8 +91,8 @@ void ShopManager::closePreBuyPanel() { ShowPreBuyPanel(false); }
 void ShopManager::Pay(int32_t keys) {
     engine::PrefStore& prefs = GetEngine().prefs();
     const int32_t price = PriceList[static_cast<size_t>(index)];
-    prefs.SetInt("_DIAMOND", SaturatingSubtract(TotalDiamond, price));
-    prefs.SetInt("_KEY", Util::SaturatingAdd(TotalKeys, keys));
+    prefs.SetInt(Keys::Diamond, SaturatingSubtract(TotalDiamond, price));
+    prefs.SetInt(Keys::Key, Util::SaturatingAdd(TotalKeys, keys));
     prefs.Save();
     if (MainScreenManager* home = Home("UpdateDiamondKeyText")) home->UpdateDiamondKeyText();
     GetEngine().services().ShowToast(AddedText(keys), engine::ToastLength::Short);

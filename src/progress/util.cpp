@@ -73,7 +73,7 @@ void Util::SetKey(int key) {
 
 int Util::GetLastScore() { return Store().GetInt(StoredKeys::LastScore, 0); }
 
-int Util::GetBestScore() { return Store().GetInt("_BESTSCORE" + LevelKeyNumber(), 0); }
+int Util::GetBestScore() { return Store().GetInt(StoredKeys::BestScore(GetLevelIndex()), 0); }
 
 int Util::GetLevelIndex() { return Store().GetInt(StoredKeys::LevelIndex, 1); }
 
@@ -104,7 +104,7 @@ void Util::setMaxBaseImage(int index) {
         engine::Log("setMaxBaseImage: no level " + LevelKeyNumber() + "; nothing stored");
         return;
     }
-    const std::string key = "MaxBase" + LevelKeyNumber();
+    const std::string key = StoredKeys::MaxBase(GetLevelIndex());
     if (Store().GetInt(key, 0) >= index) return;
     Store().SetInt(key, std::min(index, kMaxStars));
     Store().Save();
