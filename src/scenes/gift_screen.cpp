@@ -23,7 +23,7 @@ engine::SceneObject& MakeAnimation(engine::SceneObject& parent, const std::strin
 }
 
 void BuildPictures(engine::SceneObject& root, gifts::GiftBoxParts& box) {
-    MakeDecor(root, "GiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {500, 500}});
+    Passive(MakeImage(root, "GiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {500, 500}}));
     box.OpenBoxImage =
         &MakeImage(root, "OpenBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {360, 360}}).Object();
     box.OpenBoxAnimImage = &MakeAnimation(root, "OpenBoxAnimImage", "Gift/box open", "GiftBoxOpen",
@@ -40,12 +40,13 @@ void BuildPictures(engine::SceneObject& root, gifts::GiftBoxParts& box) {
 void BuildCountPanel(engine::SceneObject& root, gifts::GiftBoxParts& box) {
     engine::SceneObject& panel =
         MakePanel(root, "GrabedDiamondAndKeyPanel", {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kClear);
-    MakeDecor(panel, "GiftCountStrip", "Gift/count", kFill);
-    MakeDecor(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {72, 72}});
-    box.DiamondText =
-        &MakeBoldLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-95, 0}, {170, 80}}, 56);
-    MakeDecor(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {72, 72}});
-    box.KeyText = &MakeBoldLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {170, 80}}, 56);
+    Passive(MakeImage(panel, "GiftCountStrip", "Gift/count", kFill));
+    Passive(MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {72, 72}}));
+    box.DiamondText = &Bold(
+        Rimmed(MakeLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-95, 0}, {170, 80}}, 56)));
+    Passive(MakeImage(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {72, 72}}));
+    box.KeyText =
+        &Bold(Rimmed(MakeLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {170, 80}}, 56)));
     box.GrabedDiamondAndKeyPanel = &panel;
 }
 
@@ -57,7 +58,8 @@ void BuildOpenButton(engine::SceneObject& root, const GiftControl& control,
         &MakeLabel(open.Object(), "BtnText", "Open", {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, 56);
     Embolden(*box.BtnText, kGreenRim);
     // The advertisement mark of the open button; the box keeps it hidden.
-    MakeDecor(open.Object(), "OpenBtnAdBadge", "UI/ad", {{1.0f, 1.0f}, {-20, -20}, {48, 48}});
+    Passive(
+        MakeImage(open.Object(), "OpenBtnAdBadge", "UI/ad", {{1.0f, 1.0f}, {-20, -20}, {48, 48}}));
     box.OpenBtn = &open.Object();
 }
 
@@ -68,7 +70,7 @@ void BuildExtraButton(engine::SceneObject& root, const GiftControl& control,
     box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
                                   {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
     Embolden(*box.ExtraBtnText, kOrangeRim);
-    MakeDecor(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
+    Passive(MakeImage(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}}));
     box.ExtraAdBtn = &extra.Object();
 }
 
@@ -78,8 +80,8 @@ void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control,
                          gifts::GiftBoxParts& box) {
     engine::UiButton& decline = MakeButton(root, "NoThanksBtn", control.operation, control.action,
                                            {{0.5f, 0.5f}, {0, -400}, {300, 90}}, "Button/grey");
-    MakeBoldLabel(decline.Object(), "NoThanksText", "No, thanks", {{0.5f, 0.5f}, {0, 3}, {280, 80}},
-                  40);
+    Bold(Rimmed(MakeLabel(decline.Object(), "NoThanksText", "No, thanks",
+                          {{0.5f, 0.5f}, {0, 3}, {280, 80}}, 40)));
     box.NoThanksBtn = &decline.Object();
 }
 
@@ -91,12 +93,12 @@ void RequestExtraAd() {
 }  // namespace
 
 void MakeGiftCard(engine::SceneObject& root) {
-    MakeDecor(root, "GiftCard", "Gift/card", {{0.5f, 0.5f}, {0, 30}, {640, 1040}});
+    Passive(MakeImage(root, "GiftCard", "Gift/card", {{0.5f, 0.5f}, {0, 30}, {640, 1040}}));
 }
 
 void MakeGiftTitle(engine::SceneObject& root, const std::string& title) {
-    MakeBoldLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}}, 64,
-                  {1.0f, 0.86f, 0.3f, 1.0f});
+    Bold(Rimmed(MakeLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}}, 64,
+                          {1.0f, 0.86f, 0.3f, 1.0f})));
 }
 
 void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls,

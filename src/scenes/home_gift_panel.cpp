@@ -30,8 +30,8 @@ void BuildGiftView(engine::SceneObject& root, GIftManager& box) {
 void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
     engine::SceneObject& view = MakeRect(root, "NoGiftPanel", kFill).Object();
     MakeGiftTitle(view, "Free gift");
-    MakeDecor(view, "NoGiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {420, 420}});
-    MakeDecor(view, "NoGiftBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {300, 300}});
+    Passive(MakeImage(view, "NoGiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {420, 420}}));
+    Passive(MakeImage(view, "NoGiftBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {300, 300}}));
     MakeLabel(view, "NoGiftText", "No gift waiting.\nWatch a video for one!",
               {{0.5f, 0.5f}, {0, -60}, {560, 140}}, 44)
         .bold = true;
@@ -41,7 +41,7 @@ void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
     Embolden(MakeLabel(watch.Object(), "GiftAdText", "Get a gift",
                        {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48),
              kOrangeRim);
-    MakeDecor(watch.Object(), "GiftAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
+    Passive(MakeImage(watch.Object(), "GiftAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}}));
     view.SetActive(false);
     box.NoGiftPanel = &view;
 }

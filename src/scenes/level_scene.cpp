@@ -217,7 +217,8 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.5f});
     pause.GetComponent<engine::UiRect>()->popIn = true;
     BuildPauseLook(pause);
-    MakeBoldLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}}, 80);
+    Bold(
+        Rimmed(MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}}, 80)));
     pause.SetActive(false);
     gm.PausePanel = &pause;
 }

@@ -1,8 +1,6 @@
-// Helpers for the finished look of the run's end screens and the gift boxes: cards behind a
-// screen's content, bold titles and numbers with a dark rim, and icon-and-number rows.
+// The rims of labels on the run's end screens' and the gift boxes' coloured buttons, and the
+// helper that makes a label bold with one of them.
 #pragma once
-
-#include <string>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
@@ -15,14 +13,7 @@ constexpr engine::Color kGreenRim{0.06f, 0.33f, 0.12f, 0.9f};
 constexpr engine::Color kOrangeRim{0.45f, 0.22f, 0.0f, 0.9f};
 constexpr engine::Color kPinkRim{0.5f, 0.08f, 0.2f, 0.9f};
 
-// A picture for the look only: it never takes the pointer from a control.
-engine::UiImage& MakeDecor(engine::SceneObject& parent, const std::string& name,
-                           const std::string& sprite, const Place& at);
-// A light, bold, rimmed label: titles and numbers.
-engine::UiText& MakeBoldLabel(engine::SceneObject& parent, const std::string& name,
-                              const std::string& text, const Place& at, float fontSize,
-                              engine::Color color = {});
-// Makes an existing label bold and rimmed.
-void Embolden(engine::UiText& label, engine::Color rim = kTextRim);
+// Makes an existing label bold, with `rim` round its letters.
+void Embolden(engine::UiText& label, engine::Color rim);
 
 }  // namespace scenes

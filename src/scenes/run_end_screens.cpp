@@ -80,14 +80,15 @@ constexpr Place kDeclinePlace{{0.5f, 0.5f}, {0, kReliveY - 140.0f - kOfferY}, {3
 engine::SceneObject& BuildKeyOffer(engine::SceneObject& root, GameManager& gm, ReliveLook& look) {
     engine::SceneObject& keys =
         MakePanel(root, "MinusKeyPanel", {{0.5f, 0.5f}, {0, kOfferY}, {600, 300}}, kClear);
-    MakeDecor(keys, "KeyOfferIcon", "Gift/keys", {{0.5f, 0.5f}, {0, 40}, {170, 170}});
-    gm.KeyMinusText =
-        &MakeBoldLabel(keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, -90}, {560, 130}}, 46);
+    Passive(MakeImage(keys, "KeyOfferIcon", "Gift/keys", {{0.5f, 0.5f}, {0, 40}, {170, 170}}));
+    gm.KeyMinusText = &Bold(
+        Rimmed(MakeLabel(keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, -90}, {560, 130}}, 46)));
     engine::SceneObject& tag =
         MakeRect(keys, "RelivePriceTag", {{0.5f, 0.5f}, {70, kReliveY - kOfferY + 4}, {160, 80}})
             .Object();
-    MakeDecor(tag, "RelivePriceKey", "UI/key", {{0.5f, 0.5f}, {-36, 0}, {70, 70}});
-    look.price = &MakeBoldLabel(tag, "RelivePriceText", "", {{0.5f, 0.5f}, {34, 0}, {90, 80}}, 56);
+    Passive(MakeImage(tag, "RelivePriceKey", "UI/key", {{0.5f, 0.5f}, {-36, 0}, {70, 70}}));
+    look.price =
+        &Bold(Rimmed(MakeLabel(tag, "RelivePriceText", "", {{0.5f, 0.5f}, {34, 0}, {90, 80}}, 56)));
     look.price->outline = kPinkRim;
     RunControl(keys, "KeyNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
                kDeclinePlace, "Button/nothanks");
@@ -99,11 +100,11 @@ engine::SceneObject& BuildKeyOffer(engine::SceneObject& root, GameManager& gm, R
 engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, ReliveLook& look) {
     engine::SceneObject& countdown =
         MakePanel(root, "AdCOuntDownPanel", {{0.5f, 0.5f}, {0, kOfferY}, {600, 300}}, kClear);
-    MakeDecor(countdown, "CountDownRing", "UI/timer", {{0.5f, 0.5f}, {0, 5}, {170, 170}});
-    gm.CountDownText =
-        &MakeBoldLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 5}, {200, 120}}, 96);
-    engine::SceneObject& bar = MakeDecor(countdown, "CountDownBar", "UI/bar",
-                                         {{0.5f, 0.5f}, {0, -120}, {kBarWidth + 12, 36}})
+    Passive(MakeImage(countdown, "CountDownRing", "UI/timer", {{0.5f, 0.5f}, {0, 5}, {170, 170}}));
+    gm.CountDownText = &Bold(Rimmed(
+        MakeLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 5}, {200, 120}}, 96)));
+    engine::SceneObject& bar = Passive(MakeImage(countdown, "CountDownBar", "UI/bar",
+                                                 {{0.5f, 0.5f}, {0, -120}, {kBarWidth + 12, 36}}))
                                    .Object();
     engine::UiRect& fill =
         MakeRect(bar, "CountDownBarFill", {{0.0f, 0.5f}, {6, 0}, {kBarWidth, 22}});
@@ -120,12 +121,12 @@ engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, Re
 // The result screen's own balances, over a solid bar so the run's labels never show through.
 void BuildResultBalances(engine::SceneObject& out, GameManager& gm) {
     MakePanel(out, "OutTopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.05f, 0.06f, 0.13f, 1.0f});
-    MakeDecor(out, "OutDiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
-    gm.TotalDiamondText =
-        &MakeBoldLabel(out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40);
-    MakeDecor(out, "OutKeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}});
-    gm.TotalKeyText =
-        &MakeBoldLabel(out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40);
+    Passive(MakeImage(out, "OutDiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}}));
+    gm.TotalDiamondText = &Bold(
+        Rimmed(MakeLabel(out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40)));
+    Passive(MakeImage(out, "OutKeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}}));
+    gm.TotalKeyText = &Bold(
+        Rimmed(MakeLabel(out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40)));
 }
 
 // The grey slots of "0star" and the gold stars laid exactly over them: the picture is 520 x 200
@@ -148,21 +149,22 @@ void BuildStars(engine::SceneObject& out, GameManager& gm) {
 // An icon and a number on a dark pill; the pill and icon are named after `look`.
 engine::UiText& IconNumber(engine::SceneObject& parent, const std::string& look,
                            const std::string& icon, const std::string& name, Place at) {
-    engine::SceneObject& pill = MakeDecor(parent, look + "Pill", "UI/pill", at).Object();
-    MakeDecor(pill, look + "Icon", icon, {{0.0f, 0.5f}, {52, 0}, {60, 60}});
-    return MakeBoldLabel(pill, name, "+0", {{0.5f, 0.5f}, {30, 0}, {170, 64}}, 44);
+    engine::SceneObject& pill = Passive(MakeImage(parent, look + "Pill", "UI/pill", at)).Object();
+    Passive(MakeImage(pill, look + "Icon", icon, {{0.0f, 0.5f}, {52, 0}, {60, 60}}));
+    return Bold(Rimmed(MakeLabel(pill, name, "+0", {{0.5f, 0.5f}, {30, 0}, {170, 64}}, 44)));
 }
 
 void BuildScore(engine::SceneObject& out, GameManager& gm) {
     MakeLabel(out, "ScoreCaption", "SCORE", {{0.5f, 0.5f}, {0, 222}, {300, 40}}, 30,
               {0.65f, 0.72f, 0.95f, 1.0f})
         .bold = true;
-    gm.ScoreText = &MakeBoldLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 150}, {420, 120}}, 110);
+    gm.ScoreText =
+        &Bold(Rimmed(MakeLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 150}, {420, 120}}, 110)));
     engine::SceneObject& best =
-        MakeDecor(out, "BestPill", "UI/pill", {{0.5f, 0.5f}, {0, 52}, {260, 64}}).Object();
-    MakeDecor(best, "BestCrown", "UI/crown", {{0.0f, 0.5f}, {46, 2}, {48, 48}});
-    gm.HighestScoreText = &MakeBoldLabel(best, "HighestScoreText", "0",
-                                         {{0.5f, 0.5f}, {25, 0}, {170, 56}}, 38, kGold);
+        Passive(MakeImage(out, "BestPill", "UI/pill", {{0.5f, 0.5f}, {0, 52}, {260, 64}})).Object();
+    Passive(MakeImage(best, "BestCrown", "UI/crown", {{0.0f, 0.5f}, {46, 2}, {48, 48}}));
+    gm.HighestScoreText = &Bold(Rimmed(
+        MakeLabel(best, "HighestScoreText", "0", {{0.5f, 0.5f}, {25, 0}, {170, 56}}, 38, kGold)));
     gm.GotDiamondInGameText = &IconNumber(out, "GotDiamond", "UI/diamond", "GotDiamondInGameText",
                                           {{0.5f, 0.5f}, {-145, -55}, {260, 80}});
     gm.GotKeyInGameText = &IconNumber(out, "GotKey", "UI/key", "GotKeyInGameText",
@@ -174,7 +176,7 @@ void Exit(engine::SceneObject& out, const std::string& name, const std::string& 
           void (GameManager::*action)(), GameManager& gm, float x, const std::string& sprite,
           const std::string& caption) {
     RunControl(out, name, operation, action, gm, {{0.5f, 0.0f}, {x, 195}, {140, 140}}, sprite);
-    MakeBoldLabel(out, name + "Caption", caption, {{0.5f, 0.0f}, {x, 92}, {170, 44}}, 30);
+    Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.0f}, {x, 92}, {170, 44}}, 30)));
 }
 
 void BuildExits(engine::SceneObject& out, GameManager& gm) {
@@ -196,14 +198,15 @@ void BuildReliveScreen(engine::Engine& engine, GameManager& gm) {
     engine::UiRect& content = MakeRect(relive, "ReliveContent", kFill);
     content.popIn = true;
     engine::SceneObject& root = content.Object();
-    MakeDecor(root, "ReliveCard", "UI/relive-card", {{0.5f, 0.5f}, {0, 30}, {620, 760}});
-    MakeBoldLabel(root, "ReliveTitle", "Continue?", {{0.5f, 0.5f}, {0, 335}, {560, 90}}, 64, kGold);
+    Passive(MakeImage(root, "ReliveCard", "UI/relive-card", {{0.5f, 0.5f}, {0, 30}, {620, 760}}));
+    Bold(Rimmed(MakeLabel(root, "ReliveTitle", "Continue?", {{0.5f, 0.5f}, {0, 335}, {560, 90}}, 64,
+                          kGold)));
     // The relive control comes before the offers, so each offer draws its own parts over it.
     engine::UiButton& reliveControl =
         RunControl(root, "ReliveBtn", "ReLiveBtnClick", &GameManager::ReLiveBtnClick, gm,
                    {{0.5f, 0.5f}, {0, kReliveY}, {360, 120}}, "Button/relive");
-    gm.ReliveAdsIcont = &MakeDecor(reliveControl.Object(), "ReliveAdsIcont", "UI/ad",
-                                   {{0.5f, 0.5f}, {70, 4}, {76, 76}});
+    gm.ReliveAdsIcont = &Passive(MakeImage(reliveControl.Object(), "ReliveAdsIcont", "UI/ad",
+                                           {{0.5f, 0.5f}, {70, 4}, {76, 76}}));
     ReliveLook& look = engine.CreateObject("ReliveLook").AddComponent<ReliveLook>();
     look.gm = &gm;
     gm.MinusKeyPanel = &BuildKeyOffer(root, gm, look);
@@ -218,9 +221,9 @@ void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
     // No pop-in here: the shared picture is taken in the frame the screen opens, and must show
     // it whole.
     engine::SceneObject& root = MakeRect(out, "OutContent", kFill).Object();
-    MakeDecor(root, "ResultCard", "UI/result-card", {{0.5f, 0.5f}, {0, 100}, {660, 860}});
-    gm.LevelNameText =
-        &MakeBoldLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}}, 60, kGold);
+    Passive(MakeImage(root, "ResultCard", "UI/result-card", {{0.5f, 0.5f}, {0, 100}, {660, 860}}));
+    gm.LevelNameText = &Bold(Rimmed(
+        MakeLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}}, 60, kGold)));
     BuildStars(root, gm);
     BuildScore(root, gm);
     gm.X4Button = &RunControl(root, "X4Button", "GetExtra4Stuff", &GameManager::GetExtra4Stuff, gm,
@@ -232,8 +235,9 @@ void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
 }
 
 void BuildPauseLook(engine::SceneObject& pausePanel) {
-    MakeDecor(pausePanel, "PauseCard", "UI/pause-card", {{0.5f, 0.5f}, {0, 200}, {440, 220}});
-    MakeDecor(pausePanel, "PauseIcon", "UI/pause", {{0.5f, 0.5f}, {0, 310}, {120, 120}});
+    Passive(
+        MakeImage(pausePanel, "PauseCard", "UI/pause-card", {{0.5f, 0.5f}, {0, 200}, {440, 220}}));
+    Passive(MakeImage(pausePanel, "PauseIcon", "UI/pause", {{0.5f, 0.5f}, {0, 310}, {120, 120}}));
 }
 
 }  // namespace scenes
