@@ -33,17 +33,8 @@ protected:
         return box;
     }
 
-    // A finger down on the control's centre in one frame and up in the next.
-    void Tap(const std::string& name) {
-        engine::SceneObject& o = Named(name);
-        ASSERT_TRUE(o.ActiveInHierarchy()) << name << " is not on screen";
-        const auto* rect = o.GetComponent<engine::UiRect>();
-        const engine::Rect r = rect->CanvasRect();
-        backend.Press(rect->Canvas()->CanvasToScreen(r.Center()));
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
+    // The object as Named below finds it, on the gift screen first.
+    void Tap(const std::string& name) { TapObject(Named(name)); }
 
     // Taps open and runs on until the count-ups have begun (the opening's 1 s is over).
     void OpenBox() {
@@ -58,15 +49,8 @@ protected:
     // By name, on the gift screen first: the run's own key display is named "KeyText" too.
     engine::SceneObject& Named(const std::string& name) {
         engine::SceneObject* canvas = E().FindObject("GiftScreenCanvas");
-        engine::SceneObject* found = canvas ? Find(*canvas, name) : nullptr;
+        engine::SceneObject* found = canvas ? enginetest::FindInTree(*canvas, name) : nullptr;
         return found ? *found : LevelTest::Named(name);
-    }
-    static engine::SceneObject* Find(engine::SceneObject& root, const std::string& name) {
-        if (root.Name() == name) return &root;
-        for (engine::SceneObject* child : root.Children()) {
-            if (engine::SceneObject* found = Find(*child, name)) return found;
-        }
-        return nullptr;
     }
     bool Active(const std::string& name) { return Named(name).ActiveInHierarchy(); }
     std::string Text(const std::string& name) {
@@ -75,7 +59,6 @@ protected:
     std::string RewardSprite() {
         return Named("DiamondAndKeyImage").GetComponent<engine::UiImage>()->sprite;
     }
-    void Frames(int count) { backend.RunFrames(count); }
 
     // The extra button's advertisement, watched to the end: the ad dispatcher then runs the
     // extra reward on its own object.

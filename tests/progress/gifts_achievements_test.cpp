@@ -20,25 +20,9 @@ protected:
     int Stored(const std::string& key) { return Prefs().GetInt(key, INT_MIN); }
     int Slot(int k) { return Stored("GiftType" + std::to_string(k)); }
 
-    int Committed(const std::string& key) {
-        auto* memory = dynamic_cast<engine::MemoryPrefBackend*>(&Prefs().Backend());
-        if (!memory) return INT_MIN;
-        const auto it = memory->Committed().find(key);
-        return it == memory->Committed().end() ? INT_MIN : std::get<int32_t>(it->second);
-    }
-
     void SignIn() {
         E().services().SignIn();
         E().services().Local()->SetSignInSucceeds(true);
-    }
-
-    std::vector<std::string> AchievementsSince(size_t from) {
-        std::vector<std::string> names;
-        const auto& reports = E().services().Local()->Reports();
-        for (size_t i = from; i < reports.size(); ++i) {
-            if (reports[i].kind == "achievement") names.push_back(reports[i].name);
-        }
-        return names;
     }
 };
 

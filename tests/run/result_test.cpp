@@ -96,7 +96,7 @@ protected:
         E().services().Local()->SetSignInSucceeds(true);
     }
 
-    // A finger down on the control's centre in one frame and up in the next; false when no
+    // Whether a control with that name or bound operation is showing.
     bool HasControl(const std::string& name) {
         return ivorela::FindActiveControl(E(), name) != nullptr;
     }
@@ -137,10 +137,6 @@ protected:
         backend.RunFrame();
     }
 
-    std::string Text(const std::string& name) {
-        return Named(name).GetComponent<engine::UiText>()->text;
-    }
-
     // Which of the three stars are up, as "110" for the first two.
     std::string Stars() {
         std::string shown;
@@ -148,23 +144,6 @@ protected:
             shown += Named(star).ActiveSelf() ? '1' : '0';
         }
         return shown;
-    }
-
-    // Achievement names that reached the services from report `from` on.
-    std::vector<std::string> AchievementsSince(size_t from) {
-        std::vector<std::string> names;
-        const auto& reports = E().services().Local()->Reports();
-        for (size_t i = from; i < reports.size(); ++i) {
-            if (reports[i].kind == "achievement") names.push_back(reports[i].name);
-        }
-        return names;
-    }
-
-    int Committed(const std::string& key) {
-        auto* memory = dynamic_cast<engine::MemoryPrefBackend*>(&Prefs().Backend());
-        if (!memory) return INT_MIN;
-        const auto it = memory->Committed().find(key);
-        return it == memory->Committed().end() ? INT_MIN : std::get<int32_t>(it->second);
     }
 };
 

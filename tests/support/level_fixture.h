@@ -5,34 +5,28 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <functional>
 #include <optional>
-#include <string>
 
-#include "backends/headless/headless.h"
 #include "platform/engine.h"
-#include "platform/log.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
-#include "scenes/controls.h"
 #include "scenes/next_landing.h"
 #include "scenes/scenes.h"
+#include "screen_fixture.h"
 
 namespace leveltest {
 
 // Far enough right of the middle that the ball is steered off any tile.
 constexpr float kSteerAwayX = 360.0f + 300.0f;
 
-class LevelTest : public ::testing::Test {
+class LevelTest : public screentest::ScreenTest {
 protected:
     LevelTest() {
         Marvolt::Skelda::Util::SeedRandom(1);
         scenes::RegisterScenes(E());
     }
 
-    engine::Engine& E() { return backend.engine(); }
-    engine::PrefStore& Prefs() { return E().prefs(); }
     Marvolt::Skelda::GameManager& GM() { return *Marvolt::Skelda::GameManager::gameManagerRef; }
 
     // Stores "LevelIndex" = level (unless told not to), loads the level and runs the frame that
@@ -51,17 +45,6 @@ protected:
     void StartRun(float x = 360.0f) {
         Press(x);
         backend.RunFrame();
-    }
-
-    engine::SceneObject& Named(const std::string& name) {
-        engine::SceneObject* o = E().FindObject(name);
-        EXPECT_NE(o, nullptr) << "no object named " << name;
-        return *o;
-    }
-
-    // Frame by frame until `done` holds; false when `seconds` of frames ran out first.
-    bool RunUntil(const std::function<bool()>& done, double seconds = 60.0) {
-        return backend.RunUntil(done, seconds);
     }
 
     // A steady hand, its finger down at `pressX`: drags so the ball comes down on the next tile.
@@ -94,27 +77,6 @@ protected:
         const size_t ends = log.Count("Hide Banner ... ");
         ASSERT_TRUE(RunUntil([&] { return log.Count("Hide Banner ... ") > ends; }, 1.5));
     }
-
-    // A finger down on a control's centre in one frame and up in the next; a failure (and
-    // false) when no such control is showing.
-    bool TapControl(const std::string& nameOrOperation) {
-        const engine::UiButton* button = ivorela::FindActiveControl(E(), nameOrOperation);
-        const std::optional<engine::Vec2> centre =
-            button ? ivorela::ControlCentre(*button) : std::nullopt;
-        if (!centre) {
-            ADD_FAILURE() << "no active control " << nameOrOperation;
-            return false;
-        }
-        backend.Press(*centre);
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-        return true;
-    }
-
-    // Declared before the backend: it sees the engine's last lines.
-    engine::LogCapture log;
-    engine::HeadlessBackend backend;
 };
 
 }  // namespace leveltest
