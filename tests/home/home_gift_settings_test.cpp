@@ -2,22 +2,18 @@
 // 1/60 s, opened and tapped the way a player would.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
-#include <vector>
+#include <string_view>
 
-#include "backends/headless/headless.h"
 #include "gifts/giftmanager.h"
 #include "home/main_screen_manager.h"
+#include "home_fixture.h"
 #include "platform/datetime.h"
-#include "platform/engine.h"
 #include "platform/local_services.h"
-#include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/home_panels.h"
-#include "scenes/scenes.h"
 #include "scenes/ui_build.h"
 #include "services/ads_manager.h"
 
@@ -28,53 +24,13 @@ namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
 constexpr int kFramesPerSecond = 60;
 
-class HomeTest : public ::testing::Test {
+class HomeTest : public hometest::HomeFixture {
 protected:
-    HomeTest() { scenes::RegisterScenes(E()); }
-
-    engine::Engine& E() { return backend.engine(); }
-    engine::PrefStore& Prefs() { return E().prefs(); }
-
     // The home screen, with today's daily reward already claimed so its panel stays shut.
     void LoadHome() {
         Prefs().SetString(StoredKeys::LastRewardTime, engine::DateTime::Now().ToString());
-        E().LoadSceneAsync(0);
-        backend.RunFrame();
+        HomeFixture::LoadHome();
     }
-
-    // By name, under `root` when one is given (several panels name a label "KeyText").
-    engine::SceneObject& Named(const std::string& name, const std::string& root = {}) {
-        engine::SceneObject* under = root.empty() ? nullptr : E().FindObject(root);
-        engine::SceneObject* found = under ? Find(*under, name) : E().FindObject(name);
-        EXPECT_NE(found, nullptr) << "no object named " << name;
-        return *found;
-    }
-    static engine::SceneObject* Find(engine::SceneObject& root, const std::string& name) {
-        if (root.Name() == name) return &root;
-        for (engine::SceneObject* child : root.Children()) {
-            if (engine::SceneObject* found = Find(*child, name)) return found;
-        }
-        return nullptr;
-    }
-
-    // A finger down on the control's centre in one frame and up in the next.
-    void TapObject(engine::SceneObject& o) {
-        ASSERT_TRUE(o.ActiveInHierarchy()) << o.Name() << " is not on screen";
-        const auto* rect = o.GetComponent<engine::UiRect>();
-        const engine::Rect r = rect->CanvasRect();
-        backend.Press(rect->Canvas()->CanvasToScreen(r.Center()));
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
-
-    bool RunUntil(const std::function<bool()>& done, double seconds) {
-        return backend.RunUntil(done, seconds);
-    }
-    void Frames(int count) { backend.RunFrames(count); }
-
-    engine::LogCapture log;
-    engine::HeadlessBackend backend;
 };
 
 class HomeGiftTest : public HomeTest {

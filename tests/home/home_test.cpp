@@ -6,83 +6,46 @@
 #include <string>
 #include <string_view>
 
-#include "backends/headless/headless.h"
 #include "home/level_unlock_script.h"
-#include "home/main_screen_manager.h"
+#include "home_fixture.h"
 #include "platform/datetime.h"
-#include "platform/engine.h"
 #include "platform/local_services.h"
-#include "platform/log.h"
 #include "platform/ui.h"
 #include "progress/game_service_names.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/controls.h"
-#include "scenes/scenes.h"
 
 namespace {
 
 using engine::DateTime;
 using engine::TimeSpan;
-using Marvolt::Skelda::MainScreenManager;
 using Marvolt::Skelda::Util;
 namespace Keys = Marvolt::Skelda::StoredKeys;
 
 const DateTime kStart = *DateTime::FromParts(2024, 5, 20, 12, 0, 0);
 
-class HomeTest : public ::testing::Test {
+class HomeTest : public hometest::HomeFixture {
 protected:
-    HomeTest() { scenes::RegisterScenes(E()); }
-
     void SetUp() override {
         engine::Clock::Set(kStart);
         // The daily reward was just claimed, so its panel stays shut unless a test wants it.
         Prefs().SetString(Keys::LastRewardTime, kStart.ToString());
     }
-    void TearDown() override { engine::Clock::UseSystemTime(); }
-
-    engine::Engine& E() { return backend.engine(); }
-    engine::PrefStore& Prefs() { return E().prefs(); }
-    MainScreenManager& Home() { return *MainScreenManager::mainScreenManagerRef; }
 
     // Loads the home screen and runs its first frame.
     void OpenHome() {
-        E().LoadSceneAsync(0);
-        backend.RunFrame();
+        LoadHome();
         ASSERT_EQ(E().ActiveSceneIndex(), 0);
     }
 
-    engine::SceneObject& Named(const std::string& name) {
-        engine::SceneObject* o = E().FindObject(name);
-        EXPECT_NE(o, nullptr) << "no object named " << name;
-        return *o;
-    }
-    bool Active(const std::string& name) { return Named(name).ActiveInHierarchy(); }
-    std::string Text(const std::string& name) {
-        return Named(name).GetComponent<engine::UiText>()->text;
-    }
-    std::string Sprite(const std::string& name) {
-        return Named(name).GetComponent<engine::UiImage>()->sprite;
-    }
     static std::string Card(const std::string& element, int level) {
         return element + "[" + std::to_string(level - 1) + "]";
     }
 
-    // A finger down on the control's centre in one frame and up in the next.
-    void Tap(const std::string& control) {
-        engine::UiButton* button = ivorela::FindActiveControl(E(), control);
-        ASSERT_NE(button, nullptr) << control << " is not on screen";
-        const auto centre = ivorela::ControlCentre(*button);
-        ASSERT_TRUE(centre.has_value());
-        backend.Press(*centre);
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
-
     // Opens a level from its card, lets the level load, and comes back home.
     void PlayAndReturn(int level) {
-        Tap("MainScreenManager.OpenLevel(" + std::to_string(level) + ")");
+        TapControl("MainScreenManager.OpenLevel(" + std::to_string(level) + ")");
         backend.RunFrame();
         ASSERT_EQ(E().ActiveSceneIndex(), level);
         OpenHome();
@@ -98,9 +61,6 @@ protected:
         const auto& toasts = E().services().Local()->Toasts();
         return toasts.empty() ? nullptr : &toasts.back();
     }
-
-    engine::LogCapture log;
-    engine::HeadlessBackend backend;
 };
 
 // --- Indicators, balances, back key -------------------------------------------------------
@@ -224,13 +184,13 @@ TEST_F(HomeTest, LeaderboardBeforeSignInStartsTheSignInAndShowsNothing) {
     OpenHome();
     ASSERT_TRUE(backend.RunUntil([&] { return log.Count("sign-in failed") > 0; }, 5.0));
     log.Clear();
-    Tap("MainScreenManager.ShowLeaderBoardUi()");
+    TapControl("MainScreenManager.ShowLeaderBoardUi()");
     EXPECT_EQ(E().services().Local()->OpenScreen(), engine::ServiceScreen::None);
     EXPECT_EQ(log.Count("game services: signing in"), 1u);
 
     E().services().Local()->SetSignInSucceeds(true);
     ASSERT_TRUE(backend.RunUntil([&] { return E().services().IsSignedIn(); }, 5.0));
-    Tap("MainScreenManager.ShowAchievementUi()");
+    TapControl("MainScreenManager.ShowAchievementUi()");
     EXPECT_EQ(E().services().Local()->OpenScreen(), engine::ServiceScreen::Achievements);
 }
 
@@ -259,7 +219,7 @@ TEST_F(HomeTest, ThirdPlayLocksTheLevelForThreeHours) {
     EXPECT_FALSE(Active(Card("LevelUnlock", 5)));
 
     // The lock comes with the level check of the frame that asked for the level.
-    Tap("MainScreenManager.OpenLevel(5)");
+    TapControl("MainScreenManager.OpenLevel(5)");
     EXPECT_EQ(Int(Keys::Unlock(5), 1), 0);
     EXPECT_EQ(Int(Keys::LevelPlayCounter(5)), 0);
     EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
@@ -386,9 +346,9 @@ TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
     Lock(4, kStart.AddHours(2));
     Prefs().SetInt(Keys::Diamond, 1001);
     OpenHome();
-    Tap("MainScreenManager.UnlockLevel(4)");
+    TapControl("MainScreenManager.UnlockLevel(4)");
     EXPECT_TRUE(Active("LevelUnlockCanvas"));
-    Tap("LevelUnlockScript.UnlockLevelByDIamond(2)");  // 1000 diamonds for 3 days
+    TapControl("LevelUnlockScript.UnlockLevelByDIamond(2)");  // 1000 diamonds for 3 days
     EXPECT_EQ(Util::GetDiamond(), 1);
     EXPECT_FALSE(Active("LevelUnlockCanvas"));
     EXPECT_FALSE(Active(Card("LevelUnlock", 4)));
@@ -426,8 +386,8 @@ TEST_F(HomeTest, PaidPurchaseShowsTheStoredBalancesAtOnce) {
         Prefs().SetInt(Keys::Key, c.keys);
         OpenHome();
         ASSERT_EQ(Text("TotalDiamond"), std::to_string(c.diamonds));
-        Tap("MainScreenManager.UnlockLevel(2)");
-        Tap("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
+        TapControl("MainScreenManager.UnlockLevel(2)");
+        TapControl("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
         ASSERT_EQ(Int(Keys::LevelBuy(2)), 1);
         EXPECT_EQ(Util::GetDiamond(), c.leftDiamonds);
         EXPECT_EQ(Text("TotalDiamond"), std::to_string(c.leftDiamonds));
@@ -452,7 +412,7 @@ TEST_F(HomeTest, BuyingPanelNamesTheLevelAndGreysWhatCannotBePaid) {
         Prefs().SetInt(Keys::Diamond, c.diamonds);
         Prefs().SetInt(Keys::Key, c.keys);
         OpenHome();
-        Tap("MainScreenManager.UnlockLevel(2)");
+        TapControl("MainScreenManager.UnlockLevel(2)");
         EXPECT_EQ(Text("LevelUnlockLevelText"), "Level 2: " + Util::CurrectLevelName[2]);
         EXPECT_EQ(Text("LevelUnlockDiamondText"), std::to_string(c.diamonds));
         EXPECT_EQ(Text("LevelUnlockKeyText"), std::to_string(c.keys));
@@ -460,7 +420,7 @@ TEST_F(HomeTest, BuyingPanelNamesTheLevelAndGreysWhatCannotBePaid) {
         const bool greyed =
             !(Named(option).GetComponent<engine::UiImage>()->color == engine::Color{});
         EXPECT_EQ(greyed, !c.payable);
-        Tap("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
+        TapControl("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
         EXPECT_EQ(Int(Keys::LevelBuy(2)), c.payable ? 1 : 0);
         Home().OpenShop(false);
     }
@@ -486,8 +446,8 @@ TEST_F(HomeTest, PriceMustBeExceeded) {
     Lock(2, kStart.AddHours(1));
     Prefs().SetInt(Keys::Diamond, 500);
     OpenHome();
-    Tap("MainScreenManager.UnlockLevel(2)");
-    Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");  // 500 diamonds
+    TapControl("MainScreenManager.UnlockLevel(2)");
+    TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");  // 500 diamonds
     EXPECT_EQ(Util::GetDiamond(), 500);
     EXPECT_EQ(Int(Keys::Unlock(2), 1), 0);
     ASSERT_NE(LastToast(), nullptr);
@@ -498,8 +458,8 @@ TEST_F(HomeTest, PriceMustBeExceeded) {
 
     Home().OpenShop(false);
     Prefs().SetInt(Keys::Diamond, 501);
-    Tap("MainScreenManager.UnlockLevel(2)");
-    Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");
+    TapControl("MainScreenManager.UnlockLevel(2)");
+    TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");
     EXPECT_EQ(Util::GetDiamond(), 1);
     EXPECT_EQ(Int(Keys::Unlock(2), 1), 1);
     EXPECT_EQ(LastToast()->text, "Level Unlock Success For 1 Days");
@@ -511,7 +471,7 @@ TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
     Prefs().SetInt(Keys::Key, 300);
     OpenHome();
     Home().UnlockLevel(3);
-    Tap("LevelUnlockScript.UnlockLevelByDIamond(6)");
+    TapControl("LevelUnlockScript.UnlockLevelByDIamond(6)");
     EXPECT_EQ(Util::GetDiamond(), 8001);
     EXPECT_EQ(Util::GetKey(), 300);
     EXPECT_EQ(LastToast()->text, "insufficient Diamond");
@@ -519,7 +479,7 @@ TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
     Home().OpenShop(false);
     Prefs().SetInt(Keys::Key, 301);
     Home().UnlockLevel(3);
-    Tap("LevelUnlockScript.UnlockLevelByDIamond(6)");
+    TapControl("LevelUnlockScript.UnlockLevelByDIamond(6)");
     EXPECT_EQ(Util::GetDiamond(), 1);
     EXPECT_EQ(Util::GetKey(), 1);
     EXPECT_EQ(LastToast()->text, "Level Unlock Success For 60 Days");
@@ -554,7 +514,7 @@ TEST_F(HomeTest, PurchasesUnlockTheirAchievementTier) {
         Prefs().SetInt(Keys::UnlockCounter, c.purchase - 1);
         Prefs().SetInt(Keys::Diamond, 501);
         Home().UnlockLevel(1);
-        Tap("LevelUnlockScript.UnlockLevelByDIamond(1)");
+        TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");
         const auto& reports = E().services().Local()->Reports();
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().kind, "achievement");

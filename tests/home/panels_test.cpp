@@ -7,17 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/headless.h"
 #include "gifts/giftmanager.h"
 #include "home/daily_reward_manger.h"
 #include "home/shop_manager.h"
+#include "home_fixture.h"
 #include "platform/datetime.h"
-#include "platform/engine.h"
 #include "platform/local_services.h"
-#include "platform/log.h"
 #include "platform/ui.h"
 #include "scenes/home_panels.h"
-#include "scenes/scenes.h"
 #include "scenes/ui_build.h"
 #include "services/ads_manager.h"
 
@@ -32,36 +29,15 @@ DateTime At(int hour, int minute, int second) {
     return *DateTime::FromParts(2024, 3, 10, hour, minute, second);
 }
 
-class PanelFixture : public ::testing::Test {
+class PanelFixture : public hometest::HomeFixture {
 protected:
     void SetUp() override { engine::Clock::Set(At(10, 0, 0)); }
-    void TearDown() override { engine::Clock::UseSystemTime(); }
 
-    engine::Engine& E() { return backend.engine(); }
-    engine::PrefStore& Prefs() { return E().prefs(); }
-    engine::SceneObject& Named(const std::string& name) {
-        engine::SceneObject* o = E().FindObject(name);
-        EXPECT_NE(o, nullptr) << "no object named " << name;
-        return *o;
-    }
-    bool Active(const std::string& name) { return Named(name).ActiveInHierarchy(); }
-    std::string Text(const std::string& name) {
-        return Named(name).GetComponent<engine::UiText>()->text;
-    }
     std::string Label() { return Text("NextRewardTimeText"); }
     DailyRewardManger& Reward() { return *E().FindObjectOfType<DailyRewardManger>(true); }
     ShopManager& Shop() { return *ShopManager::ShopMangerRef; }
 
-    // A finger down on the control's centre in one frame and up in the next.
-    void Tap(const std::string& name) {
-        engine::SceneObject& o = Named(name);
-        ASSERT_TRUE(o.ActiveInHierarchy()) << name << " is not on screen";
-        const auto* rect = o.GetComponent<engine::UiRect>();
-        backend.Press(rect->Canvas()->CanvasToScreen(rect->CanvasRect().Center()));
-        backend.RunFrame();
-        backend.Release();
-        backend.RunFrame();
-    }
+    void Tap(const std::string& name) { TapObject(Named(name)); }
     void ClaimDay(int day) { Tap("Day" + std::to_string(day) + "ClaimBtn"); }
     std::vector<int> UncoveredDays() {
         std::vector<int> days;
@@ -80,24 +56,11 @@ protected:
         for (const engine::Toast& t : E().services().Local()->Toasts()) texts.push_back(t.text);
         return texts;
     }
-
-    // Declared before the backend: it sees the engine's last lines.
-    engine::LogCapture log;
-    engine::HeadlessBackend backend;
 };
 
 // The real home scene (scene 0), loaded after each test has set up the store.
 class HomePanelTest : public PanelFixture {
 protected:
-    void SetUp() override {
-        PanelFixture::SetUp();
-        scenes::RegisterScenes(E());
-    }
-
-    void LoadHome() {
-        E().LoadSceneAsync(0);
-        backend.RunFrame();
-    }
     // A reward due with `day` on offer: the home screen shows the panel by itself after 3 s.
     void OpenWithRewardDue(int day) {
         Prefs().SetInt("RewardAvailable", 1);
@@ -367,8 +330,8 @@ TEST_F(HomePanelTest, SkippedAdPaysNothingAndKeepsThePanelOpen) {
     EXPECT_EQ(Prefs().GetInt("_KEY"), 7);
 }
 
-// Both panels alone on canvases of their own, with no home screen controller: every call
-// out to it is a logged no-op and the panels still work.
+// Both panels alone on canvases of their own in place of scene 1, with no home screen
+// controller: every call out to it is a logged no-op and the panels still work.
 class BarePanelTest : public PanelFixture {
 protected:
     void SetUp() override {
