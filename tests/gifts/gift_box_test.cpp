@@ -19,8 +19,6 @@ namespace {
 
 using Marvolt::Skelda::Util;
 
-constexpr int kFramesPerSecond = 60;
-
 class GiftBoxTest : public leveltest::LevelTest {
 protected:
     // The run's end: the run is over, the gift screen is shown and handed the gift.
@@ -106,10 +104,10 @@ TEST_F(GiftBoxTest, MixedGiftCountsUpOffersTheExtraOnceAndGrantsItMultiplied) {
     EXPECT_EQ(Text("KeyText"), "6");
     EXPECT_FALSE(Active("OpenBtn")) << "the key count-up of a mixed gift brings nothing back";
 
-    Frames(static_cast<int>(2.4 * kFramesPerSecond) - 5);
+    Frames(FramesFor(2.4) - 5);
     EXPECT_NE(Text("DiamondText"), "200");
     EXPECT_FALSE(Active("OpenBtn"));
-    Frames(static_cast<int>(0.1 * kFramesPerSecond));
+    backend.RunSeconds(0.1);
     EXPECT_EQ(Text("DiamondText"), "200");
     EXPECT_TRUE(Active("OpenBtn"));
     EXPECT_TRUE(Active("ExtraAdBtn"));
@@ -139,9 +137,9 @@ TEST_F(GiftBoxTest, DiamondGiftLeavesTheKeysAtZeroAndReturnsTheButtonsAfterItsCo
     EXPECT_EQ(Text("ExtraBtnText"), "Extra x4");
     EXPECT_TRUE(Active("DiamondAnimImage"));
     EXPECT_FALSE(Active("KeyAnimImage"));
-    Frames(static_cast<int>(2.4 * kFramesPerSecond));
+    backend.RunSeconds(2.4);
     EXPECT_FALSE(Active("OpenBtn"));
-    Frames(static_cast<int>(0.1 * kFramesPerSecond));
+    backend.RunSeconds(0.1);
     EXPECT_TRUE(Active("OpenBtn"));
     EXPECT_TRUE(Active("ExtraAdBtn"));
     EXPECT_EQ(Text("DiamondText"), "80");
@@ -206,7 +204,7 @@ TEST_F(GiftBoxTest, CollectGrantsAtOnceAndShowsTheResultAfterAFifthOfASecond) {
     EXPECT_EQ(backend.sounds().CountPlays("Audio/coin-drop"), coins + 1);
     EXPECT_FALSE(Active("OpenBtn"));
     EXPECT_FALSE(Active("OutScreenCan"));
-    Frames(static_cast<int>(0.2 * kFramesPerSecond) - 1);
+    Frames(FramesFor(0.2) - 1);
     EXPECT_FALSE(Active("OutScreenCan"));
     Frames(1);
     EXPECT_TRUE(Active("OutScreenCan"));
@@ -279,7 +277,7 @@ TEST_F(GiftBoxTest, LabelsShowEachOfTheFiveSteps) {
         OpenGiftScreen(c.kind, c.diamonds, c.keys);
         OpenBox();
         std::vector<std::string> seen;
-        for (int frame = 0; frame < 3 * kFramesPerSecond; ++frame) {
+        for (int frame = 0; frame < FramesFor(3.0); ++frame) {
             Frames(1);
             const std::string text = Text(c.label);
             if (text != "0" && (seen.empty() || seen.back() != text)) seen.push_back(text);

@@ -68,11 +68,11 @@ TEST_F(GiftLayoutTest, ControlsStayOnTheCardAndApartThroughAWholeGift) {
         GIftManagerForLevel::giftManagerForLevelRef->ShowGift(kind, 80, 6);
         Frames(1, "closed");
         Tap("OpenBtn");
-        Frames(4 * 60, "opening and counting");
+        Frames(FramesFor(4.0), "opening and counting");
         ASSERT_TRUE(Named("ExtraAdBtn").ActiveInHierarchy());
         Tap("ExtraAdBtn");
         E().services().Local()->CompleteAd();
-        Frames(4 * 60, "extra opening and counting");
+        Frames(FramesFor(4.0), "extra opening and counting");
         ASSERT_TRUE(Named("OpenBtn").ActiveInHierarchy());
         Tap("OpenBtn");
         Frames(30, "collecting");

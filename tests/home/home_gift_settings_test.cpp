@@ -22,8 +22,6 @@ namespace {
 using Marvolt::Skelda::Util;
 namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
-constexpr int kFramesPerSecond = 60;
-
 class HomeTest : public hometest::HomeFixture {
 protected:
     // The home screen, with today's daily reward already claimed so its panel stays shut.
@@ -65,7 +63,7 @@ protected:
     }
     void Collect() {
         Tap("OpenBtn");
-        Frames(kFramesPerSecond / 2);
+        backend.RunSeconds(0.5);
     }
     void StoreDailyReward(int day) {
         Prefs().SetInt(StoredKeys::Reward, 1);
@@ -227,7 +225,7 @@ TEST_F(HomeGiftTest, CollectGrantsAtOnceAndRefreshesTheBalancesAfterItsWait) {
     EXPECT_EQ(total, "0") << "the home balances wait for the collect's 0.2 s";
     EXPECT_TRUE(PanelOpen());
     EXPECT_FALSE(Active("OpenBtn"));
-    Frames(static_cast<int>(0.25 * kFramesPerSecond));
+    backend.RunSeconds(0.25);
     EXPECT_EQ(total, "100");
     EXPECT_FALSE(PanelOpen());
     EXPECT_EQ(Text("BtnText"), "Open");

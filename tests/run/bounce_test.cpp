@@ -86,7 +86,7 @@ protected:
 
     // Steered frames until `done` holds; false when the ball fell or time ran out first.
     bool PlayUntil(const std::function<bool()>& done, double seconds = 60.0) {
-        const int frames = static_cast<int>(seconds * 60.0);
+        const int frames = FramesFor(seconds);
         for (int i = 0; i < frames; ++i) {
             Frame();
             if (done()) return true;

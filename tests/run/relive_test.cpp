@@ -380,7 +380,7 @@ TEST_F(GameOverTest, PickupsCountTwiceInTheStoredBalances) {
     Begin(1, 0);
     StartRun();
     for (int frame = 0; GM().diamond < 3; ++frame) {
-        ASSERT_LT(frame, 90 * 60) << "three diamonds never came";
+        ASSERT_LT(frame, FramesFor(90.0)) << "three diamonds never came";
         ASSERT_FALSE(GM().isGameOver) << "the steady hand missed";
         Steer();
         backend.RunFrame();

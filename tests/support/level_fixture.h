@@ -56,7 +56,8 @@ protected:
 
     // Steered frames until `done`; false when the ball fell or time ran out first.
     bool PlayUntil(const std::function<bool()>& done, double seconds = 60.0) {
-        for (int frame = 0; frame < static_cast<int>(seconds * 60.0); ++frame) {
+        const int frames = FramesFor(seconds);
+        for (int frame = 0; frame < frames; ++frame) {
             if (GM().isGameOver) return false;
             Steer();
             backend.RunFrame();

@@ -48,6 +48,8 @@ protected:
         return backend.RunUntil(done, seconds);
     }
     void Frames(int count) { backend.RunFrames(count); }
+    // The whole frames that cover `seconds`, as the backend counts them.
+    int FramesFor(double seconds) { return static_cast<int>(backend.FramesFor(seconds)); }
 
     // A finger down on a control's centre in one frame and up in the next; a failure (and
     // false) when no control with that name or bound operation is showing.
