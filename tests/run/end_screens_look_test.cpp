@@ -27,7 +27,6 @@ protected:
     engine::Rect RectOf(const std::string& name) {
         return Named(name).GetComponent<engine::UiRect>()->CanvasRect();
     }
-    bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }
     // The countdown bar's fill as a share of its full width.
     // As a drawn frame shows it: a renderer lets the drawings be placed before it draws.
     float BarLeft() {
@@ -50,10 +49,10 @@ TEST_F(EndScreensLookTest, KeyOfferShowsItsPriceOnTheReliveControl) {
     for (const int price : {2, 4, 8}) {
         SCOPED_TRACE("price " + std::to_string(price));
         FallToCheck();
-        ASSERT_TRUE(Showing("MinusKeyPanel"));
+        ASSERT_TRUE(Active("MinusKeyPanel"));
         backend.RunFrame();
-        EXPECT_TRUE(Showing("RelivePriceTag"));
-        EXPECT_TRUE(Showing("RelivePriceKey"));
+        EXPECT_TRUE(Active("RelivePriceTag"));
+        EXPECT_TRUE(Active("RelivePriceKey"));
         EXPECT_EQ(Named("RelivePriceText").GetComponent<engine::UiText>()->text,
                   std::to_string(price));
         const engine::Rect relive = RectOf("ReliveBtn");
@@ -70,9 +69,9 @@ TEST_F(EndScreensLookTest, KeyOfferShowsItsPriceOnTheReliveControl) {
 TEST_F(EndScreensLookTest, CountdownBarDrainsWithTheCountdownAndStopsWithIt) {
     Begin(0);
     FallToCheck();
-    ASSERT_TRUE(Showing("AdCOuntDownPanel"));
+    ASSERT_TRUE(Active("AdCOuntDownPanel"));
     backend.RunFrame();
-    EXPECT_FALSE(Showing("RelivePriceTag"));
+    EXPECT_FALSE(Active("RelivePriceTag"));
     ExpectDeclineBelowRelive("AdNoThanksBtn");
     EXPECT_NEAR(BarLeft(), 1.0f, 0.01f);
     backend.RunSeconds(2.5);

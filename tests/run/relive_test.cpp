@@ -37,7 +37,6 @@ protected:
         backend.RunSeconds(1.0);
     }
 
-    bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }
     std::string KeyOfferText() { return GM().KeyMinusText->text; }
     std::string CountdownText() { return GM().CountDownText->text; }
     // Each game over logs the new key balance once.
@@ -64,10 +63,10 @@ TEST_F(ReliveTest, KeyOfferNeedsMoreKeysThanThePrice) {
         SCOPED_TRACE("keys " + std::to_string(row.keys));
         Begin(1, row.keys);
         FallToCheck();
-        EXPECT_TRUE(Showing("PreOutScreenCanvas"));
-        EXPECT_EQ(Showing("MinusKeyPanel"), row.keyOffer);
-        EXPECT_EQ(Showing("AdCOuntDownPanel"), !row.keyOffer);
-        EXPECT_EQ(Showing("ReliveAdsIcont"), !row.keyOffer);
+        EXPECT_TRUE(Active("PreOutScreenCanvas"));
+        EXPECT_EQ(Active("MinusKeyPanel"), row.keyOffer);
+        EXPECT_EQ(Active("AdCOuntDownPanel"), !row.keyOffer);
+        EXPECT_EQ(Active("ReliveAdsIcont"), !row.keyOffer);
         if (row.keyOffer) {
             EXPECT_EQ(KeyOfferText(), "2 Out Of 3\nKey use For Relive");
         }
@@ -81,13 +80,13 @@ TEST_F(ReliveTest, KeyPriceDoublesWithinARunAndStartsAgainWithANewLoad) {
     for (const int price : {2, 4, 8}) {
         SCOPED_TRACE("price " + std::to_string(price));
         FallToCheck();
-        ASSERT_TRUE(Showing("MinusKeyPanel"));
+        ASSERT_TRUE(Active("MinusKeyPanel"));
         const int keys = Util::GetKey();
         EXPECT_EQ(KeyOfferText(), Offer(price, keys));
         const int collected = GM().key;
         TapControl("ReliveBtn");
         EXPECT_FALSE(GM().isGameOver);
-        EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+        EXPECT_FALSE(Active("PreOutScreenCanvas"));
         // Keys the relive collected from the lane are credited on top.
         EXPECT_EQ(Util::GetKey(), keys - price + (GM().key - collected));
         EXPECT_EQ(GM().KeyText->text, std::to_string(Util::GetKey()));
@@ -98,7 +97,7 @@ TEST_F(ReliveTest, KeyPriceDoublesWithinARunAndStartsAgainWithANewLoad) {
 
     Begin(1, Util::GetKey());
     FallToCheck();
-    ASSERT_TRUE(Showing("MinusKeyPanel"));
+    ASSERT_TRUE(Active("MinusKeyPanel"));
     EXPECT_EQ(KeyOfferText(), Offer(2, Util::GetKey()));
 }
 
@@ -108,7 +107,7 @@ TEST_F(ReliveTest, CountdownTicksEachSecondAndEndsTheRunOnce) {
     Begin(1, 0);
     FallToCheck(5);
     const double shownAt = E().time().ScaledTime();
-    ASSERT_TRUE(Showing("AdCOuntDownPanel"));
+    ASSERT_TRUE(Active("AdCOuntDownPanel"));
     EXPECT_EQ(CountdownText(), "10");
 
     std::vector<std::pair<std::string, double>> changes;
@@ -131,14 +130,14 @@ TEST_F(ReliveTest, CountdownTicksEachSecondAndEndsTheRunOnce) {
         EXPECT_NEAR(changes[i].second, 10.0 - value, 1.5 * kFrame) << "text " << value;
     }
     EXPECT_NEAR(overAt, 10.0, 1.5 * kFrame);
-    EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+    EXPECT_FALSE(Active("PreOutScreenCanvas"));
     EXPECT_EQ(CountdownTicks(), 10u);
 
     backend.RunSeconds(12.0);
     EXPECT_EQ(GameOvers(), 1u);
     EXPECT_EQ(SecondGameOvers(), 0u);
     EXPECT_EQ(CountdownTicks(), 10u);
-    EXPECT_TRUE(Showing("OutScreenCan"));
+    EXPECT_TRUE(Active("OutScreenCan"));
 }
 
 // After the countdown's relive, a later fall ends at once with too few keys, and still gets the
@@ -149,7 +148,7 @@ TEST_F(ReliveTest, CountdownIsOfferedOncePerRun) {
         Begin(1, 0);
         const size_t overBefore = GameOvers();
         FallToCheck();
-        ASSERT_TRUE(Showing("AdCOuntDownPanel"));
+        ASSERT_TRUE(Active("AdCOuntDownPanel"));
         TapControl("ReliveBtn");
         ASSERT_NE(E().services().Local()->CurrentAd(), nullptr);
         E().services().Local()->CompleteAd();
@@ -160,14 +159,14 @@ TEST_F(ReliveTest, CountdownIsOfferedOncePerRun) {
         Prefs().SetInt("_KEY", keysLater);
         const size_t ticks = CountdownTicks();
         FallToCheck();
-        EXPECT_FALSE(Showing("AdCOuntDownPanel"));
+        EXPECT_FALSE(Active("AdCOuntDownPanel"));
         EXPECT_EQ(CountdownTicks(), ticks);
         if (Util::GetKey() > 2) {
-            EXPECT_TRUE(Showing("MinusKeyPanel"));
+            EXPECT_TRUE(Active("MinusKeyPanel"));
             EXPECT_EQ(KeyOfferText(), Offer(2, Util::GetKey()));
             EXPECT_EQ(GameOvers(), overBefore);
         } else {
-            EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+            EXPECT_FALSE(Active("PreOutScreenCanvas"));
             EXPECT_EQ(GameOvers(), overBefore + 1);
         }
     }
@@ -181,7 +180,7 @@ TEST_F(ReliveTest, DecliningTheCountdownStopsItAndEndsTheRunOnce) {
     TapControl("AdNoThanksBtn");
     EXPECT_EQ(GameOvers(), 1u);
     EXPECT_TRUE(GM().isGameOver);
-    EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+    EXPECT_FALSE(Active("PreOutScreenCanvas"));
     EXPECT_FALSE(E().routines().IsRunning(GM().countDownRoutine));
     const std::string stoppedAt = CountdownText();
     const size_t ticks = CountdownTicks();
@@ -191,7 +190,7 @@ TEST_F(ReliveTest, DecliningTheCountdownStopsItAndEndsTheRunOnce) {
     EXPECT_EQ(SecondGameOvers(), 0u);
     EXPECT_EQ(CountdownTicks(), ticks);
     EXPECT_EQ(CountdownText(), stoppedAt);
-    EXPECT_TRUE(Showing("OutScreenCan"));
+    EXPECT_TRUE(Active("OutScreenCan"));
 }
 
 // With no advertisement ready the press stops the countdown and nothing ends; a later press with
@@ -210,7 +209,7 @@ TEST_F(ReliveTest, ReliveWithNoAdReadyFreezesTheCountdownUntilAnAdIsWatched) {
     EXPECT_EQ(CountdownText(), frozenAt);
     EXPECT_EQ(CountdownTicks(), ticks);
     EXPECT_EQ(GameOvers(), 0u);
-    EXPECT_TRUE(Showing("AdCOuntDownPanel"));
+    EXPECT_TRUE(Active("AdCOuntDownPanel"));
     EXPECT_TRUE(GM().isGameOver);
     EXPECT_TRUE(E().services().Local()->AdsShown().empty());
 
@@ -220,7 +219,7 @@ TEST_F(ReliveTest, ReliveWithNoAdReadyFreezesTheCountdownUntilAnAdIsWatched) {
     E().services().Local()->CompleteAd();
     backend.RunFrame();
     EXPECT_FALSE(GM().isGameOver);
-    EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+    EXPECT_FALSE(Active("PreOutScreenCanvas"));
     const int point = GM().point;
     backend.RunSeconds(1.1);
     EXPECT_GT(GM().point, point);
@@ -234,7 +233,7 @@ TEST_F(ReliveTest, ReliveCreditsShownPickupsSlidesTheLaneAndLiftsTheBall) {
     Prefs().SetInt("_DIAMOND", 10);
     Begin(1, 5);
     FallToCheck();
-    ASSERT_TRUE(Showing("MinusKeyPanel"));
+    ASSERT_TRUE(Active("MinusKeyPanel"));
     GameManager& gm = GM();
 
     std::vector<engine::SceneObject*> tiles = E().FindObjectsWithTag("Plateform");
@@ -272,7 +271,7 @@ TEST_F(ReliveTest, ReliveCreditsShownPickupsSlidesTheLaneAndLiftsTheBall) {
     EXPECT_FALSE(keyTile.key->ActiveSelf());
     EXPECT_FALSE(bothTile.diamond->ActiveSelf());
     EXPECT_TRUE(bothTile.key->ActiveSelf()) << "one pickup per tile";
-    EXPECT_TRUE(Showing("shadow"));
+    EXPECT_TRUE(Active("shadow"));
 
     backend.RunFrames(14);  // 0.25 s in: every slide is under way
     for (size_t i = 0; i < tiles.size(); ++i) {
@@ -324,14 +323,14 @@ TEST_F(ReliveTest, AfterAReliveTheRunDoesNotPauseUntilTheNextTouch) {
     backend.RunSeconds(1.5);
     ASSERT_FALSE(GM().isGameOver);
     EXPECT_FLOAT_EQ(E().time().TimeScale(), 1.0f);
-    EXPECT_FALSE(Showing("PausePanel"));
+    EXPECT_FALSE(Active("PausePanel"));
 
     Press(kPressX);
     backend.RunFrame();
     Release();
     backend.RunFrame();
     EXPECT_FLOAT_EQ(E().time().TimeScale(), 0.0f);
-    EXPECT_TRUE(Showing("PausePanel"));
+    EXPECT_TRUE(Active("PausePanel"));
 }
 
 // Every relive counts; the tier the count has reached is unlocked, at most one, and a counter at
@@ -393,7 +392,7 @@ TEST_F(GameOverTest, PickupsCountTwiceInTheStoredBalances) {
     DragTo(kSteerAwayX);
     ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0));
     Release();
-    ASSERT_TRUE(RunUntil([&] { return Showing("PreOutScreenCanvas"); }, 1.5));
+    ASSERT_TRUE(RunUntil([&] { return Active("PreOutScreenCanvas"); }, 1.5));
     const int collectedDiamonds = GM().diamond;
     const int collectedKeys = GM().key;
     ASSERT_LE(Util::GetKey(), 2) << "expected the countdown, not the key offer";
@@ -461,18 +460,18 @@ TEST_F(EndOfRunTest, GiftFollowsTheScore) {
             FallToCheck(row.score);
             TapControl("AdNoThanksBtn");
             backend.RunSeconds(0.9);
-            EXPECT_FALSE(Showing("OutScreenCan"));
-            EXPECT_FALSE(Showing("GiftScreenCanvas"));
+            EXPECT_FALSE(Active("OutScreenCan"));
+            EXPECT_FALSE(Active("GiftScreenCanvas"));
             ASSERT_TRUE(RunUntil(
-                [&] { return Showing("OutScreenCan") || Showing("GiftScreenCanvas"); }, 0.2));
+                [&] { return Active("OutScreenCan") || Active("GiftScreenCanvas"); }, 0.2));
             const GIftManagerForLevel& box = *GIftManagerForLevel::giftManagerForLevelRef;
             if (row.kind == 0) {
-                EXPECT_TRUE(Showing("OutScreenCan"));
-                EXPECT_FALSE(Showing("GiftScreenCanvas"));
+                EXPECT_TRUE(Active("OutScreenCan"));
+                EXPECT_FALSE(Active("GiftScreenCanvas"));
                 EXPECT_EQ(box.GiftType, 0);
                 continue;
             }
-            EXPECT_FALSE(Showing("OutScreenCan"));
+            EXPECT_FALSE(Active("OutScreenCan"));
             EXPECT_EQ(box.GiftType, row.kind);
             // Every kind carries the drawn diamonds, a keys gift too.
             EXPECT_GE(box.GiftDiamond, row.score / 2);

@@ -44,7 +44,6 @@ protected:
         ASSERT_TRUE(RunUntil([&] { return Named("OutScreenCan").ActiveInHierarchy(); }, 1.5));
     }
 
-    bool Showing(const std::string& name) { return Named(name).ActiveInHierarchy(); }
     size_t GameOvers() { return log.Count("key = "); }
     size_t Completions() { return log.Count("Rewarded ad has completed."); }
     size_t FailedToasts() {
@@ -116,18 +115,18 @@ TEST_F(AdsDispatchTest, InterstitialZeroRunsTheReliveCheckAndNothingElseShows) {
     StartRun();  // the run's start requests a banner
     DragTo(kSteerAwayX);
     ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0));
-    ASSERT_FALSE(Showing("PreOutScreenCanvas")) << "still falling";
+    ASSERT_FALSE(Active("PreOutScreenCanvas")) << "still falling";
 
     Ads().ShowInterstialAds(1);
     EXPECT_EQ(Ads().InterId, 1);
-    EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+    EXPECT_FALSE(Active("PreOutScreenCanvas"));
     Ads().ShowBannerAds();
     Ads().HideBannerAds();
 
     Ads().ShowInterstialAds(0);
     EXPECT_EQ(Ads().InterId, 0);
-    EXPECT_TRUE(Showing("PreOutScreenCanvas"));
-    EXPECT_TRUE(Showing("MinusKeyPanel"));
+    EXPECT_TRUE(Active("PreOutScreenCanvas"));
+    EXPECT_TRUE(Active("MinusKeyPanel"));
     EXPECT_TRUE(Services().AdsShown().empty());
     EXPECT_EQ(Services().CurrentAd(), nullptr);
 }
@@ -140,7 +139,7 @@ TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
         Prefs().SetInt("_KEY", 0);
         Load(1);
         FallToCheck(5);
-        ASSERT_TRUE(Showing("AdCOuntDownPanel"));
+        ASSERT_TRUE(Active("AdCOuntDownPanel"));
         const size_t overs = GameOvers();
         const size_t toasts = FailedToasts();
         TapControl("GameManager.ReLiveBtnClick()");
@@ -148,7 +147,7 @@ TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
         EXPECT_EQ(Ads().Ad_id, 5);
         watched ? Services().CompleteAd() : Services().SkipAd();
         backend.RunFrame();
-        EXPECT_FALSE(Showing("PreOutScreenCanvas"));
+        EXPECT_FALSE(Active("PreOutScreenCanvas"));
         EXPECT_EQ(GM().isGameOver, !watched);
         EXPECT_EQ(FailedToasts(), toasts + (watched ? 0u : 1u));
         EXPECT_EQ(GameOvers(), overs + (watched ? 0u : 1u));
@@ -160,7 +159,7 @@ TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
             backend.RunSeconds(10.0);  // past where the stopped countdown would have ended
             EXPECT_EQ(GameOvers(), overs + 1);
             EXPECT_EQ(log.Count("GameOver: the run has already ended"), 0u);
-            EXPECT_TRUE(Showing("OutScreenCan"));
+            EXPECT_TRUE(Active("OutScreenCan"));
 
             // A later relive request closed early (a control may ask for 5) banks nothing again.
             GM().diamond = 2;
@@ -192,9 +191,9 @@ TEST_F(AdsDispatchTest, X4AdPaysOnlyWhenWatched) {
         watched ? Services().CompleteAd() : Services().SkipAd();
         backend.RunFrame();
         EXPECT_EQ(FailedToasts(), toasts + (watched ? 0u : 1u));
-        EXPECT_EQ(Showing("X4Button"), !watched);
+        EXPECT_EQ(Active("X4Button"), !watched);
         EXPECT_EQ(Util::GetDiamond(), diamonds + (watched ? 3 : 0));
-        EXPECT_TRUE(Showing("OutScreenCan"));
+        EXPECT_TRUE(Active("OutScreenCan"));
         EXPECT_EQ(GameOvers(), overs);
         EXPECT_EQ(log.Count("GameOver: the run has already ended"), 0u) << "a skip ends only ad 5";
     }
@@ -265,7 +264,7 @@ TEST_F(AdsDispatchTest, AdEndingAfterItsSceneUnloadedPaysNothing) {
             // Only the new scene's dispatcher hears it, with no request of its own to pay.
             EXPECT_EQ(Ads().Ad_id, 0);
             EXPECT_FALSE(GM().isGameOver);
-            EXPECT_FALSE(Showing("OutScreenCan"));
+            EXPECT_FALSE(Active("OutScreenCan"));
         }
     }
 }
