@@ -16,6 +16,7 @@ using engine::Engine;
 using engine::SceneObject;
 using ivorela::ParseScript;
 using ivorela::ScenarioRunner;
+namespace cmd = ivorela::cmd;
 using Json = nlohmann::json;
 
 namespace {
@@ -161,11 +162,12 @@ TEST(ScriptParse, NamesKeepTheirSpacesAndCommentsAreDropped) {
         "tap My Button   # the big one\nuntil Gift Box inactive 3\npref set K string a b  c\n");
     ASSERT_FALSE(s.error);
     ASSERT_EQ(s.commands.size(), 3u);
-    EXPECT_EQ(s.commands[0].name, "My Button");
-    EXPECT_EQ(s.commands[1].name, "Gift Box");
-    EXPECT_FALSE(s.commands[1].flag);
-    EXPECT_DOUBLE_EQ(s.commands[1].number, 3.0);
-    EXPECT_EQ(s.commands[2].text, "a b  c");
+    EXPECT_EQ(std::get<cmd::Tap>(s.commands[0].command).name, "My Button");
+    const auto& until = std::get<cmd::Until>(s.commands[1].command);
+    EXPECT_EQ(until.name, "Gift Box");
+    EXPECT_FALSE(until.active);
+    EXPECT_DOUBLE_EQ(until.seconds, 3.0);
+    EXPECT_EQ(std::get<std::string>(std::get<cmd::PrefSet>(s.commands[2].command).value), "a b  c");
 }
 
 TEST(ScenarioRun, TapsByNameAndByOperationAndWaitsForObjects) {
