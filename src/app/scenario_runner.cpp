@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <variant>
 
 #include "app/demo_player.h"
 #include "platform/datetime.h"
@@ -19,32 +20,45 @@ constexpr float kReferenceWidth = 720.0f;
 
 using Marvolt::Skelda::GameManager;
 
-bool GoalReached(const ScriptCommand& c, const GameManager& gm) {
-    switch (c.goal) {
-        case AutoplayGoal::Boost:
-            return gm.BoostMode >= c.integer;
-        case AutoplayGoal::Power:
-            return gm.JumpPower;
-        case AutoplayGoal::Score:
-            return gm.point >= c.integer;
-        case AutoplayGoal::Time:
-            break;
-    }
-    return false;
+// Whether the run has reached autoplay's goal; steering for a time has none.
+bool Reached(cmd::Autoplay::Time, const GameManager&) { return false; }
+bool Reached(cmd::Autoplay::Boost goal, const GameManager& gm) {
+    return gm.BoostMode >= goal.stage;
+}
+bool Reached(cmd::Autoplay::Score goal, const GameManager& gm) { return gm.point >= goal.points; }
+bool Reached(cmd::Autoplay::Power, const GameManager& gm) { return gm.JumpPower; }
+
+std::string Describe(cmd::Autoplay::Time) { return "the end of its time"; }
+std::string Describe(cmd::Autoplay::Boost goal) {
+    return "boost stage " + std::to_string(goal.stage);
+}
+std::string Describe(cmd::Autoplay::Score goal) { return "score " + std::to_string(goal.points); }
+std::string Describe(cmd::Autoplay::Power) { return "a power jump"; }
+
+bool GoalReached(const cmd::Autoplay& c, const GameManager& gm) {
+    return std::visit([&](auto goal) { return Reached(goal, gm); }, c.goal);
 }
 
-std::string GoalText(const ScriptCommand& c) {
-    switch (c.goal) {
-        case AutoplayGoal::Boost:
-            return "boost stage " + std::to_string(c.integer);
-        case AutoplayGoal::Power:
-            return "a power jump";
-        case AutoplayGoal::Score:
-            return "score " + std::to_string(c.integer);
-        case AutoplayGoal::Time:
-            break;
-    }
-    return "the end of its time";
+std::string GoalText(const cmd::Autoplay& c) {
+    return std::visit([](auto goal) { return Describe(goal); }, c.goal);
+}
+
+// A stored value, as the store keeps its kind.
+void Store(engine::PrefStore& prefs, const std::string& key, int32_t value) {
+    prefs.SetInt(key, value);
+}
+void Store(engine::PrefStore& prefs, const std::string& key, float value) {
+    prefs.SetFloat(key, value);
+}
+void Store(engine::PrefStore& prefs, const std::string& key, const std::string& value) {
+    prefs.SetString(key, value);
+}
+
+// "%g" seconds, as a script writes them.
+std::string SecondsText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", seconds);
+    return text;
 }
 
 bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
@@ -82,8 +96,14 @@ int ScenarioRunner::Run(const std::string& scriptText, const std::string& script
     return 0;
 }
 
-bool ScenarioRunner::Fail(const ScriptCommand& c, const std::string& message) {
-    err_ << scriptName_ << ":" << c.line << ": " << message << "\n";
+// Each command's own step, given only its own values.
+bool ScenarioRunner::Execute(const ScriptCommand& c) {
+    line_ = c.line;
+    return std::visit([this](const auto& command) { return Do(command); }, c.command);
+}
+
+bool ScenarioRunner::Fail(const std::string& message) {
+    err_ << scriptName_ << ":" << line_ << ": " << message << "\n";
     return false;
 }
 
@@ -102,118 +122,85 @@ engine::Vec2 ScenarioRunner::ToScreen(engine::Vec2 reference) const {
     return {reference.x * scale, reference.y * scale};
 }
 
-bool ScenarioRunner::Execute(const ScriptCommand& c) {
-    // The script's own finger, or a new scene, takes over from autoplay's.
-    if (c.op == ScriptOp::Press || c.op == ScriptOp::Release || c.op == ScriptOp::Tap ||
-        c.op == ScriptOp::Load) {
-        handDown_ = false;
-    }
-    switch (c.op) {
-        case ScriptOp::Frames:
-            for (int64_t i = 0; i < c.integer && !engine_.QuitRequested(); ++i) Frame();
-            return true;
-        case ScriptOp::Seconds: {
-            const int64_t frames = backend_.FramesFor(c.number);
-            for (int64_t i = 0; i < frames && !engine_.QuitRequested(); ++i) Frame();
-            return true;
-        }
-        case ScriptOp::Until:
-            return Until(c);
-        case ScriptOp::Press:
-            backend_.Press(ToScreen(c.point));
-            return true;
-        case ScriptOp::Move:
-            backend_.Move(ToScreen(c.point));
-            return true;
-        case ScriptOp::Release:
-            backend_.Release();
-            return true;
-        case ScriptOp::Tap:
-            return Tap(c);
-        case ScriptOp::Back:
-            backend_.Back();
-            return true;
-        case ScriptOp::Alert:
-            return LocalControl(c);
-        case ScriptOp::Focus:
-            engine_.SetFocus(c.flag);
-            return true;
-        case ScriptOp::PrefSet:
-            return SetPref(c);
-        default:
-            return Services(c);
-    }
+bool ScenarioRunner::Do(const cmd::Frames& c) {
+    for (int64_t i = 0; i < c.count && !engine_.QuitRequested(); ++i) Frame();
+    return true;
 }
 
-bool ScenarioRunner::Services(const ScriptCommand& c) {
-    switch (c.op) {
-        case ScriptOp::ClockSet:
-            engine::Clock::Set(*engine::DateTime::Parse(c.text));
-            return true;
-        case ScriptOp::ClockAdvance:
-            engine::Clock::Advance(engine::TimeSpan::FromSeconds(c.integer));
-            return true;
-        case ScriptOp::AdsReady:
-        case ScriptOp::AdsComplete:
-        case ScriptOp::AdsSkip:
-        case ScriptOp::SignIn:
-            return LocalControl(c);
-        case ScriptOp::Load:
-            if (!engine_.HasScene(static_cast<int>(c.integer))) {
-                return Fail(c, "load: there is no scene " + std::to_string(c.integer));
-            }
-            engine_.LoadSceneAsync(static_cast<int>(c.integer));
-            return true;
-        case ScriptOp::Screenshot:
-            return Screenshot(c);
-        case ScriptOp::Autoplay:
-            return Autoplay(c);
-        case ScriptOp::Dump:
-            out_ << dumper_.DumpLine(engine_, log_) << "\n";
-            return true;
-        default:
-            return Fail(c, "internal: command not handled");
-    }
+bool ScenarioRunner::Do(const cmd::Seconds& c) {
+    const int64_t frames = backend_.FramesFor(c.seconds);
+    for (int64_t i = 0; i < frames && !engine_.QuitRequested(); ++i) Frame();
+    return true;
 }
 
-// What the player does on the local services' screens; another provider has none to drive.
-bool ScenarioRunner::LocalControl(const ScriptCommand& c) {
-    engine::LocalServices* services = engine_.services().Local();
-    if (!services) return Fail(c, "services: the local services are not in use");
-    switch (c.op) {
-        case ScriptOp::Alert:
-            if (!services->AnswerAlert(static_cast<int>(c.integer))) {
-                return Fail(c, "alert: no alert is open");
-            }
-            return true;
-        case ScriptOp::AdsReady:
-            services->SetAdReadiness(*engine::AdReadiness::Parse(c.text));
-            return true;
-        case ScriptOp::AdsComplete:
-        case ScriptOp::AdsSkip:
-            if (!services->CurrentAd()) return Fail(c, "ads: no advertisement is on screen");
-            c.op == ScriptOp::AdsComplete ? services->CompleteAd() : services->SkipAd();
-            return true;
-        case ScriptOp::SignIn:
-            services->SetSignInSucceeds(c.flag);
-            return true;
-        default:
-            return Fail(c, "internal: command not handled");
+bool ScenarioRunner::Do(const cmd::Until& c) {
+    const int64_t budget = backend_.FramesFor(c.seconds);
+    for (int64_t i = 0;; ++i) {
+        const engine::SceneObject* o = engine_.FindObject(c.name);
+        const bool active = o && engine_.IsAlive(o) && o->ActiveInHierarchy();
+        if (active == c.active) return true;
+        if (i == budget || engine_.QuitRequested()) break;
+        Frame();
     }
+    std::string why = "until: " + c.name + " was not " + (c.active ? "active" : "inactive") +
+                      " after " + SecondsText(c.seconds) + " s";
+    if (!AnyObjectNamed(engine_, c.name)) why += " (no object has that name)";
+    return Fail(why);
 }
 
-bool ScenarioRunner::Screenshot(const ScriptCommand& c) {
-    if (!screenshotter_) return Fail(c, "screenshot: a headless run draws no frames");
-    std::string error;
-    if (!screenshotter_(c.name, error)) return Fail(c, "screenshot: " + error);
+bool ScenarioRunner::Do(const cmd::ClockSet& c) {
+    engine::Clock::Set(c.at);
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::ClockAdvance& c) {
+    engine::Clock::Advance(engine::TimeSpan::FromSeconds(c.seconds));
+    return true;
+}
+
+// The script's own finger (press, release, tap) takes over from autoplay's.
+bool ScenarioRunner::Do(const cmd::Press& c) {
+    handDown_ = false;
+    backend_.Press(ToScreen(c.at));
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Move& c) {
+    backend_.Move(ToScreen(c.at));
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Release&) {
+    handDown_ = false;
+    backend_.Release();
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Tap& c) {
+    handDown_ = false;
+    const engine::UiButton* button = FindActiveControl(engine_, c.name);
+    const std::optional<engine::Vec2> centre = button ? ControlCentre(*button) : std::nullopt;
+    if (!centre) return Fail("tap: no active control is named or bound to \"" + c.name + "\"");
+    backend_.Press(*centre);
+    backend_.Release();
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Back&) {
+    backend_.Back();
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Focus& c) {
+    engine_.SetFocus(c.gained);
     return true;
 }
 
 // The demo player's hand steers the ball at every next landing tile, never missing, frame by
 // frame, from a press of its own; its finger stays down at the end, and a following autoplay
 // goes on steering from the same press.
-bool ScenarioRunner::Autoplay(const ScriptCommand& c) {
-    if (!GameManager::gameManagerRef) return Fail(c, "autoplay: no level is loaded");
+bool ScenarioRunner::Do(const cmd::Autoplay& c) {
+    if (!GameManager::gameManagerRef) return Fail("autoplay: no level is loaded");
     if (!handDown_) {
         // The press lands alone first: a drag in its frame would move the point the run
         // steers from, so a run resumed from its pause would swerve.
@@ -221,69 +208,94 @@ bool ScenarioRunner::Autoplay(const ScriptCommand& c) {
         handDown_ = true;
         Frame();
     }
-    const int64_t budget = backend_.FramesFor(c.number);
+    const int64_t budget = backend_.FramesFor(c.seconds);
     for (int64_t i = 0;; ++i) {
         const GameManager* gm = GameManager::gameManagerRef;
-        if (!gm) return Fail(c, "autoplay: the level was left");
+        if (!gm) return Fail("autoplay: the level was left");
         if (GoalReached(c, *gm)) return true;
         if (gm->isGameOver) {
-            return Fail(c, "autoplay: the ball fell at score " + std::to_string(gm->point) +
-                               ", before " + GoalText(c));
+            return Fail("autoplay: the ball fell at score " + std::to_string(gm->point) +
+                        ", before " + GoalText(c));
         }
         if (i == budget) break;
         if (engine_.QuitRequested()) return true;
         hand_.Steer();
         Frame();
     }
-    if (c.goal == AutoplayGoal::Time) return true;
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", c.number);
-    return Fail(c, "autoplay: " + GoalText(c) + " not reached after " + seconds + " s (score " +
-                       std::to_string(GameManager::gameManagerRef->point) + ")");
+    if (std::holds_alternative<cmd::Autoplay::Time>(c.goal)) return true;
+    return Fail("autoplay: " + GoalText(c) + " not reached after " + SecondsText(c.seconds) +
+                " s (score " + std::to_string(GameManager::gameManagerRef->point) + ")");
 }
 
-bool ScenarioRunner::Until(const ScriptCommand& c) {
-    const int64_t budget = backend_.FramesFor(c.number);
-    for (int64_t i = 0;; ++i) {
-        const engine::SceneObject* o = engine_.FindObject(c.name);
-        const bool active = o && engine_.IsAlive(o) && o->ActiveInHierarchy();
-        if (active == c.flag) return true;
-        if (i == budget || engine_.QuitRequested()) break;
-        Frame();
-    }
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%g", c.number);
-    std::string why = "until: " + c.name + " was not " + (c.flag ? "active" : "inactive") +
-                      " after " + seconds + " s";
-    if (!AnyObjectNamed(engine_, c.name)) why += " (no object has that name)";
-    return Fail(c, why);
+// What the player does on the local services' screens; another provider has none to drive.
+engine::LocalServices* ScenarioRunner::Local() {
+    engine::LocalServices* services = engine_.services().Local();
+    if (!services) Fail("services: the local services are not in use");
+    return services;
 }
 
-bool ScenarioRunner::Tap(const ScriptCommand& c) {
-    const engine::UiButton* button = FindActiveControl(engine_, c.name);
-    const std::optional<engine::Vec2> centre = button ? ControlCentre(*button) : std::nullopt;
-    if (!centre) {
-        return Fail(c, "tap: no active control is named or bound to \"" + c.name + "\"");
-    }
-    backend_.Press(*centre);
-    backend_.Release();
+bool ScenarioRunner::Do(const cmd::Alert& c) {
+    engine::LocalServices* services = Local();
+    if (!services) return false;
+    if (!services->AnswerAlert(c.button)) return Fail("alert: no alert is open");
     return true;
 }
 
-bool ScenarioRunner::SetPref(const ScriptCommand& c) {
+bool ScenarioRunner::Do(const cmd::AdsReady& c) {
+    engine::LocalServices* services = Local();
+    if (!services) return false;
+    services->SetAdReadiness(*engine::AdReadiness::Parse(c.networks));
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::AdsComplete&) {
+    engine::LocalServices* services = Local();
+    if (!services) return false;
+    if (!services->CurrentAd()) return Fail("ads: no advertisement is on screen");
+    services->CompleteAd();
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::AdsSkip&) {
+    engine::LocalServices* services = Local();
+    if (!services) return false;
+    if (!services->CurrentAd()) return Fail("ads: no advertisement is on screen");
+    services->SkipAd();
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::SignIn& c) {
+    engine::LocalServices* services = Local();
+    if (!services) return false;
+    services->SetSignInSucceeds(c.succeeds);
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::PrefSet& c) {
     engine::PrefStore& prefs = engine_.prefs();
-    switch (c.prefKind) {
-        case PrefKind::Int:
-            prefs.SetInt(c.name, static_cast<int32_t>(c.integer));
-            break;
-        case PrefKind::Float:
-            prefs.SetFloat(c.name, static_cast<float>(c.number));
-            break;
-        case PrefKind::String:
-            prefs.SetString(c.name, c.text);
-            break;
-    }
+    std::visit([&](const auto& value) { Store(prefs, c.key, value); }, c.value);
     prefs.Save();
+    return true;
+}
+
+// A new scene takes over from autoplay's hand too; it replaces the scene in the next frame.
+bool ScenarioRunner::Do(const cmd::Load& c) {
+    handDown_ = false;
+    if (!engine_.HasScene(c.scene))
+        return Fail("load: there is no scene " + std::to_string(c.scene));
+    engine_.LoadSceneAsync(c.scene);
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Screenshot& c) {
+    if (!screenshotter_) return Fail("screenshot: a headless run draws no frames");
+    std::string error;
+    if (!screenshotter_(c.file, error)) return Fail("screenshot: " + error);
+    return true;
+}
+
+bool ScenarioRunner::Do(const cmd::Dump&) {
+    out_ << dumper_.DumpLine(engine_, log_) << "\n";
     return true;
 }
 

@@ -41,22 +41,45 @@ public:
 
 private:
     bool Execute(const ScriptCommand& c);
-    bool Fail(const ScriptCommand& c, const std::string& message);
+    bool Fail(const std::string& message);  // at the line that is running
     void Frame();
-    bool Until(const ScriptCommand& c);
-    bool Tap(const ScriptCommand& c);
-    bool SetPref(const ScriptCommand& c);
-    bool Services(const ScriptCommand& c);
-    bool LocalControl(const ScriptCommand& c);
-    bool Screenshot(const ScriptCommand& c);
-    bool Autoplay(const ScriptCommand& c);
     engine::Vec2 ToScreen(engine::Vec2 reference) const;
+    // The local services, whose screens the script drives; null, with the failure written,
+    // under another provider.
+    engine::LocalServices* Local();
+
+    // Time.
+    bool Do(const cmd::Frames& c);
+    bool Do(const cmd::Seconds& c);
+    bool Do(const cmd::Until& c);
+    bool Do(const cmd::ClockSet& c);
+    bool Do(const cmd::ClockAdvance& c);
+    // The player: the pointer, the back key, the window's focus, autoplay's hand.
+    bool Do(const cmd::Press& c);
+    bool Do(const cmd::Move& c);
+    bool Do(const cmd::Release& c);
+    bool Do(const cmd::Tap& c);
+    bool Do(const cmd::Back& c);
+    bool Do(const cmd::Focus& c);
+    bool Do(const cmd::Autoplay& c);
+    // The services' screens and their outcomes.
+    bool Do(const cmd::Alert& c);
+    bool Do(const cmd::AdsReady& c);
+    bool Do(const cmd::AdsComplete& c);
+    bool Do(const cmd::AdsSkip& c);
+    bool Do(const cmd::SignIn& c);
+    // The store, the scene, and what is seen of them.
+    bool Do(const cmd::PrefSet& c);
+    bool Do(const cmd::Load& c);
+    bool Do(const cmd::Screenshot& c);
+    bool Do(const cmd::Dump& c);
 
     engine::HeadlessBackend& backend_;
     engine::Engine& engine_;
     std::ostream& out_;
     std::ostream& err_;
     std::string scriptName_;
+    int line_ = 0;  // of the command running
     engine::LogCapture log_;
     StateDumper dumper_;
     Screenshotter screenshotter_;

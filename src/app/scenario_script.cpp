@@ -61,11 +61,13 @@ std::string_view After(std::string_view s, size_t skip) {
     return s;
 }
 
+constexpr const char* kAutoplayUsage = "autoplay S | autoplay until boost N|score N|power [S]";
+
 class Parser {
 public:
-    explicit Parser(const Line& line) : line_(line) { command_.line = line.number; }
+    explicit Parser(const Line& line) : line_(line) {}
 
-    std::optional<ScriptError> Parse(ScriptCommand& out);
+    std::optional<ScriptError> Parse(Command& out);
 
 private:
     using Rule = std::function<bool(Parser&)>;
@@ -74,6 +76,13 @@ private:
         error_ = ScriptError{line_.number, std::move(message)};
         return false;
     }
+    bool Usage(const char* usage) { return Fail(std::string("usage: ") + usage); }
+    // The line's command, once every word of it is checked.
+    template <typename T>
+    bool Set(T command) {
+        command_ = std::move(command);
+        return true;
+    }
     bool Count(size_t min, size_t max, const char* usage);
     std::string_view Word(size_t i) const { return line_.words[i]; }
     // Words first to last with the spaces between them, as written.
@@ -81,44 +90,52 @@ private:
         const char* begin = Word(first).data();
         return std::string(begin, Word(last).data() + Word(last).size());
     }
-    bool Integer(size_t i, int64_t min, int64_t max, int64_t& out, const char* what);
+    // `min` and `max` are within what T holds.
+    template <typename T>
+    bool Integer(size_t i, int64_t min, int64_t max, T& out, const char* what);
     bool Number(size_t i, double min, double max, double& out, const char* what);
     bool Choice(size_t i, std::string_view a, std::string_view b, bool& isA, const char* usage);
 
     bool Frames();
     bool Seconds();
     bool Until();
-    bool Pointer(engine::Vec2& point, const char* usage);
+    template <typename T>
+    bool Pointer(const char* usage);
+    template <typename T>
+    bool Alone(const char* usage);
     bool Tap();
     bool Alert();
     bool Focus();
     bool Pref();
+    bool PrefNumber(std::string_view kind, cmd::PrefSet& c);
     bool Clock();
+    bool ClockAdvance();
     bool Ads();
     bool Services();
     bool Load();
     bool Screenshot();
     bool Autoplay();
-    bool Bare(ScriptOp op, const char* usage);
+    bool AutoplayGoal(cmd::Autoplay& c, size_t& next);
 
     const Line& line_;
-    ScriptCommand command_;
+    Command command_;
     std::optional<ScriptError> error_;
 };
 
 bool Parser::Count(size_t min, size_t max, const char* usage) {
     const size_t n = line_.words.size();
-    if (n < min || n > max) return Fail(std::string("usage: ") + usage);
+    if (n < min || n > max) return Usage(usage);
     return true;
 }
 
-bool Parser::Integer(size_t i, int64_t min, int64_t max, int64_t& out, const char* what) {
+template <typename T>
+bool Parser::Integer(size_t i, int64_t min, int64_t max, T& out, const char* what) {
     const std::optional<int64_t> v = ParseInteger(Word(i), min, max);
     if (!v) {
         return Fail(std::string(what) + " must be a whole number from " + std::to_string(min) +
                     " to " + std::to_string(max) + ", not \"" + std::string(Word(i)) + "\"");
     }
-    out = *v;
+    out = static_cast<T>(*v);
     return true;
 }
 
@@ -134,202 +151,190 @@ bool Parser::Number(size_t i, double min, double max, double& out, const char* w
 
 bool Parser::Choice(size_t i, std::string_view a, std::string_view b, bool& isA,
                     const char* usage) {
-    if (Word(i) != a && Word(i) != b) return Fail(std::string("usage: ") + usage);
+    if (Word(i) != a && Word(i) != b) return Usage(usage);
     isA = Word(i) == a;
     return true;
 }
 
 bool Parser::Frames() {
-    command_.op = ScriptOp::Frames;
-    return Count(2, 2, "frames N") && Integer(1, 0, kMaxFrames, command_.integer, "N");
+    cmd::Frames c;
+    return Count(2, 2, "frames N") && Integer(1, 0, kMaxFrames, c.count, "N") && Set(c);
 }
 
 bool Parser::Seconds() {
-    command_.op = ScriptOp::Seconds;
-    return Count(2, 2, "seconds S") && Number(1, 0.0, kMaxSeconds, command_.number, "S");
+    cmd::Seconds c;
+    return Count(2, 2, "seconds S") && Number(1, 0.0, kMaxSeconds, c.seconds, "S") && Set(c);
 }
 
 // until NAME active|inactive [S]; the name may hold spaces, so it is read from the ends.
 bool Parser::Until() {
     constexpr const char* usage = "until NAME active|inactive [S]";
-    command_.op = ScriptOp::Until;
-    command_.number = 60.0;
+    cmd::Until c;
     if (!Count(3, SIZE_MAX, usage)) return false;
     size_t state = line_.words.size() - 1;
     if (Word(state) != "active" && Word(state) != "inactive") {
         --state;
-        if (state < 2) return Fail(std::string("usage: ") + usage);
-        if (!Number(state + 1, 0.0, kMaxSeconds, command_.number, "S")) return false;
+        if (state < 2) return Usage(usage);
+        if (!Number(state + 1, 0.0, kMaxSeconds, c.seconds, "S")) return false;
     }
-    if (!Choice(state, "active", "inactive", command_.flag, usage)) return false;
-    command_.name = Span(1, state - 1);
-    return true;
+    if (!Choice(state, "active", "inactive", c.active, usage)) return false;
+    c.name = Span(1, state - 1);
+    return Set(std::move(c));
 }
 
-bool Parser::Pointer(engine::Vec2& point, const char* usage) {
+// press X Y, move X Y
+template <typename T>
+bool Parser::Pointer(const char* usage) {
     double x = 0.0;
     double y = 0.0;
     if (!Count(3, 3, usage) || !Number(1, -kMaxCoordinate, kMaxCoordinate, x, "X") ||
         !Number(2, -kMaxCoordinate, kMaxCoordinate, y, "Y")) {
         return false;
     }
-    point = {static_cast<float>(x), static_cast<float>(y)};
-    return true;
+    return Set(T{{static_cast<float>(x), static_cast<float>(y)}});
+}
+
+// A command that is its word alone: release, back, dump.
+template <typename T>
+bool Parser::Alone(const char* usage) {
+    return Count(1, 1, usage) && Set(T{});
 }
 
 bool Parser::Tap() {
-    command_.op = ScriptOp::Tap;
-    if (!Count(2, SIZE_MAX, "tap NAME")) return false;
-    command_.name = Span(1, line_.words.size() - 1);
-    return true;
+    return Count(2, SIZE_MAX, "tap NAME") && Set(cmd::Tap{Span(1, line_.words.size() - 1)});
 }
 
 bool Parser::Alert() {
-    command_.op = ScriptOp::Alert;
-    return Count(2, 2, "alert 0|1") && Integer(1, 0, 1, command_.integer, "BUTTON");
+    cmd::Alert c;
+    return Count(2, 2, "alert 0|1") && Integer(1, 0, 1, c.button, "BUTTON") && Set(c);
 }
 
 bool Parser::Focus() {
-    command_.op = ScriptOp::Focus;
+    cmd::Focus c;
     return Count(2, 2, "focus lost|gained") &&
-           Choice(1, "gained", "lost", command_.flag, "focus lost|gained");
+           Choice(1, "gained", "lost", c.gained, "focus lost|gained") && Set(c);
 }
 
+// pref set KEY int|float|string VALUE; a text is the rest of the line.
 bool Parser::Pref() {
     constexpr const char* usage = "pref set KEY int|float|string VALUE";
-    command_.op = ScriptOp::PrefSet;
-    if (!Count(4, SIZE_MAX, usage) || Word(1) != "set") return Fail(std::string("usage: ") + usage);
-    command_.name = std::string(Word(2));
+    if (!Count(4, SIZE_MAX, usage) || Word(1) != "set") return Usage(usage);
+    cmd::PrefSet c{std::string(Word(2)), {}};
     const std::string_view kind = Word(3);
     if (kind == "string") {
-        command_.prefKind = PrefKind::String;
-        command_.text = std::string(line_.rest);
+        c.value = std::string(line_.rest);
+        return Set(std::move(c));
+    }
+    if (line_.words.size() != 5) return Usage(usage);
+    return PrefNumber(kind, c) && Set(std::move(c));
+}
+
+bool Parser::PrefNumber(std::string_view kind, cmd::PrefSet& c) {
+    if (kind == "int") {
+        int32_t value = 0;
+        if (!Integer(4, INT32_MIN, INT32_MAX, value, "an int value")) return false;
+        c.value = value;
         return true;
     }
-    if (line_.words.size() != 5) return Fail(std::string("usage: ") + usage);
-    if (kind == "int") {
-        command_.prefKind = PrefKind::Int;
-        return Integer(4, INT32_MIN, INT32_MAX, command_.integer, "an int value");
-    }
     if (kind == "float") {
-        command_.prefKind = PrefKind::Float;
-        return Number(4, -3.4e38, 3.4e38, command_.number, "a float value");
+        double value = 0.0;
+        if (!Number(4, -3.4e38, 3.4e38, value, "a float value")) return false;
+        c.value = static_cast<float>(value);
+        return true;
     }
-    return Fail(std::string("usage: ") + usage);
+    return Usage("pref set KEY int|float|string VALUE");
 }
 
 bool Parser::Clock() {
-    if (line_.words.size() >= 2 && Word(1) == "advance") {
-        command_.op = ScriptOp::ClockAdvance;
-        return Count(3, 3, "clock advance SECONDS") &&
-               Integer(2, -kMaxFrames * 100, kMaxFrames * 100, command_.integer, "SECONDS");
-    }
-    command_.op = ScriptOp::ClockSet;
-    if (!Count(4, 4, "clock set YYYY-MM-DD HH:MM:SS | clock advance SECONDS") || Word(1) != "set") {
-        return Fail("usage: clock set YYYY-MM-DD HH:MM:SS | clock advance SECONDS");
-    }
+    constexpr const char* usage = "clock set YYYY-MM-DD HH:MM:SS | clock advance SECONDS";
+    if (line_.words.size() >= 2 && Word(1) == "advance") return ClockAdvance();
+    if (!Count(4, 4, usage) || Word(1) != "set") return Usage(usage);
     const std::string text = std::string(Word(2)) + " " + std::string(Word(3));
     const std::optional<engine::DateTime> at = engine::DateTime::Parse(text);
     if (!at) return Fail("clock set needs a date-time YYYY-MM-DD HH:MM:SS, not \"" + text + "\"");
-    command_.dateTime = at->SecondsSinceEpoch();
-    command_.text = text;
-    return true;
+    return Set(cmd::ClockSet{*at});
+}
+
+bool Parser::ClockAdvance() {
+    cmd::ClockAdvance c;
+    return Count(3, 3, "clock advance SECONDS") &&
+           Integer(2, -kMaxFrames * 100, kMaxFrames * 100, c.seconds, "SECONDS") && Set(c);
 }
 
 bool Parser::Ads() {
     constexpr const char* usage = "ads ready audience|admob|both|none | ads complete | ads skip";
-    if (line_.words.size() == 2 && Word(1) == "complete") return Bare(ScriptOp::AdsComplete, usage);
-    if (line_.words.size() == 2 && Word(1) == "skip") return Bare(ScriptOp::AdsSkip, usage);
-    command_.op = ScriptOp::AdsReady;
-    if (!Count(3, 3, usage) || Word(1) != "ready" || Word(2) == "ready") {
-        return Fail(std::string("usage: ") + usage);
+    if (line_.words.size() == 2 && Word(1) == "complete") return Set(cmd::AdsComplete{});
+    if (line_.words.size() == 2 && Word(1) == "skip") return Set(cmd::AdsSkip{});
+    if (!Count(3, 3, usage) || Word(1) != "ready") return Usage(usage);
+    const std::string_view networks = Word(2);
+    if (networks != "audience" && networks != "admob" && networks != "both" && networks != "none") {
+        return Usage(usage);
     }
-    if (Word(2) != "audience" && Word(2) != "admob" && Word(2) != "both" && Word(2) != "none") {
-        return Fail(std::string("usage: ") + usage);
-    }
-    command_.text = std::string(Word(2));
-    return true;
+    return Set(cmd::AdsReady{std::string(networks)});
 }
 
 bool Parser::Services() {
     constexpr const char* usage = "services signin ok|fail";
-    command_.op = ScriptOp::SignIn;
-    if (!Count(3, 3, usage) || Word(1) != "signin") return Fail(std::string("usage: ") + usage);
-    return Choice(2, "ok", "fail", command_.flag, usage);
+    cmd::SignIn c;
+    if (!Count(3, 3, usage) || Word(1) != "signin") return Usage(usage);
+    return Choice(2, "ok", "fail", c.succeeds, usage) && Set(c);
 }
 
 bool Parser::Load() {
-    command_.op = ScriptOp::Load;
-    return Count(2, 2, "load INDEX") && Integer(1, 0, 1000, command_.integer, "INDEX");
+    cmd::Load c;
+    return Count(2, 2, "load INDEX") && Integer(1, 0, 1000, c.scene, "INDEX") && Set(c);
 }
 
 bool Parser::Screenshot() {
-    command_.op = ScriptOp::Screenshot;
-    if (!Count(2, 2, "screenshot FILE")) return false;
-    command_.name = std::string(Word(1));
-    return true;
+    return Count(2, 2, "screenshot FILE") && Set(cmd::Screenshot{std::string(Word(1))});
 }
 
 // autoplay S | autoplay until boost N|score N|power [S]
 bool Parser::Autoplay() {
-    constexpr const char* usage = "autoplay S | autoplay until boost N|score N|power [S]";
-    command_.op = ScriptOp::Autoplay;
     const size_t n = line_.words.size();
-    if (n == 2) {
-        command_.goal = AutoplayGoal::Time;
-        return Number(1, 0.0, kMaxSeconds, command_.number, "S");
-    }
-    if (n < 3 || Word(1) != "until") return Fail(std::string("usage: ") + usage);
-    command_.number = 600.0;
-    size_t next = 3;
+    cmd::Autoplay c;
+    if (n == 2) return Number(1, 0.0, kMaxSeconds, c.seconds, "S") && Set(c);
+    if (n < 3 || Word(1) != "until") return Usage(kAutoplayUsage);
+    size_t next = 0;
+    if (!AutoplayGoal(c, next)) return false;
+    if (n > next + 1) return Usage(kAutoplayUsage);
+    return (n == next || Number(next, 0.0, kMaxSeconds, c.seconds, "S")) && Set(c);
+}
+
+// power | boost N | score N, from the third word; `next` is the word after it.
+bool Parser::AutoplayGoal(cmd::Autoplay& c, size_t& next) {
+    const bool counted = line_.words.size() >= 4;
+    next = 4;
     if (Word(2) == "power") {
-        command_.goal = AutoplayGoal::Power;
-    } else if (Word(2) == "boost" && n >= 4) {
-        command_.goal = AutoplayGoal::Boost;
-        if (!Integer(3, 1, 5, command_.integer, "the boost stage")) return false;
-        next = 4;
-    } else if (Word(2) == "score" && n >= 4) {
-        command_.goal = AutoplayGoal::Score;
-        if (!Integer(3, 1, INT32_MAX, command_.integer, "the score")) return false;
-        next = 4;
-    } else {
-        return Fail(std::string("usage: ") + usage);
+        next = 3;
+        c.goal = cmd::Autoplay::Power{};
+        return true;
     }
-    if (n > next + 1) return Fail(std::string("usage: ") + usage);
-    return n == next || Number(next, 0.0, kMaxSeconds, command_.number, "S");
+    if (Word(2) == "boost" && counted) {
+        cmd::Autoplay::Boost boost;
+        if (!Integer(3, 1, 5, boost.stage, "the boost stage")) return false;
+        c.goal = boost;
+        return true;
+    }
+    if (Word(2) == "score" && counted) {
+        cmd::Autoplay::Score score;
+        if (!Integer(3, 1, INT32_MAX, score.points, "the score")) return false;
+        c.goal = score;
+        return true;
+    }
+    return Usage(kAutoplayUsage);
 }
 
-bool Parser::Bare(ScriptOp op, const char* usage) {
-    command_.op = op;
-    return Count(line_.words.size(), line_.words.size(), usage);
-}
-
-std::optional<ScriptError> Parser::Parse(ScriptCommand& out) {
+std::optional<ScriptError> Parser::Parse(Command& out) {
     static const std::map<std::string_view, Rule> rules = {
         {"frames", &Parser::Frames},
         {"seconds", &Parser::Seconds},
         {"until", &Parser::Until},
-        {"press",
-         [](Parser& p) {
-             p.command_.op = ScriptOp::Press;
-             return p.Pointer(p.command_.point, "press X Y");
-         }},
-        {"move",
-         [](Parser& p) {
-             p.command_.op = ScriptOp::Move;
-             return p.Pointer(p.command_.point, "move X Y");
-         }},
-        {"release",
-         [](Parser& p) {
-             p.command_.op = ScriptOp::Release;
-             return p.Count(1, 1, "release");
-         }},
+        {"press", [](Parser& p) { return p.Pointer<cmd::Press>("press X Y"); }},
+        {"move", [](Parser& p) { return p.Pointer<cmd::Move>("move X Y"); }},
+        {"release", [](Parser& p) { return p.Alone<cmd::Release>("release"); }},
         {"tap", &Parser::Tap},
-        {"back",
-         [](Parser& p) {
-             p.command_.op = ScriptOp::Back;
-             return p.Count(1, 1, "back");
-         }},
+        {"back", [](Parser& p) { return p.Alone<cmd::Back>("back"); }},
         {"alert", &Parser::Alert},
         {"focus", &Parser::Focus},
         {"pref", &Parser::Pref},
@@ -339,11 +344,7 @@ std::optional<ScriptError> Parser::Parse(ScriptCommand& out) {
         {"load", &Parser::Load},
         {"screenshot", &Parser::Screenshot},
         {"autoplay", &Parser::Autoplay},
-        {"dump",
-         [](Parser& p) {
-             p.command_.op = ScriptOp::Dump;
-             return p.Count(1, 1, "dump");
-         }},
+        {"dump", [](Parser& p) { return p.Alone<cmd::Dump>("dump"); }},
     };
     const auto rule = rules.find(Word(0));
     if (rule == rules.end()) {
@@ -398,8 +399,8 @@ Script ParseScript(std::string_view text) {
         start = end + 1;
         Line line{number, Words(raw), After(raw, 4)};
         if (line.words.empty()) continue;
-        ScriptCommand command;
-        if (auto error = Parser(line).Parse(command)) {
+        ScriptCommand command{number, {}};
+        if (auto error = Parser(line).Parse(command.command)) {
             script.error = error;
             return script;
         }

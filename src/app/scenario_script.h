@@ -6,53 +6,98 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/math.h"
 
 namespace ivorela {
 
-enum class ScriptOp : uint8_t {
-    Frames,
-    Seconds,
-    Until,
-    Press,
-    Move,
-    Release,
-    Tap,
-    Back,
-    Alert,
-    Focus,
-    PrefSet,
-    ClockSet,
-    ClockAdvance,
-    AdsReady,
-    AdsComplete,
-    AdsSkip,
-    SignIn,
-    Load,
-    Screenshot,
-    Autoplay,
-    Dump,
+// One value a command, holding only what that command needs; docs/scenario-runner.md says what
+// each does.
+namespace cmd {
+
+struct Frames {
+    int64_t count = 0;
 };
+struct Seconds {
+    double seconds = 0.0;  // of real time, rounded to the whole frames that cover it
+};
+struct Until {
+    std::string name;  // may hold spaces
+    bool active = true;
+    double seconds = 60.0;  // how long before it fails
+};
+struct Press {
+    engine::Vec2 at;  // in reference pixels
+};
+struct Move {
+    engine::Vec2 at;
+};
+struct Release {};
+struct Tap {
+    std::string name;  // an object's name or a bound operation, `GameManager.ClickToHome()`
+};
+struct Back {};
+struct Alert {
+    int button = 0;
+};
+struct Focus {
+    bool gained = false;
+};
+struct PrefSet {
+    std::string key;
+    std::variant<int32_t, float, std::string> value;  // as the store keeps it
+};
+struct ClockSet {
+    engine::DateTime at;
+};
+struct ClockAdvance {
+    int64_t seconds = 0;  // may be negative
+};
+struct AdsReady {
+    std::string networks;  // audience, admob, both or none
+};
+struct AdsComplete {};
+struct AdsSkip {};
+struct SignIn {
+    bool succeeds = false;
+};
+struct Load {
+    int scene = 0;
+};
+struct Screenshot {
+    std::string file;
+};
+// The demo player's hand steers for a time, or until the run reaches a goal.
+struct Autoplay {
+    struct Time {};
+    struct Boost {
+        int stage = 1;
+    };
+    struct Score {
+        int points = 1;
+    };
+    struct Power {};
 
-enum class PrefKind : uint8_t { Int, Float, String };
+    std::variant<Time, Boost, Score, Power> goal;
+    double seconds = 600.0;  // the time it steers for, or how long before a goal fails
+};
+struct Dump {};
 
-// What `autoplay` steers until: a number of seconds, a boost stage, a power jump or a score.
-enum class AutoplayGoal : uint8_t { Time, Boost, Power, Score };
+}  // namespace cmd
 
+using Command =
+    std::variant<cmd::Frames, cmd::Seconds, cmd::Until, cmd::Press, cmd::Move, cmd::Release,
+                 cmd::Tap, cmd::Back, cmd::Alert, cmd::Focus, cmd::PrefSet, cmd::ClockSet,
+                 cmd::ClockAdvance, cmd::AdsReady, cmd::AdsComplete, cmd::AdsSkip, cmd::SignIn,
+                 cmd::Load, cmd::Screenshot, cmd::Autoplay, cmd::Dump>;
+
+// A command with the line it was written on, for the message when it fails.
 struct ScriptCommand {
-    ScriptOp op = ScriptOp::Dump;
     int line = 0;
-    std::string name;     // object or control, pref key, file
-    std::string text;     // a pref's text value, an ads word
-    int64_t integer = 0;  // frames, alert button, scene index, clock seconds, int pref
-    double number = 0.0;  // seconds, float pref
-    engine::Vec2 point;   // press and move, in reference pixels
-    bool flag = false;    // until active, focus gained, sign-in succeeds
-    PrefKind prefKind = PrefKind::Int;
-    int64_t dateTime = 0;                    // clock set: seconds since 0001-01-01
-    AutoplayGoal goal = AutoplayGoal::Time;  // autoplay: integer holds the stage or score
+    Command command;
 };
 
 struct ScriptError {

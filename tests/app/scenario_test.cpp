@@ -16,6 +16,7 @@ using engine::Engine;
 using engine::SceneObject;
 using ivorela::ParseScript;
 using ivorela::ScenarioRunner;
+namespace cmd = ivorela::cmd;
 using Json = nlohmann::json;
 
 namespace {
@@ -161,11 +162,49 @@ TEST(ScriptParse, NamesKeepTheirSpacesAndCommentsAreDropped) {
         "tap My Button   # the big one\nuntil Gift Box inactive 3\npref set K string a b  c\n");
     ASSERT_FALSE(s.error);
     ASSERT_EQ(s.commands.size(), 3u);
-    EXPECT_EQ(s.commands[0].name, "My Button");
-    EXPECT_EQ(s.commands[1].name, "Gift Box");
-    EXPECT_FALSE(s.commands[1].flag);
-    EXPECT_DOUBLE_EQ(s.commands[1].number, 3.0);
-    EXPECT_EQ(s.commands[2].text, "a b  c");
+    EXPECT_EQ(std::get<cmd::Tap>(s.commands[0].command).name, "My Button");
+    const auto& until = std::get<cmd::Until>(s.commands[1].command);
+    EXPECT_EQ(until.name, "Gift Box");
+    EXPECT_FALSE(until.active);
+    EXPECT_DOUBLE_EQ(until.seconds, 3.0);
+    EXPECT_EQ(std::get<std::string>(std::get<cmd::PrefSet>(s.commands[2].command).value), "a b  c");
+}
+
+// Each command holds its own values, with the defaults a line leaves out, and its line.
+TEST(ScriptParse, CommandsCarryTheirOwnValues) {
+    const ivorela::Script s = ParseScript(
+        "until Panel active\n"
+        "pref set K int -7\npref set K float 0.1\n"
+        "\n"
+        "clock set 2026-03-04 05:06:07\nclock advance -60\n"
+        "press 12.5 -3\nalert 1\nload 13\nads ready admob\n"
+        "autoplay 2.5\nautoplay until boost 3\nautoplay until score 120 30\n"
+        "autoplay until power\n");
+    ASSERT_FALSE(s.error) << s.error->message;
+    ASSERT_EQ(s.commands.size(), 13u);
+    const auto at = [&](size_t i) -> const ivorela::Command& { return s.commands[i].command; };
+    EXPECT_DOUBLE_EQ(std::get<cmd::Until>(at(0)).seconds, 60.0);
+    EXPECT_EQ(std::get<int32_t>(std::get<cmd::PrefSet>(at(1)).value), -7);
+    EXPECT_EQ(std::get<float>(std::get<cmd::PrefSet>(at(2)).value), 0.1f);
+    EXPECT_EQ(s.commands[3].line, 5) << "the blank line still counts";
+    EXPECT_EQ(std::get<cmd::ClockSet>(at(3)).at.ToString(), "2026-03-04 05:06:07");
+    EXPECT_EQ(std::get<cmd::ClockAdvance>(at(4)).seconds, -60);
+    EXPECT_FLOAT_EQ(std::get<cmd::Press>(at(5)).at.x, 12.5f);
+    EXPECT_FLOAT_EQ(std::get<cmd::Press>(at(5)).at.y, -3.0f);
+    EXPECT_EQ(std::get<cmd::Alert>(at(6)).button, 1);
+    EXPECT_EQ(std::get<cmd::Load>(at(7)).scene, 13);
+    EXPECT_EQ(std::get<cmd::AdsReady>(at(8)).networks, "admob");
+
+    const auto& time = std::get<cmd::Autoplay>(at(9));
+    EXPECT_TRUE(std::holds_alternative<cmd::Autoplay::Time>(time.goal));
+    EXPECT_DOUBLE_EQ(time.seconds, 2.5);
+    const auto& boost = std::get<cmd::Autoplay>(at(10));
+    EXPECT_EQ(std::get<cmd::Autoplay::Boost>(boost.goal).stage, 3);
+    EXPECT_DOUBLE_EQ(boost.seconds, 600.0) << "a goal fails after ten minutes unless told";
+    const auto& score = std::get<cmd::Autoplay>(at(11));
+    EXPECT_EQ(std::get<cmd::Autoplay::Score>(score.goal).points, 120);
+    EXPECT_DOUBLE_EQ(score.seconds, 30.0);
+    EXPECT_TRUE(std::holds_alternative<cmd::Autoplay::Power>(std::get<cmd::Autoplay>(at(12)).goal));
 }
 
 TEST(ScenarioRun, TapsByNameAndByOperationAndWaitsForObjects) {
