@@ -56,6 +56,7 @@ public:
 
 MeshData Sphere() {
     Builder b;
+    b.data.turnToEye = false;
     const int stacks = 12, slices = 20;
     for (int i = 0; i <= stacks; ++i) {
         const float phi = kPi * static_cast<float>(i) / stacks;
@@ -91,12 +92,20 @@ MeshData FlatQuad(float x0, float x1, float z0, float z1) {
 // and its face looks along local -z, which is up in the world. A unit strip: the scene gives
 // its width and length by the object's scale.
 MeshData RoadStrip() {
+    // In rows, so the fog (worked out at the vertices) fades along the road as it does per pixel.
+    constexpr int kRows = 48;
     Builder b;
     const Vec3 up{0, 0, -1};
-    const uint16_t a = b.Vertex({-0.5f, 0, 0}, up), c = b.Vertex({0.5f, 0, 0}, up);
-    const uint16_t d = b.Vertex({0.5f, 1.0f, 0}, up), e = b.Vertex({-0.5f, 1.0f, 0}, up);
-    b.Indices(a, c, d);
-    b.Indices(a, d, e);
+    for (int i = 0; i <= kRows; ++i) {
+        const float y = static_cast<float>(i) / kRows;
+        b.Vertex({-0.5f, y, 0}, up);
+        b.Vertex({0.5f, y, 0}, up);
+    }
+    for (int i = 0; i < kRows; ++i) {
+        const auto a = static_cast<uint16_t>(2 * i);
+        b.Indices(a, static_cast<uint16_t>(a + 1), static_cast<uint16_t>(a + 3));
+        b.Indices(a, static_cast<uint16_t>(a + 3), static_cast<uint16_t>(a + 2));
+    }
     return b.data;
 }
 
@@ -159,6 +168,7 @@ MeshData Bolt() {
 // Normals take the scale forwards, which the renderer's inverse scale undoes.
 MeshData Ring() {
     Builder b;
+    b.data.turnToEye = false;
     const Vec3 grown{4.0f, 4.0f, 0.3f};
     const int around = 40, tube = 6;
     const float major = 0.92f, across = 0.07f, high = 0.04f;

@@ -12,6 +12,10 @@ namespace engine::gles {
 struct MeshData {
     std::vector<float> vertices;  // x, y, z, nx, ny, nz per vertex
     std::vector<uint16_t> indices;
+    // Faceted and flat meshes leave winding open, so their normals are turned towards the eye;
+    // smooth closed ones (the sphere, the ring) face outwards already, and turning a normal
+    // just past their outline would light its edge.
+    bool turnToEye = true;
 
     size_t VertexCount() const { return vertices.size() / 6; }
 };

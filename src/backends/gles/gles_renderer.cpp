@@ -19,25 +19,15 @@ using gles::FlatVertex;
 using gles::Mat4;
 using gles::QuadBatch;
 
+// Lit from both sides (meshes are drawn without culling), then linear fog by eye distance, all
+// at the vertices: the software rasterizer then pays one colour per pixel (and per sample), and
+// meshes are faceted or finely cut enough (the road in rows) that it looks the same.
 constexpr const char* kLitVertex = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 uniform mat4 uMvp;
 uniform mat4 uModel;
 uniform mat3 uNormal;
-out vec3 vNormal;
-out vec3 vWorld;
-void main() {
-    vWorld = (uModel * vec4(aPos, 1.0)).xyz;
-    vNormal = uNormal * aNormal;
-    gl_Position = uMvp * vec4(aPos, 1.0);
-})";
-
-// Lit from both sides (meshes are drawn without culling), then linear fog by eye distance.
-constexpr const char* kLitFragment = R"(#version 300 es
-precision mediump float;
-in vec3 vNormal;
-in vec3 vWorld;
 uniform vec3 uEye;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
@@ -46,17 +36,28 @@ uniform vec4 uBase;
 uniform vec3 uEmission;
 uniform vec2 uFog;
 uniform vec3 uFogColor;
-out vec4 oColor;
+uniform bool uTurnToEye;
+out vec4 vColor;
 void main() {
-    vec3 n = normalize(vNormal);
-    if (dot(n, uEye - vWorld) < 0.0) n = -n;
+    vec3 world = (uModel * vec4(aPos, 1.0)).xyz;
+    vec3 n = normalize(uNormal * aNormal);
+    if (uTurnToEye && dot(n, uEye - world) < 0.0) n = -n;
     float diffuse = max(dot(n, -uLightDir), 0.0);
     vec3 color = uBase.rgb * (uAmbient + diffuse * uLightColor) + uEmission;
     if (uFog.y > uFog.x) {
-        float keep = clamp((uFog.y - distance(vWorld, uEye)) / (uFog.y - uFog.x), 0.0, 1.0);
+        float keep = clamp((uFog.y - distance(world, uEye)) / (uFog.y - uFog.x), 0.0, 1.0);
         color = mix(uFogColor, color, keep);
     }
-    oColor = vec4(color, uBase.a);
+    vColor = vec4(color, uBase.a);
+    gl_Position = uMvp * vec4(aPos, 1.0);
+})";
+
+constexpr const char* kLitFragment = R"(#version 300 es
+precision mediump float;
+in vec4 vColor;
+out vec4 oColor;
+void main() {
+    oColor = vColor;
 })";
 
 constexpr const char* kFlatVertex = R"(#version 300 es
@@ -225,10 +226,10 @@ bool GlesRenderer::EnsureResources() {
         return false;
     }
     const char* names[] = {"uMvp",     "uModel", "uNormal",   "uEye", "uLightDir", "uLightColor",
-                           "uAmbient", "uBase",  "uEmission", "uFog", "uFogColor"};
-    int* slots[] = {&lit_.mvp,      &lit_.model,      &lit_.normal,  &lit_.eye,
-                    &lit_.lightDir, &lit_.lightColor, &lit_.ambient, &lit_.base,
-                    &lit_.emission, &lit_.fog,        &lit_.fogColor};
+                           "uAmbient", "uBase",  "uEmission", "uFog", "uFogColor", "uTurnToEye"};
+    int* slots[] = {&lit_.mvp,      &lit_.model,      &lit_.normal,   &lit_.eye,
+                    &lit_.lightDir, &lit_.lightColor, &lit_.ambient,  &lit_.base,
+                    &lit_.emission, &lit_.fog,        &lit_.fogColor, &lit_.turnToEye};
     for (size_t i = 0; i < std::size(names); ++i)
         *slots[i] = glGetUniformLocation(lit_.id, names[i]);
     CreateMeshes();
@@ -259,6 +260,7 @@ void GlesRenderer::CreateMeshes() {
         glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
                               reinterpret_cast<const void*>(3 * sizeof(float)));
         m.count = static_cast<int>(data.indices.size());
+        m.turnToEye = data.turnToEye;
     }
     glBindVertexArray(0);
 }
@@ -460,6 +462,7 @@ void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
             glUniform4f(lit_.base, base.r, base.g, base.b, alpha);
             glUniform3f(lit_.emission, glow.r, glow.g, glow.b);
             const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh->mesh) % meshes_.size()];
+            glUniform1i(lit_.turnToEye, gpu.turnToEye ? 1 : 0);
             glBindVertexArray(gpu.vao);
             glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_SHORT, nullptr);
             ++drawCalls_;

@@ -65,11 +65,12 @@ private:
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int count = 0;
+        bool turnToEye = true;
     };
     struct LitProgram {
         unsigned id = 0;
         int mvp = -1, model = -1, normal = -1, eye = -1, lightDir = -1, lightColor = -1,
-            ambient = -1, base = -1, emission = -1, fog = -1, fogColor = -1;
+            ambient = -1, base = -1, emission = -1, fog = -1, fogColor = -1, turnToEye = -1;
     };
 
     bool EnsureResources();
