@@ -35,6 +35,9 @@ struct TextStyle {
 struct TextureRun {
     unsigned texture = 0;
     size_t first = 0, count = 0;
+    // Drawn at least at its picture's own size, so sampled from the full-size picture alone:
+    // the same pixels for less work.
+    bool fullSize = false;
 };
 
 class QuadBatch {
@@ -53,9 +56,10 @@ public:
         Corners(corner, color, none, Open());
     }
     // The same quad showing a whole picture: its top edge on corners 2 and 3, tinted per corner.
-    void Sprite(const Vec3 (&corner)[4], const Color (&color)[4], unsigned texture) {
+    void Sprite(const Vec3 (&corner)[4], const Color (&color)[4], unsigned texture,
+                bool fullSize = false) {
         const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
-        Corners(corner, color, uv, RunOf(texture));
+        Corners(corner, color, uv, RunOf(texture, fullSize));
     }
     void Sprite(Rect r, Color tint, unsigned texture) {
         if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
@@ -188,9 +192,9 @@ private:
     }
     // The open run, whatever its texture; the atlas's if none is open yet.
     TextureRun& Open() { return runs_.empty() ? RunOf(0) : runs_.back(); }
-    TextureRun& RunOf(unsigned texture) {
-        if (runs_.empty() || runs_.back().texture != texture)
-            runs_.push_back({texture, vertices_.size(), 0});
+    TextureRun& RunOf(unsigned texture, bool fullSize = false) {
+        if (runs_.empty() || runs_.back().texture != texture || runs_.back().fullSize != fullSize)
+            runs_.push_back({texture, vertices_.size(), 0, fullSize});
         return runs_.back();
     }
 

@@ -81,7 +81,8 @@ void main() {
 // edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
 // any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
 // software rasterizer a third of a frame. Glyphs, pictures and runs of solid quads alone are
-// three programs (KIND 0, 1, 2), as the software rasterizer runs every branch for every pixel.
+// three programs (KIND 0, 1, 2), as the software rasterizer runs every branch for every pixel;
+// an opaque picture drawn opaque, over solids, is a fourth (KIND 3) that reads it and no more.
 constexpr const char* kFlatFragment = R"(
 precision mediump float;
 in vec2 vUv;
@@ -90,7 +91,9 @@ in vec2 vField;
 uniform sampler2D uAtlas;
 out vec4 oColor;
 void main() {
-#if KIND == 2
+#if KIND == 3
+    oColor = texture(uAtlas, vUv) * vColor;
+#elif KIND == 2
     oColor = vColor;
 #else
     if (vUv.x < 0.0) {
@@ -174,7 +177,7 @@ void GlesRenderer::ForgetGpuResources() {
     meshes_ = {};
     lit_ = {};
     flat_ = {};
-    flatVao_ = flatVbo_ = fontTexture_ = 0;
+    flatVao_ = flatVbo_ = fontTexture_ = fullSizeSampler_ = 0;
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
     targetWidth_ = targetHeight_ = 0;
     initialised_ = false;
@@ -192,6 +195,7 @@ GlesRenderer::~GlesRenderer() {
     glDeleteVertexArrays(1, &flatVao_);
     glDeleteBuffers(1, &flatVbo_);
     glDeleteTextures(1, &fontTexture_);
+    glDeleteSamplers(1, &fullSizeSampler_);
     sprites_.Release();
     glDeleteProgram(lit_.id);
     for (const FlatProgram& flat : flat_) glDeleteProgram(flat.id);
@@ -232,6 +236,11 @@ bool GlesRenderer::EnsureResources() {
                     &lit_.emission, &lit_.fog,        &lit_.fogColor, &lit_.turnToEye};
     for (size_t i = 0; i < std::size(names); ++i)
         *slots[i] = glGetUniformLocation(lit_.id, names[i]);
+    glGenSamplers(1, &fullSizeSampler_);
+    glSamplerParameteri(fullSizeSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glSamplerParameteri(fullSizeSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glSamplerParameteri(fullSizeSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glSamplerParameteri(fullSizeSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     CreateMeshes();
     CreateFlatBuffers();
     CreateFontTexture();
@@ -434,42 +443,53 @@ void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
     glUniform3f(lit_.ambient, look.ambient.r, look.ambient.g, look.ambient.b);
     glUniform2f(lit_.fog, look.fog ? look.fogStart : 0.0f, look.fog ? look.fogEnd : 0.0f);
     glUniform3f(lit_.fogColor, look.fogColor.r, look.fogColor.g, look.fogColor.b);
-    // Opaque meshes first; see-through ones over them without writing depth.
-    for (int pass = 0; pass < 2; ++pass) {
-        glDepthMask(pass == 0 ? GL_TRUE : GL_FALSE);
+    for (MeshPass pass : {MeshPass::Standing, MeshPass::Ground, MeshPass::SeeThrough}) {
+        const bool opaque = pass != MeshPass::SeeThrough;
+        glDepthMask(opaque ? GL_TRUE : GL_FALSE);
         // Opaque meshes replace what is behind them: blending them would only cost time.
-        if (pass == 0)
+        if (opaque)
             glDisable(GL_BLEND);
         else
             glEnable(GL_BLEND);
-        for (const auto& object : engine.Objects()) {
-            const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
-            if (!mesh || !Visible(*mesh)) continue;
-            const float alpha = Clamp01(mesh->material.baseColor.a * mesh->material.opacity);
-            if ((alpha < 1.0f) != (pass == 1) || alpha <= 0.0f) continue;
-            const Vec3 scale = object->LossyScale();
-            if (scale.x == 0.0f && scale.y == 0.0f && scale.z == 0.0f) continue;
-            const Quat rotation = object->WorldRotation();
-            const Mat4 model = gles::Pose(object->WorldPosition(), rotation, scale);
-            const Mat4 mvp = viewProj * model;
-            float normal[9];
-            NormalMatrix(rotation, scale, normal);
-            glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.m);
-            glUniformMatrix4fv(lit_.model, 1, GL_FALSE, model.m);
-            glUniformMatrix3fv(lit_.normal, 1, GL_FALSE, normal);
-            const Color base = mesh->material.baseColor;
-            const Color glow = mesh->material.emission;
-            glUniform4f(lit_.base, base.r, base.g, base.b, alpha);
-            glUniform3f(lit_.emission, glow.r, glow.g, glow.b);
-            const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh->mesh) % meshes_.size()];
-            glUniform1i(lit_.turnToEye, gpu.turnToEye ? 1 : 0);
-            glBindVertexArray(gpu.vao);
-            glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_SHORT, nullptr);
-            ++drawCalls_;
-        }
+        DrawMeshPass(engine, viewProj, pass);
     }
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
+}
+
+// Opaque meshes first, the ground (the road) after what stands on it, so that the samples those
+// hide are never shaded; see-through ones last, over them, without writing depth.
+GlesRenderer::MeshPass GlesRenderer::PassOf(Mesh kind, float alpha) {
+    if (alpha < 1.0f) return MeshPass::SeeThrough;
+    return kind == Mesh::RoadSegment || kind == Mesh::Plane ? MeshPass::Ground : MeshPass::Standing;
+}
+
+void GlesRenderer::DrawMeshPass(Engine& engine, const Mat4& viewProj, MeshPass pass) {
+    for (const auto& object : engine.Objects()) {
+        const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
+        if (!mesh || !Visible(*mesh)) continue;
+        const float alpha = Clamp01(mesh->material.baseColor.a * mesh->material.opacity);
+        if (alpha <= 0.0f || PassOf(mesh->mesh, alpha) != pass) continue;
+        const Vec3 scale = object->LossyScale();
+        if (scale.x == 0.0f && scale.y == 0.0f && scale.z == 0.0f) continue;
+        const Quat rotation = object->WorldRotation();
+        const Mat4 model = gles::Pose(object->WorldPosition(), rotation, scale);
+        const Mat4 mvp = viewProj * model;
+        float normal[9];
+        NormalMatrix(rotation, scale, normal);
+        glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.m);
+        glUniformMatrix4fv(lit_.model, 1, GL_FALSE, model.m);
+        glUniformMatrix3fv(lit_.normal, 1, GL_FALSE, normal);
+        const Color base = mesh->material.baseColor;
+        const Color glow = mesh->material.emission;
+        glUniform4f(lit_.base, base.r, base.g, base.b, alpha);
+        glUniform3f(lit_.emission, glow.r, glow.g, glow.b);
+        const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh->mesh) % meshes_.size()];
+        glUniform1i(lit_.turnToEye, gpu.turnToEye ? 1 : 0);
+        glBindVertexArray(gpu.vao);
+        glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_SHORT, nullptr);
+        ++drawCalls_;
+    }
 }
 
 }  // namespace engine

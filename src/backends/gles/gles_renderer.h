@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "backends/gles/gles_batch.h"
 #include "backends/gles/gles_font.h"
@@ -82,7 +83,10 @@ private:
     void Resolve();
 
     void DrawScene(Engine& engine, const Camera& camera);
+    enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
+    static MeshPass PassOf(Mesh kind, float alpha);
     void DrawMeshes(Engine& engine, const gles::Mat4& viewProj, Vec3 eye);
+    void DrawMeshPass(Engine& engine, const gles::Mat4& viewProj, MeshPass pass);
     void DrawBillboards(Engine& engine, const Camera& camera, const gles::Mat4& viewProj);
     void DrawUi(Engine& engine);
     void DrawServices(Engine& engine);
@@ -113,9 +117,11 @@ private:
         unsigned id = 0;
         int matrix = -1;
     };
-    std::array<FlatProgram, 3> flat_{};  // glyphs and solids, pictures and solids, solids
+    // glyphs and solids, pictures and solids, solids, opaque pictures
+    std::array<FlatProgram, 4> flat_{};
     unsigned flatVao_ = 0, flatVbo_ = 0;
     unsigned fontTexture_ = 0;
+    unsigned fullSizeSampler_ = 0;  // a picture's own size only, for pictures drawn at least so big
     // Drawn into framebuffer_ (multisampled), resolved into resolveFramebuffer_ (the same one
     // when the context has no multisampling).
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;

@@ -33,14 +33,15 @@ Vec3 BurstDirection(int i, int count) {
 }
 
 // A sprite's picture faces the camera tinted by its colour; without one, a shaded square.
-void SpriteQuad(QuadBatch& batch, unsigned picture, Vec3 center, Vec3 right, Vec3 up, Color c) {
+void SpriteQuad(QuadBatch& batch, unsigned picture, Vec3 center, Vec3 right, Vec3 up, Color c,
+                bool fullSize) {
     if (!picture) {
         Billboard(batch, center, right, up, Shade(c, 0.85f, 1.0f), c);
         return;
     }
     batch.Sprite(
         {center - right - up, center + right - up, center + right + up, center - right + up},
-        {c, c, c, c}, picture);
+        {c, c, c, c}, picture, fullSize);
 }
 
 void Particles(const ParticleEffect& effect, Vec3 right, Vec3 up, QuadBatch& batch) {
@@ -175,15 +176,25 @@ void GlesRenderer::DrawBillboards(Engine& engine, const Camera& camera, const Ma
     const Quat facing = camera.Object().WorldRotation();
     const Vec3 right = facing.Rotate({1, 0, 0});
     const Vec3 up = facing.Rotate({0, 1, 0});
+    // A sprite faces the camera, so its picture is drawn at one scale all over: pixels per world
+    // unit at unit distance ahead, over its distance ahead.
+    const Vec3 eye = camera.Object().WorldPosition();
+    const Vec3 ahead = facing.Rotate({0, 0, 1});
+    const float fov = Clamp(camera.fieldOfView, 1.0f, 179.0f) * kDegToRad;
+    const float pixelsPerUnit = static_cast<float>(height_) / (2.0f * std::tan(fov * 0.5f));
     QuadBatch batch;
     for (const auto& object : engine.Objects()) {
         if (!object->ActiveInHierarchy()) continue;
         if (const SpriteRenderer* sprite = object->GetComponent<SpriteRenderer>()) {
             const Vec3 scale = object->LossyScale();
-            const Vec3 halfRight = right * (sprite->size.x * scale.x * 0.5f);
-            const Vec3 halfUp = up * (sprite->size.y * scale.y * 0.5f);
-            SpriteQuad(batch, sprites_.Texture(sprite->sprite), object->WorldPosition(), halfRight,
-                       halfUp, sprite->color);
+            const Vec2 size{std::fabs(sprite->size.x * scale.x),
+                            std::fabs(sprite->size.y * scale.y)};
+            const unsigned picture = sprites_.Texture(sprite->sprite);
+            const Vec3 at = object->WorldPosition();
+            const Vec2 pixels = size * (pixelsPerUnit / Dot(at - eye, ahead));
+            const Vec2 own = sprites_.PictureSize(picture);
+            SpriteQuad(batch, picture, at, right * (size.x * 0.5f), up * (size.y * 0.5f),
+                       sprite->color, pixels.x >= own.x && pixels.y >= own.y);
         }
         const ParticleEffect* effect = object->GetComponent<ParticleEffect>();
         if (effect && effect->IsPlaying()) Particles(*effect, right, up, batch);
@@ -250,6 +261,7 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
                  vertices.data(), GL_STREAM_DRAW);
     for (const gles::TextureRun& run : batch.Runs()) {
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
+        glBindSampler(0, run.fullSize ? fullSizeSampler_ : 0);
         const RunLook look = RunLookOf(batch, run);
         glUseProgram(flat_[static_cast<size_t>(look.program)].id);
         if (look.opaque) {
@@ -261,6 +273,7 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
         ++drawCalls_;
     }
     glEnable(GL_BLEND);
+    glBindSampler(0, 0);
     glBindVertexArray(0);
 }
 
@@ -277,18 +290,21 @@ void GlesRenderer::UploadNewGlyphs() {
 }
 
 // Solid quads alone need no texture read; an opaque picture drawn at full opacity replaces what
-// is behind it (the level's background fills the screen), so blending it would only cost time.
+// is behind it (the level's background fills the screen), so blending it would only cost time,
+// and alone it needs no test for solids either.
 GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
                                               const gles::TextureRun& run) const {
     const auto& vertices = batch.Vertices();
-    bool solid = true, seeThrough = false;
+    bool solid = true, anySolid = false, seeThrough = false;
     for (size_t i = run.first; i < run.first + run.count; ++i) {
         solid = solid && vertices[i].u < 0.0f;
+        anySolid = anySolid || vertices[i].u < 0.0f;
         seeThrough = seeThrough || vertices[i].a < 1.0f;
     }
     if (solid) return {2, false};
     if (!run.texture) return {0, false};
-    return {1, !seeThrough && sprites_.Opaque(run.texture)};
+    const bool opaque = !seeThrough && sprites_.Opaque(run.texture);
+    return {opaque && !anySolid ? 3 : 1, opaque};
 }
 
 void GlesRenderer::Present(unsigned screenFramebuffer) {

@@ -65,7 +65,13 @@ unsigned SpriteCache::Load(const std::string& path) {
     ++uploads_;
     const unsigned texture = Upload(picture.rgba.data(), picture.width, picture.height);
     if (opaque) opaque_.insert(texture);
+    sizes_[texture] = {static_cast<float>(picture.width), static_cast<float>(picture.height)};
     return texture;
+}
+
+Vec2 SpriteCache::PictureSize(unsigned texture) const {
+    const auto found = sizes_.find(texture);
+    return found == sizes_.end() ? Vec2{} : found->second;
 }
 
 void SpriteCache::Release() {
@@ -77,6 +83,7 @@ void SpriteCache::Forget() {
     textures_.clear();
     retired_.clear();
     opaque_.clear();
+    sizes_.clear();
 }
 
 void SpriteCache::Retire() {
@@ -85,6 +92,7 @@ void SpriteCache::Retire() {
     }
     textures_.clear();
     opaque_.clear();
+    sizes_.clear();
 }
 
 void SpriteCache::DeleteRetired() {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/math.h"
 #include "platform/resources.h"
 
 namespace engine::gles {
@@ -32,6 +33,8 @@ public:
     void Forget();
     // Whether a texture's picture has no see-through texel.
     bool Opaque(unsigned texture) const { return opaque_.count(texture) != 0; }
+    // A texture's picture size in pixels; 0 x 0 for one it did not load.
+    Vec2 PictureSize(unsigned texture) const;
     // Pictures loaded into textures so far.
     int Uploads() const { return uploads_; }
 
@@ -45,6 +48,7 @@ private:
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
     std::unordered_set<unsigned> opaque_;
+    std::unordered_map<unsigned, Vec2> sizes_;
     int uploads_ = 0;
 };
 
