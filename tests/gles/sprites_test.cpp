@@ -1,11 +1,15 @@
 // The renderer's pictures on an offscreen context: built PNGs drawn where their images are,
-// tinted, the right way up, batched by texture, as camera-facing sprites, and a missing picture.
+// tinted, the right way up, batched by texture, as camera-facing sprites sampled for the size they
+// are drawn at, and a missing picture.
 // Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
@@ -143,6 +147,62 @@ TEST_F(SpriteTest, SpriteRendererFacesTheCameraWithItsPicture) {
     // Inside the sprite's square, outside its dot.
     const Pixel corner = At(p, cx + 38, cy + 38);
     EXPECT_TRUE(NearOpaque(corner, kSky)) << Describe(corner);
+}
+
+// A 64 x 64 picture of one-pixel black and white squares, and nothing else.
+class CheckerResources : public engine::NoResources {
+public:
+    Picture LoadPicture(std::string_view path) const override {
+        if (path != "checker") return {};
+        Picture p;
+        p.width = p.height = 64;
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const uint8_t v = (x + y) % 2 ? 255 : 0;
+                p.rgba.insert(p.rgba.end(), {v, v, v, 255});
+            }
+        }
+        return p;
+    }
+};
+
+// Drawn at under a third of its size the picture is an even grey (its smaller copies), not a
+// scatter of black and white; drawn at eight times its size its squares stay sharp.
+TEST_F(SpriteTest, ASpriteIsSampledFromSmallerCopiesOnlyWhenDrawnSmaller) {
+    const CheckerResources checker;
+    renderer_->SetPictures(&checker);
+    engine::Engine& e = backend_->engine();
+    const engine::Camera& camera = e.CreateObject("camera").AddComponent<engine::Camera>();
+    SceneObject& board = e.CreateObject("board");
+    engine::SpriteRenderer& sprite = board.AddComponent<engine::SpriteRenderer>();
+    sprite.sprite = "checker";
+    sprite.color = {1, 1, 1, 1};
+    // Pixels per world unit at distance d: height / (2 d tan(fov / 2)).
+    const float perUnit = kHeight / (2.0f * std::tan(camera.fieldOfView * engine::kDegToRad / 2));
+    struct Case {
+        float pixelsAcross;
+        int minGrey, maxGrey;  // every pixel of the sprite's middle
+    };
+    for (const Case c : {Case{19.0f, 96, 160}, Case{512.0f, 0, 255}}) {
+        sprite.size = {c.pixelsAcross / perUnit * 10.0f, c.pixelsAcross / perUnit * 10.0f};
+        board.SetLocalPosition({0, 0, 10});
+        const Picture p = Draw();
+        int darkest = 255, lightest = 0;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) {
+                const int g = At(p, kWidth / 2 + dx, kHeight / 2 + dy).g;
+                darkest = std::min(darkest, g);
+                lightest = std::max(lightest, g);
+            }
+        }
+        if (c.maxGrey == 255) {
+            EXPECT_LT(darkest, 40) << c.pixelsAcross << " px across";
+            EXPECT_GT(lightest, 215) << c.pixelsAcross << " px across";
+        } else {
+            EXPECT_GE(darkest, c.minGrey) << c.pixelsAcross << " px across";
+            EXPECT_LE(lightest, c.maxGrey) << c.pixelsAcross << " px across";
+        }
+    }
 }
 
 TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {
