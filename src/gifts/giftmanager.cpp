@@ -30,8 +30,6 @@ MainScreenManager* Home(const char* call) {
     return home;
 }
 
-engine::PrefStore& Store() { return engine::Engine::Current().prefs(); }
-
 }  // namespace
 
 GIftManager* GIftManager::giftManagerRef = nullptr;
@@ -47,12 +45,12 @@ void GIftManager::OnDestroy() {
 void GIftManager::PrepareGift() {
     engine::Log("GIftManager: preparing the gift");
     MinusGift = false;
-    if (Store().GetInt(StoredKeys::Reward, 0) == 1) {
+    if (GetEngine().prefs().GetInt(StoredKeys::Reward, 0) == 1) {
         ShowGiftView();
-        TakeDailyReward(Store().GetInt(StoredKeys::LastRewardDay, 1));
+        TakeDailyReward(GetEngine().prefs().GetInt(StoredKeys::LastRewardDay, 1));
         return;
     }
-    if (Store().GetInt(StoredKeys::AvailGift, 0) <= 0) {
+    if (GetEngine().prefs().GetInt(StoredKeys::AvailGift, 0) <= 0) {
         ShowNoGiftView();
         return;
     }
@@ -73,8 +71,8 @@ void GIftManager::TakeStoredGift(int kind) {
     engine::Log("GIftManager: stored gift kind " + std::to_string(kind));
     if (kind == kAchievementKind) {
         GiftType = kAchievementShownAs;
-        GiftDiamond = Store().GetInt(StoredKeys::Diamond4Gift, 50);
-        GiftKey = Store().GetInt(StoredKeys::Key4Gift, 2);
+        GiftDiamond = GetEngine().prefs().GetInt(StoredKeys::Diamond4Gift, 50);
+        GiftKey = GetEngine().prefs().GetInt(StoredKeys::Key4Gift, 2);
         MinusGift = true;
         return;
     }
@@ -118,12 +116,12 @@ void GIftManager::BeforeGrant() {
 // A daily reward leaves the stack alone; a stored gift, or an achievement gift shown while a
 // daily reward waits, leaves "Reward" alone.
 void GIftManager::BookCollectedGift() {
-    if (Store().GetInt(StoredKeys::Reward, 0) == 0 || MinusGift) {
+    if (GetEngine().prefs().GetInt(StoredKeys::Reward, 0) == 0 || MinusGift) {
         Util::MinusGift();
         return;
     }
-    Store().SetInt(StoredKeys::Reward, 0);
-    Store().Save();
+    GetEngine().prefs().SetInt(StoredKeys::Reward, 0);
+    GetEngine().prefs().Save();
 }
 
 void GIftManager::AfterCollectWait() {

@@ -90,5 +90,5 @@ bool LevelUnlockScript::Pay(int Index) {
 }
 
 void LevelUnlockScript::UnlockAchievement() {
-    Marvolt::Skelda::AchievementRules::LevelPurchaseStep();
+    Marvolt::Skelda::AchievementRules::LevelPurchaseStep(GetEngine());
 }

@@ -18,14 +18,14 @@ struct Tier {
 
 // Highest tier first; a counter below every tier unlocks nothing.
 template <size_t N>
-void CountAndUnlock(std::string_view counterKey, const Tier (&tiers)[N]) {
-    engine::PrefStore& store = engine::Engine::Current().prefs();
+void CountAndUnlock(engine::Engine& engine, std::string_view counterKey, const Tier (&tiers)[N]) {
+    engine::PrefStore& store = engine.prefs();
     store.SetInt(counterKey, Util::SaturatingAdd(store.GetInt(counterKey, 0), 1));
     store.Save();
     const int counter = store.GetInt(counterKey, 0);
     for (const Tier& t : tiers) {
         if (counter >= t.from) {
-            engine::Engine::Current().services().UnlockAchievement(t.name);
+            engine.services().UnlockAchievement(t.name);
             return;
         }
     }
@@ -35,27 +35,27 @@ using Names = GameServiceNames;
 
 }  // namespace
 
-void ReliveStep() {
+void ReliveStep(engine::Engine& engine) {
     static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementRelive100},
                                       {50, Names::Achievement_AchivementRelive50},
                                       {10, Names::Achievement_AchivementRelive10}};
-    CountAndUnlock(StoredKeys::ReliveCounter, kTiers);
+    CountAndUnlock(engine, StoredKeys::ReliveCounter, kTiers);
 }
 
-void RetryStep() {
+void RetryStep(engine::Engine& engine) {
     static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementRetry100},
                                       {50, Names::Achievement_AchivementRetry50},
                                       {10, Names::Achievement_AchivementRetry10}};
-    CountAndUnlock(StoredKeys::ReTryCounter, kTiers);
+    CountAndUnlock(engine, StoredKeys::ReTryCounter, kTiers);
 }
 
-void LevelPurchaseStep() {
+void LevelPurchaseStep(engine::Engine& engine) {
     static constexpr Tier kTiers[] = {{100, Names::Achievement_AchivementLevelUnlock100},
                                       {50, Names::Achievement_AchivementLevelUnlock50},
                                       {10, Names::Achievement_AchivementLevelUnlock10},
                                       {5, Names::Achievement_AchivementLevelUnlock5},
                                       {1, Names::Achievement_AchivementLevelUnlock1}};
-    CountAndUnlock(StoredKeys::UnlockCounter, kTiers);
+    CountAndUnlock(engine, StoredKeys::UnlockCounter, kTiers);
 }
 
 }  // namespace Marvolt::Skelda::AchievementRules

@@ -2,10 +2,15 @@
 // tier the counter reaches is unlocked again at every event of that tier.
 #pragma once
 
+namespace engine {
+class Engine;
+}
+
+// Each counts in the engine's store and unlocks through its services.
 namespace Marvolt::Skelda::AchievementRules {
 
-void ReliveStep();
-void RetryStep();
-void LevelPurchaseStep();
+void ReliveStep(engine::Engine& engine);
+void RetryStep(engine::Engine& engine);
+void LevelPurchaseStep(engine::Engine& engine);
 
 }  // namespace Marvolt::Skelda::AchievementRules

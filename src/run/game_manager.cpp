@@ -22,14 +22,13 @@ constexpr float kCameraBehind = 8.63f;
 
 // The stored sensitivity as the home screen's bar sets it, 0 to 1; a damaged value (negative,
 // above 1, not a number) is brought back into that range.
-float StoredSensitivity() {
-    const float stored =
-        engine::Engine::Current().prefs().GetFloat(StoredKeys::SwipeSensibility, 0.5f);
+float StoredSensitivity(const engine::PrefStore& store) {
+    const float stored = store.GetFloat(StoredKeys::SwipeSensibility, 0.5f);
     if (!(stored >= 0.0f)) return 0.0f;
     return std::min(stored, 1.0f);
 }
 
-bool SoundOn() { return engine::Engine::Current().prefs().GetInt(StoredKeys::Sound, 1) == 1; }
+bool SoundOn(const engine::PrefStore& store) { return store.GetInt(StoredKeys::Sound, 1) == 1; }
 
 }  // namespace
 
@@ -120,7 +119,7 @@ void GameManager::OnFrame() {
 
 void GameManager::Move(float velocity) {
     if (!gameIsStarted) return;
-    swipeSensibility = StoredSensitivity() + 1.0f;
+    swipeSensibility = StoredSensitivity(GetEngine().prefs()) + 1.0f;
     const float target = std::clamp(swipeSensibility * velocity, -kSteerLimit, kSteerLimit);
     engine::Vec3 p = playerParent->WorldPosition();
     const float factor = std::clamp(GetEngine().time().DeltaTime() * 10.0f, 0.0f, 1.0f);
@@ -148,7 +147,7 @@ void GameManager::UpdateCamPosZ() {
 
 // A negative volume leaves the source's volume as it was.
 void GameManager::PlayEffect(const engine::AudioClip& clip, float volume) {
-    if (!SoundOn() || !audioSource) return;
+    if (!SoundOn(GetEngine().prefs()) || !audioSource) return;
     if (volume >= 0.0f) audioSource->SetVolume(volume);
     audioSource->PlayOneShot(clip);
 }

@@ -115,7 +115,7 @@ void GameManager::ReLive() {
         engine::Log("Relive >>>>>>>>>  :>)");
         PlayerMove();
     });
-    AchievementRules::ReliveStep();
+    AchievementRules::ReliveStep(GetEngine());
 }
 
 // Every tile slides back to the centre; what it still shows is credited once.

@@ -86,7 +86,7 @@ void GameManager::ClickToRestart() {
     PlaySoundJump();
     engine::Log("RestartBtnClick");
     GetEngine().LoadSceneAsync(GetEngine().ActiveSceneIndex());
-    AchievementRules::RetryStep();
+    AchievementRules::RetryStep(GetEngine());
 }
 
 void GameManager::OnGiftClick() {
