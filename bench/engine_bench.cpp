@@ -216,7 +216,7 @@ void BuildScene(engine::Engine& e) {
     ball.SetLocalPosition({0.0f, 1.0f, -3.0f});
     ball.AddComponent<engine::MeshRenderer>().mesh = Mesh::Sphere;
     auto& body = ball.AddComponent<engine::SphereCollider>();
-    body.moving = true;
+    body.SetMoving(true);
     body.radius = 0.5f;
     ball.AddComponent<Spinner>().degreesPerSecond = 360.0f;
 
@@ -235,7 +235,7 @@ void BuildScene(engine::Engine& e) {
         gem.SetLocalPosition({0.0f, 0.8f, 0.0f});
         gem.AddComponent<engine::MeshRenderer>().mesh = Mesh::Gem;
         auto& trigger = gem.AddComponent<engine::SphereCollider>();
-        trigger.isTrigger = true;
+        trigger.SetTrigger(true);
         trigger.radius = 0.3f;
         gem.AddComponent<Spinner>();
         SceneObject& marker = tile.CreateChild("Marker");

@@ -170,15 +170,29 @@ const WorldShape& Collider::ComputeWorld() const {
     return world_;
 }
 
+void Collider::SetTrigger(bool trigger) {
+    isTrigger_ = trigger;
+    GetEngine().physics().Reclassify();
+}
+
+void Collider::SetMoving(bool moving) {
+    moving_ = moving;
+    GetEngine().physics().Reclassify();
+}
+
 void Collider::OnCreate() { GetEngine().physics().Register(*this); }
 
 void Collider::OnDestroy() { GetEngine().physics().Unregister(*this); }
 
-void Physics::Register(Collider& collider) { colliders_.push_back(&collider); }
+void Physics::Register(Collider& collider) {
+    colliders_.push_back(&collider);
+    classified_ = false;
+}
 
 void Physics::Unregister(Collider& collider) {
     colliders_.erase(std::remove(colliders_.begin(), colliders_.end(), &collider),
                      colliders_.end());
+    classified_ = false;
     auto involves = [&](const Pair& p) { return p.first == &collider || p.second == &collider; };
     previous_.erase(std::remove_if(previous_.begin(), previous_.end(), involves), previous_.end());
 }
@@ -202,7 +216,7 @@ std::optional<RayHit> Physics::Raycast(Vec3 origin, Vec3 direction, float maxDis
     }
     std::optional<RayHit> best;
     for (Collider* c : colliders_) {
-        if (c->isTrigger || !c->Object().ActiveInHierarchy()) continue;
+        if (c->isTrigger_ || !c->Object().ActiveInHierarchy()) continue;
         if (c->layer < 0 || c->layer > 31 || !(layerMask & (1u << c->layer))) continue;
         std::optional<float> t = c->Shape() == ColliderShape::Box
                                      ? RayBox(origin, dir, c->World().box)
@@ -217,18 +231,29 @@ bool Physics::WasOverlapping(const Pair& pair) const {
     return std::find(previous_.begin(), previous_.end(), pair) != previous_.end();
 }
 
+void Physics::Classify() {
+    if (classified_) return;
+    classified_ = true;
+    movers_.clear();
+    triggers_.clear();
+    for (Collider* c : colliders_) {
+        if (c->moving_) movers_.push_back(c);
+        if (c->isTrigger_) triggers_.push_back(c);
+    }
+}
+
 void Physics::DetectTriggers() {
     current_.clear();
     entries_.clear();
-    for (Collider* mover : colliders_) {
-        if (!mover->moving || !mover->Object().ActiveInHierarchy()) continue;
+    Classify();
+    for (Collider* mover : movers_) {
+        if (!mover->Object().ActiveInHierarchy()) continue;
         // The bounds skip far triggers only for a moving sphere: its exact tests are the ones
         // the bounds are proven against.
         const WorldShape* bounds =
             mover->Shape() == ColliderShape::Sphere ? &mover->World() : nullptr;
-        for (Collider* trigger : colliders_) {
-            if (!trigger->isTrigger || trigger == mover) continue;
-            if (&trigger->Object() == &mover->Object()) continue;
+        for (Collider* trigger : triggers_) {
+            if (trigger == mover || &trigger->Object() == &mover->Object()) continue;
             if (!trigger->Object().ActiveInHierarchy()) continue;
             if (bounds && Apart(*bounds, trigger->World())) continue;
             if (!Overlap(*mover, *trigger)) continue;

@@ -47,11 +47,13 @@ struct WorldShape {
 class Collider : public Component {
 public:
     ColliderShape Shape() const { return shape_; }
-    bool isTrigger = false;
+    bool IsTrigger() const { return isTrigger_; }
+    void SetTrigger(bool trigger);
+    // A moving collider detects entries into trigger volumes.
+    bool Moving() const { return moving_; }
+    void SetMoving(bool moving);
     // 0 to 31.
     int layer = kDefaultLayer;
-    // A moving collider detects entries into trigger volumes.
-    bool moving = false;
     // Centre in the object's local space.
     Vec3 center;
     // Box edge lengths, local space.
@@ -79,6 +81,8 @@ private:
     const detail::WorldShape& ComputeWorld() const;
 
     ColliderShape shape_;
+    bool isTrigger_ = false;
+    bool moving_ = false;
     mutable detail::WorldShape world_;
     mutable uint64_t worldAt_ = 0;  // the transform version world_ was computed at
     mutable Vec3 worldCenter_;
@@ -115,6 +119,8 @@ public:
 
     void Register(Collider& collider);
     void Unregister(Collider& collider);
+    // A registered collider became or stopped being a trigger or a mover.
+    void Reclassify() { classified_ = false; }
     size_t ColliderCount() const { return colliders_.size(); }
 
     // Whether two colliders overlap now, in world space.
@@ -123,9 +129,15 @@ public:
 private:
     using Pair = std::pair<const Collider*, const Collider*>;
     bool WasOverlapping(const Pair& pair) const;
+    void Classify();
     static void Notify(Collider& mover, Collider& trigger);
 
-    std::vector<Collider*> colliders_;
+    std::vector<Collider*> colliders_;  // in registration order
+    // The movers and the triggers among the colliders, in the same order, picked out again
+    // only when a collider comes, goes or changes its kind: most are neither (the tiles).
+    std::vector<Collider*> movers_;
+    std::vector<Collider*> triggers_;
+    bool classified_ = true;
     std::vector<Pair> previous_;
     std::vector<Pair> current_;
     std::vector<std::pair<Collider*, Collider*>> entries_;

@@ -78,7 +78,7 @@ void BuildBall(engine::Engine& engine, const LevelTheme& theme, int level, Run& 
     engine::SceneObject& ball = engine.CreateObject("playerSphere", &carrier);
     auto& sphere = ball.AddComponent<engine::SphereCollider>();
     sphere.radius = 0.5f;
-    sphere.moving = true;
+    sphere.SetMoving(true);
     // The drawing is an unnamed child, so that it can squash while the ball itself keeps its
     // scale.
     engine::SceneObject& drawing = engine.CreateObject("", &ball);

@@ -86,7 +86,7 @@ void BuildRoad(engine::SceneObject& root, const LevelTheme& theme) {
     // for every hop of the ball, 10 along: the ball passes it before the camera is 15 past
     // the segment and removes it.
     auto& trigger = root.AddComponent<engine::BoxCollider>();
-    trigger.isTrigger = true;
+    trigger.SetTrigger(true);
     trigger.layer = engine::kIgnoreRaycastLayer;
     trigger.center = root.InverseTransformDirection({0.0f, 4.0f, 10.0f});
     trigger.size = Abs(root.InverseTransformDirection({14.0f, 16.0f, 1.0f}));

@@ -136,12 +136,12 @@ Lane BuildLane(Engine& e, Journal& j) {
     lane.ball = &e.CreateObject("ball");
     auto& sphere = lane.ball->AddComponent<SphereCollider>();
     sphere.radius = 0.5f;
-    sphere.moving = true;
+    sphere.SetMoving(true);
     lane.holder = &e.CreateObject("holder");
     lane.holder->SetLocalPosition({0.0f, 0.0f, 50.0f});
     SceneObject& gate = lane.holder->CreateChild("gate");
     lane.gate = &gate.AddComponent<BoxCollider>();
-    lane.gate->isTrigger = true;
+    lane.gate->SetTrigger(true);
     gate.AddComponent<EntryNote>(j);
     return lane;
 }
@@ -190,12 +190,12 @@ TEST_F(EngineTest, TriggersEnteredInOneFrameAreHeardInCreationOrder) {
         for (const char* name : {"c", "a", "far", "b"}) {
             SceneObject& gate = e.CreateObject(name);
             gate.SetLocalPosition({0.0f, 0.0f, std::string(name) == "far" ? 30.0f : 10.0f});
-            gate.AddComponent<BoxCollider>().isTrigger = true;
+            gate.AddComponent<BoxCollider>().SetTrigger(true);
             gate.AddComponent<EntryNote>(j);
         }
         ball = &e.CreateObject("ball");
         auto& sphere = ball->AddComponent<SphereCollider>();
-        sphere.moving = true;
+        sphere.SetMoving(true);
         ball->AddComponent<EntryNote>(j);
     });
     ball->SetLocalPosition({0.0f, 0.0f, 10.2f});

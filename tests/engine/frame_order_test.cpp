@@ -63,12 +63,12 @@ private:
 TEST_F(EngineTest, StepsRunInFrameOrder) {
     LoadScene([&](Engine& e) {
         auto& trigger = e.CreateObject("trigger");
-        trigger.AddComponent<engine::BoxCollider>().isTrigger = true;
+        trigger.AddComponent<engine::BoxCollider>().SetTrigger(true);
         trigger.AddComponent<TriggerNote>(j);
         auto& mover = e.CreateObject("mover");
         mover.SetWorldPosition({100, 0, 0});
         auto& ball = mover.AddComponent<engine::SphereCollider>();
-        ball.moving = true;
+        ball.SetMoving(true);
         auto& victim = e.CreateObject("victim");
         victim.AddComponent<TriggerNote>(j);
         e.CreateObject("prober").AddComponent<StepProber>(j, mover, victim);

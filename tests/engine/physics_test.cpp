@@ -49,7 +49,7 @@ TEST_F(EngineTest, ColliderKeepsShapeTriggerFlagAndLayer) {
     auto& ball = o.AddComponent<SphereCollider>();
     EXPECT_EQ(box.Shape(), engine::ColliderShape::Box);
     EXPECT_EQ(ball.Shape(), engine::ColliderShape::Sphere);
-    EXPECT_FALSE(box.isTrigger);
+    EXPECT_FALSE(box.IsTrigger());
     EXPECT_EQ(box.layer, engine::kDefaultLayer);
     EXPECT_EQ(E().physics().ColliderCount(), 2u);
     o.Destroy();
@@ -78,7 +78,7 @@ TEST_F(EngineTest, RayHitsTheNearestBoxAtItsSurface) {
 TEST_F(EngineTest, RaySkipsWhatItMustNotHit) {
     LoadScene([](Engine& e) {
         Box(e, "wall", {0, 0, 20});
-        Box(e, "trigger", {0, 0, 4}).GetComponent<BoxCollider>()->isTrigger = true;
+        Box(e, "trigger", {0, 0, 4}).GetComponent<BoxCollider>()->SetTrigger(true);
         Box(e, "off", {0, 0, 6}).SetActive(false);
         SceneObject& parent = e.CreateObject("hidden parent");
         parent.SetActive(false);
@@ -240,10 +240,10 @@ struct TriggerScene {
 TriggerScene BuildGate(Engine& e) {
     TriggerScene s;
     s.gate = &Box(e, "gate", {0, 0, 0});
-    s.gate->GetComponent<BoxCollider>()->isTrigger = true;
+    s.gate->GetComponent<BoxCollider>()->SetTrigger(true);
     s.gateHeard = &s.gate->AddComponent<EntryCounter>();
     s.ball = &Sphere(e, "ball", {-5, 0, 0}, 0.25f);
-    s.ball->GetComponent<SphereCollider>()->moving = true;
+    s.ball->GetComponent<SphereCollider>()->SetMoving(true);
     s.ballHeard = &s.ball->AddComponent<EntryCounter>();
     return s;
 }
@@ -275,7 +275,7 @@ TEST_F(EngineTest, OnlyMovingCollidersEnterTriggers) {
     EntryCounter* wallHeard = nullptr;
     LoadScene([&](Engine& e) {
         s = BuildGate(e);
-        s.ball->GetComponent<SphereCollider>()->moving = false;
+        s.ball->GetComponent<SphereCollider>()->SetMoving(false);
         SceneObject& wall = Box(e, "wall", {0, 0, 0});  // solid, overlapping the gate
         wallHeard = &wall.AddComponent<EntryCounter>();
     });
@@ -286,9 +286,9 @@ TEST_F(EngineTest, OnlyMovingCollidersEnterTriggers) {
     EXPECT_TRUE(wallHeard->others.empty());
 
     // A moving ball entering a solid (non-trigger) box is no trigger entry either.
-    s.gate->GetComponent<BoxCollider>()->isTrigger = false;
+    s.gate->GetComponent<BoxCollider>()->SetTrigger(false);
     s.ball->SetWorldPosition({-5, 0, 0});
-    s.ball->GetComponent<SphereCollider>()->moving = true;
+    s.ball->GetComponent<SphereCollider>()->SetMoving(true);
     backend.RunFrame();
     s.ball->SetWorldPosition({0, 0, 0});
     backend.RunFrame();
@@ -317,7 +317,7 @@ TEST_F(EngineTest, DestroyedTriggerLeavesNothingBehind) {
 
     // A new trigger in the same place is a fresh entry, whatever memory it took over.
     SceneObject& again = Box(E(), "gate again", {0, 0, 0});
-    again.GetComponent<BoxCollider>()->isTrigger = true;
+    again.GetComponent<BoxCollider>()->SetTrigger(true);
     backend.RunFrame();
     EXPECT_EQ(s.ballHeard->others, (std::vector<std::string>{"gate", "gate again"}));
 
@@ -325,7 +325,7 @@ TEST_F(EngineTest, DestroyedTriggerLeavesNothingBehind) {
     s.ball->Destroy();
     backend.RunFrame();
     SceneObject& next = Sphere(E(), "next ball", {0, 0, 0}, 0.25f);
-    next.GetComponent<SphereCollider>()->moving = true;
+    next.GetComponent<SphereCollider>()->SetMoving(true);
     auto& nextHeard = next.AddComponent<EntryCounter>();
     backend.RunFrame();
     EXPECT_EQ(nextHeard.others, std::vector<std::string>{"gate again"});

@@ -95,7 +95,7 @@ TEST_F(RoadTest, EachTriggerEntryAppendsOneSegment) {
     Load(1);
     backend.RunFrames(2);
     SceneObject& visitor = E().CreateObject("Visitor");
-    visitor.AddComponent<engine::SphereCollider>().moving = true;
+    visitor.AddComponent<engine::SphereCollider>().SetMoving(true);
     const Vec3 outside{0.0f, 92.0f, 3.0f};
     const Vec3 inside{0.0f, 92.0f, 10.0f};  // the first segment's trigger
     visitor.SetWorldPosition(outside);
