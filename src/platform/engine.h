@@ -213,7 +213,7 @@ private:
     std::vector<Component*> drawSteps_;   // those with OnBeforeDraw, creation order
     std::vector<Component*> unstarted_;   // waiting for OnFirstFrame
     // Set when a component of unstarted_ may have become ready (attached, created, or its
-    // object became active): only then is the list looked through again.
+    // object became active while it waited): only then is the list looked through again.
     bool firstFramesDue_ = false;
     uint64_t uiVersion_ = 0;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run

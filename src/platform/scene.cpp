@@ -43,7 +43,9 @@ void SceneObject::RefreshActive(bool callHooks) {
         activeInHierarchy_ = now;
         // A pop-in element's own activeness changes with its parent's, so only these count.
         if (PopsIn(*this)) ++engine_.uiVersion_;
-        if (now) engine_.firstFramesDue_ = true;
+        // Only a component still waiting for its first frame can have become ready by this;
+        // a tile's pickup shown again starts nothing.
+        if (now && WaitsForFirstFrame()) engine_.firstFramesDue_ = true;
         if (callHooks) engine_.ActivationChanged(*this, now);
     }
     // Index loop: a hook may add children.
@@ -56,6 +58,11 @@ SceneObject* SceneObject::Child(size_t index) const {
         return nullptr;
     }
     return children_[index];
+}
+
+bool SceneObject::WaitsForFirstFrame() const {
+    return std::any_of(components_.begin(), components_.end(),
+                       [](const auto& c) { return !c->started_ && !c->destroyed_; });
 }
 
 bool SceneObject::IsAncestorOf(const SceneObject* other) const {

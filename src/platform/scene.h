@@ -159,6 +159,7 @@ private:
     SceneObject(Engine& engine, uint64_t id, std::string name);
     void AttachComponent(std::unique_ptr<Component> component, bool frameStep, bool drawStep);
     void RefreshActive(bool callHooks);
+    bool WaitsForFirstFrame() const;
     bool IsAncestorOf(const SceneObject* other) const;
     void Touch() { changedAt_ = ++detail::transformClock; }
     Vec3 ComputeWorldPosition(uint64_t version) const;

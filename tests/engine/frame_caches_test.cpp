@@ -240,6 +240,28 @@ TEST_F(EngineTest, FirstFrameWaitsForTheObjectToComeBack) {
     EXPECT_THAT(j, ElementsAre("early:FirstFrame", "late:FirstFrame", "early:Frame", "late:Frame"));
 }
 
+// A tile's pickup shown again has nothing left to start, but a child that waited all along
+// under it still starts when the pickup comes back.
+TEST_F(EngineTest, FirstFrameOfAChildWaitsForItsParentToComeBack) {
+    SceneObject* pickup = nullptr;
+    SceneObject* sparkle = nullptr;
+    LoadScene([&](Engine& e) {
+        pickup = &e.CreateObject("pickup");
+        pickup->AddComponent<Probe>(j);
+        sparkle = &pickup->CreateChild("sparkle");
+        sparkle->AddComponent<Probe>(j);
+        sparkle->SetActive(false);
+    });
+    pickup->SetActive(false);
+    sparkle->SetActive(true);  // still inactive in the hierarchy
+    backend.RunFrames(3);
+    j.clear();
+    pickup->SetActive(true);
+    backend.RunFrame();
+    EXPECT_THAT(j, ElementsAre("pickup:Activate", "sparkle:Activate", "sparkle:FirstFrame",
+                               "pickup:Frame", "sparkle:Frame"));
+}
+
 TEST_F(EngineTest, ObjectWokenDuringTheFrameStartsWhenItsTurnComes) {
     SceneObject* before = nullptr;
     SceneObject* after = nullptr;
