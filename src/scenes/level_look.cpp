@@ -98,12 +98,17 @@ void BallSquash::OnFrame() {
     const engine::SceneObject* ball = Object().Parent();
     if (!ball) return;
     const float height = ball->LocalPosition().y;  // above the carrier's resting height
-    const double now = GetEngine().time().ScaledTime();
-    if (falling_ && height > lastHeight_ && lastHeight_ < kSquashNear) squashAt_ = now;
+    if (falling_ && height > lastHeight_ && lastHeight_ < kSquashNear)
+        squashAt_ = GetEngine().time().ScaledTime();
     if (height != lastHeight_) falling_ = height < lastHeight_;
     lastHeight_ = height;
+}
+
+void BallSquash::OnBeforeDraw() {
+    if (!Object().Parent()) return;
+    const float height = lastHeight_;  // as this frame's step found it
     float k = 0.0f;
-    const double age = now - squashAt_;
+    const double age = GetEngine().time().ScaledTime() - squashAt_;
     if (squashAt_ >= 0.0 && age < kSquashSeconds) {
         const auto left = static_cast<float>(1.0 - age / kSquashSeconds);
         k = kSquash * left * left;
@@ -223,22 +228,31 @@ void PickupFlights::OnFrame() {
     }
     diamond_ = gm->diamond;
     key_ = gm->key;
-    const double now = GetEngine().time().ScaledTime();
     for (size_t i = 0; i < flights_.size();) {
-        Flight& f = flights_[i];
-        const float p = std::min(1.0f, static_cast<float>((now - f.startedAt) / kFlightSeconds));
-        if (p >= 1.0f) {
-            f.rect->Object().SetActive(false);
-            flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
+        if (Progress(flights_[i]) < 1.0f) {
+            ++i;
             continue;
         }
+        flights_[i].rect->Object().SetActive(false);
+        flights_.erase(flights_.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void PickupFlights::OnBeforeDraw() {
+    for (const Flight& f : flights_) {
+        const float p = Progress(f);
         const float eased = p * p * (3.0f - 2.0f * p);
         const Vec2 line = f.from + (f.to - f.from) * eased;
         f.rect->anchoredPosition = {line.x, line.y + 140.0f * std::sin(engine::kPi * p)};
         const float s = 84.0f - 30.0f * p;
         f.rect->sizeDelta = {s, s};
-        ++i;
     }
+}
+
+// From 0 at the launch to 1 at the landing.
+float PickupFlights::Progress(const Flight& flight) const {
+    const double now = GetEngine().time().ScaledTime();
+    return std::min(1.0f, static_cast<float>((now - flight.startedAt) / kFlightSeconds));
 }
 
 void PickupFlights::Launch(std::vector<engine::UiRect*>& pool, Vec2 to) {

@@ -40,10 +40,12 @@ public:
 };
 
 // Squashes its object (the ball's drawing) for a moment each time the ball turns at the bottom
-// of a hop, keeping its bottom where it was.
+// of a hop, keeping its bottom where it was. Each frame follows the hop; the squash is placed
+// when a frame is drawn.
 class BallSquash : public engine::Component {
 public:
     void OnFrame() override;
+    void OnBeforeDraw() override;
 
 private:
     float lastHeight_ = 0.0f;
@@ -82,7 +84,9 @@ private:
     double burstAt_ = -10.0;
 };
 
-// A diamond or key that the run picked up flies from the ball to its balance on the HUD.
+// A diamond or key that the run picked up flies from the ball to its balance on the HUD. Each
+// frame launches and lands the flights; where they are in the air is placed when a frame is
+// drawn.
 class PickupFlights : public engine::Component {
 public:
     Marvolt::Skelda::GameManager* gm = nullptr;
@@ -91,6 +95,7 @@ public:
     std::vector<engine::UiRect*> keys;
 
     void OnFrame() override;
+    void OnBeforeDraw() override;
 
 private:
     struct Flight {
@@ -100,6 +105,7 @@ private:
         double startedAt = 0.0;
     };
     void Launch(std::vector<engine::UiRect*>& pool, engine::Vec2 to);
+    float Progress(const Flight& flight) const;
 
     std::vector<Flight> flights_;
     int diamond_ = 0;

@@ -364,4 +364,37 @@ TEST_F(LaneTest, SpinsAndSquashesMoveOnlyTheDrawings) {
     EXPECT_TRUE(spun) << "a shown pickup's drawing turned";
 }
 
+// A picked-up diamond's image flies up to the balance in the top-left corner while frames are
+// drawn, and lands (hidden again) on time whether or not any frame was drawn.
+TEST_F(LaneTest, PickedUpDiamondFliesToItsBalance) {
+    Load(1);
+    StartRun();
+    auto flying = [&]() -> engine::UiRect* {
+        for (const auto& o : E().Objects()) {
+            const auto* image = o->GetComponent<engine::UiImage>();
+            if (image && image->sprite == "UI/diamond" && o->Name().empty() &&
+                o->ActiveInHierarchy())
+                return o->GetComponent<engine::UiRect>();
+        }
+        return nullptr;
+    };
+    for (bool drawn : {true, false}) {
+        SCOPED_TRACE(drawn ? "drawn" : "not drawn");
+        ASSERT_TRUE(PlayUntil([&] { return flying() != nullptr; }));
+        engine::UiRect* rect = flying();
+        const engine::Vec2 from = rect->anchoredPosition;
+        for (int frame = 0; frame < FramesFor(0.5); ++frame) {
+            Steer();
+            backend.RunFrame();
+            if (drawn) E().PrepareDraw();  // what a renderer does before it draws the frame
+        }
+        EXPECT_TRUE(rect->Object().ActiveSelf()) << "still in the air";
+        if (drawn) {
+            EXPECT_LT(rect->anchoredPosition.x, from.x);
+            EXPECT_GT(rect->anchoredPosition.y, from.y);
+        }
+        ASSERT_TRUE(PlayUntil([&] { return !rect->Object().ActiveSelf(); }, 0.1));
+    }
+}
+
 }  // namespace
