@@ -11,6 +11,16 @@
 #include "platform/time.h"
 
 namespace engine {
+namespace {
+
+// Below the exact test's threshold by far more than its rounding, so a wait that is over is
+// never skipped.
+double WakeBound(double waitStart, float seconds) {
+    const double margin = 1e-6 + 1e-9 * std::fabs(waitStart);
+    return waitStart + seconds - kTimeEpsilon - margin;
+}
+
+}  // namespace
 
 void Routine::promise_type::unhandled_exception() {
     // Game code reports failures through state and the log, never by throwing; a routine that
@@ -71,6 +81,7 @@ void RoutineScheduler::Run(size_t index) {
     slot.wait = h.promise().wait;
     slot.seconds = h.promise().seconds;
     slot.waitStart = time_.ScaledTime();
+    slot.wake = WakeBound(slot.waitStart, slot.seconds);
     slot.waitFrame = time_.FrameCount();
     slot.waitPass = pass_;
     NoteWait(slot);
@@ -78,14 +89,9 @@ void RoutineScheduler::Run(size_t index) {
 
 void RoutineScheduler::NoteWait(const Slot& slot) {
     switch (slot.wait) {
-        case WaitKind::Seconds: {
-            // Below the exact test's threshold by far more than its rounding, so a wait that
-            // is over is never skipped.
-            const double margin = 1e-6 + 1e-9 * std::fabs(slot.waitStart);
-            const double wake = slot.waitStart + slot.seconds - kTimeEpsilon - margin;
-            if (wake < earliestWake_) earliestWake_ = wake;
+        case WaitKind::Seconds:
+            if (slot.wake < earliestWake_) earliestWake_ = slot.wake;
             break;
-        }
         case WaitKind::NextFrame:
             nextFrameDue_ = true;
             break;
@@ -163,7 +169,9 @@ bool RoutineScheduler::Ready(const Slot& slot, WaitKind pass) const {
     if (time_.FrameCount() <= slot.waitFrame) return false;
     if (slot.wait == WaitKind::NextFrame) return true;
     if (slot.wait != WaitKind::Seconds) return false;
-    return time_.ScaledTime() - slot.waitStart + kTimeEpsilon >= slot.seconds;
+    // The bound answers most looks; only a wait near its end takes the exact test.
+    const double now = time_.ScaledTime();
+    return now >= slot.wake && now - slot.waitStart + kTimeEpsilon >= slot.seconds;
 }
 
 void RoutineScheduler::ResumeTimed() {

@@ -152,6 +152,8 @@ private:
         WaitKind wait = WaitKind::None;
         float seconds = 0.0f;
         double waitStart = 0.0;
+        // A wait in seconds cannot be over before this scaled time; worked out as it begins.
+        double wake = 0.0;
         uint64_t waitFrame = 0;
         uint64_t waitPass = 0;
         bool running = false;
