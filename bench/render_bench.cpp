@@ -86,16 +86,22 @@ void DrawFrames(benchmark::State& state, int level, uint64_t frames) {
 void BM_LevelFrame(benchmark::State& state) {
     DrawFrames(state, static_cast<int>(state.range(0)), kRunFrames);
 }
+// Medians of five: the software rasterizer's frame moves with what else uses the memory.
 BENCHMARK(BM_LevelFrame)
     ->Arg(1)
     ->Arg(4)
     ->Arg(12)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5);
 
 void BM_HomeFrame(benchmark::State& state) { DrawFrames(state, 0, 60); }
-BENCHMARK(BM_HomeFrame)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_HomeFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
 
 }  // namespace
 
