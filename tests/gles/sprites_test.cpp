@@ -149,17 +149,17 @@ TEST_F(SpriteTest, SpriteRendererFacesTheCameraWithItsPicture) {
     EXPECT_TRUE(NearOpaque(corner, kSky)) << Describe(corner);
 }
 
-// A 64 x 64 picture of one-pixel black and white squares, and nothing else.
+// A 64 x 64 picture of one-pixel black and white squares, and one wholly see-through.
 class CheckerResources : public engine::NoResources {
 public:
     Picture LoadPicture(std::string_view path) const override {
-        if (path != "checker") return {};
+        if (path != "checker" && path != "clear") return {};
         Picture p;
         p.width = p.height = 64;
         for (int y = 0; y < 64; ++y) {
             for (int x = 0; x < 64; ++x) {
                 const uint8_t v = (x + y) % 2 ? 255 : 0;
-                p.rgba.insert(p.rgba.end(), {v, v, v, 255});
+                p.rgba.insert(p.rgba.end(), {v, v, v, path == "clear" ? uint8_t{0} : uint8_t{255}});
             }
         }
         return p;
@@ -203,6 +203,31 @@ TEST_F(SpriteTest, ASpriteIsSampledFromSmallerCopiesOnlyWhenDrawnSmaller) {
             EXPECT_LE(lightest, c.maxGrey) << c.pixelsAcross << " px across";
         }
     }
+}
+
+// See-through pictures tinted red leave the sky as it was, their edges too: the pixels there,
+// with their centres just outside a quad but some samples in it, are not taken for a solid quad
+// of the tint. Eight sprites put their left edges at eight fractions of a pixel.
+TEST_F(SpriteTest, ASeeThroughSpriteLeavesNoLineAtItsEdges) {
+    const CheckerResources clear;
+    renderer_->SetPictures(&clear);
+    engine::Engine& e = backend_->engine();
+    e.CreateObject("camera").AddComponent<engine::Camera>().background = kSky;
+    const float perUnit = kHeight / (2.0f * 3.0f * std::tan(30.0f * engine::kDegToRad));
+    for (int i = 0; i < 8; ++i) {
+        SceneObject& glow = e.CreateObject("glow");
+        glow.SetLocalPosition({static_cast<float>(i) / 8.0f / perUnit, -1.4f + 0.4f * i, 3});
+        engine::SpriteRenderer& sprite = glow.AddComponent<engine::SpriteRenderer>();
+        sprite.sprite = "clear";
+        sprite.color = {1, 0, 0, 1};
+        sprite.size = {1.237f, 0.3f};
+    }
+    const Picture p = Draw();
+    int reddest = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) reddest = std::max(reddest, int{At(p, x, y).r});
+    }
+    EXPECT_LE(reddest, 2);
 }
 
 TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {

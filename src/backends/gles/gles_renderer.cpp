@@ -76,13 +76,15 @@ void main() {
     gl_Position = uMatrix * vec4(aPos, 1.0);
 })";
 
-// A negative u is a solid quad; otherwise a premultiplied picture gives its colour, which the
-// vertex colour tints, or the font's distance field a glyph's coverage: cut at vField.x, the
-// edge spread over vField.y of the field either side (about a screen pixel, so it stays sharp at
-// any size; more for a soft shadow). The spread comes with the vertex: derivatives cost the
-// software rasterizer a third of a frame. Glyphs, pictures and runs of solid quads alone are
-// three programs (KIND 0, 1, 2), as the software rasterizer runs every branch for every pixel;
-// an opaque picture drawn opaque, over solids, is a fourth (KIND 3) that reads it and no more.
+// A u of -1 is a solid quad (tested below -0.5: a multisampled edge pixel whose centre lies just
+// outside a picture's quad reads u a little below 0); otherwise a premultiplied picture gives its
+// colour, which the vertex colour tints, or the font's distance field a glyph's coverage: cut at
+// vField.x, the edge spread over vField.y of the field either side (about a screen pixel, so it
+// stays sharp at any size; more for a soft shadow). The spread comes with the vertex:
+// derivatives cost the software rasterizer a third of a frame. Glyphs, pictures and runs of
+// solid quads alone are three programs (KIND 0, 1, 2), as the software rasterizer runs every
+// branch for every pixel; an opaque picture drawn opaque, over solids, is a fourth (KIND 3) that
+// reads it and no more.
 constexpr const char* kFlatFragment = R"(
 precision mediump float;
 in vec2 vUv;
@@ -96,7 +98,7 @@ void main() {
 #elif KIND == 2
     oColor = vColor;
 #else
-    if (vUv.x < 0.0) {
+    if (vUv.x < -0.5) {
         oColor = vColor;
     } else {
 #if KIND == 1
