@@ -64,14 +64,19 @@ unsigned SpriteCache::Load(const std::string& path) {
     Premultiply(picture.rgba.data(), picture.rgba.size() / 4);
     ++uploads_;
     const unsigned texture = Upload(picture.rgba.data(), picture.width, picture.height);
-    if (opaque) opaque_.insert(texture);
-    sizes_[texture] = {static_cast<float>(picture.width), static_cast<float>(picture.height)};
+    loaded_[texture] = {{static_cast<float>(picture.width), static_cast<float>(picture.height)},
+                        opaque};
     return texture;
 }
 
+bool SpriteCache::Opaque(unsigned texture) const {
+    const auto found = loaded_.find(texture);
+    return found != loaded_.end() && found->second.opaque;
+}
+
 Vec2 SpriteCache::PictureSize(unsigned texture) const {
-    const auto found = sizes_.find(texture);
-    return found == sizes_.end() ? Vec2{} : found->second;
+    const auto found = loaded_.find(texture);
+    return found == loaded_.end() ? Vec2{} : found->second.size;
 }
 
 void SpriteCache::Release() {
@@ -82,8 +87,7 @@ void SpriteCache::Release() {
 void SpriteCache::Forget() {
     textures_.clear();
     retired_.clear();
-    opaque_.clear();
-    sizes_.clear();
+    loaded_.clear();
 }
 
 void SpriteCache::Retire() {
@@ -91,8 +95,7 @@ void SpriteCache::Retire() {
         if (texture) retired_.push_back(texture);
     }
     textures_.clear();
-    opaque_.clear();
-    sizes_.clear();
+    loaded_.clear();
 }
 
 void SpriteCache::DeleteRetired() {

@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,7 +31,7 @@ public:
     void Release();
     void Forget();
     // Whether a texture's picture has no see-through texel.
-    bool Opaque(unsigned texture) const { return opaque_.count(texture) != 0; }
+    bool Opaque(unsigned texture) const;
     // A texture's picture size in pixels; 0 x 0 for one it did not load.
     Vec2 PictureSize(unsigned texture) const;
     // Pictures loaded into textures so far.
@@ -47,8 +46,11 @@ private:
     const Resources* resources_ = nullptr;
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
-    std::unordered_set<unsigned> opaque_;
-    std::unordered_map<unsigned, Vec2> sizes_;
+    struct Loaded {
+        Vec2 size;
+        bool opaque = false;
+    };
+    std::unordered_map<unsigned, Loaded> loaded_;  // what each texture's picture is
     int uploads_ = 0;
 };
 
