@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/engine.h"
+#include "platform/exact_math.h"
 
 namespace engine {
 namespace {
@@ -56,7 +57,7 @@ const Camera::View& Camera::CurrentView() const {
         poseAt_ = version;
     }
     if (!lensKnown_ || !SameBits(fieldOfView, lensFieldOfView_)) {
-        view_.tanHalf = std::tan(static_cast<double>(fieldOfView) * (kPi / 180.0) * 0.5);
+        view_.tanHalf = exact::Tan(static_cast<double>(fieldOfView) * (kPi / 180.0) * 0.5);
         lensFieldOfView_ = fieldOfView;
         lensKnown_ = true;
     }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/exact_math.h"
+
 namespace engine {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -67,8 +69,8 @@ struct Quat {
     static Quat AxisAngle(Vec3 axis, float degrees) {
         Vec3 n = Normalized(axis);
         float half = degrees * kDegToRad * 0.5f;
-        float s = std::sin(half);
-        return {n.x * s, n.y * s, n.z * s, std::cos(half)};
+        float s = exact::Sin(half);
+        return {n.x * s, n.y * s, n.z * s, exact::Cos(half)};
     }
     // Rotates about z, then x, then y (the usual order for a y-up world).
     static Quat Euler(float xDeg, float yDeg, float zDeg) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/exact_math.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/time.h"
@@ -19,9 +20,9 @@ float Evaluate(Ease ease, float t) {
         case Ease::OutQuad:
             return -t * (t - 2.0f);
         case Ease::OutExpo:
-            return t >= 1.0f ? 1.0f : 1.0f - std::pow(2.0f, -10.0f * t);
+            return t >= 1.0f ? 1.0f : 1.0f - exact::Exp2(-10.0f * t);
         case Ease::InExpo:
-            return t <= 0.0f ? 0.0f : std::pow(2.0f, 10.0f * (t - 1.0f));
+            return t <= 0.0f ? 0.0f : exact::Exp2(10.0f * (t - 1.0f));
     }
     return t;
 }
