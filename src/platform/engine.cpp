@@ -354,7 +354,11 @@ void Engine::DeliverCallbacks() {
     delivering_.clear();
 }
 
-void Engine::Frame(float realDeltaTime) {
+void Engine::Redraw() {
+    if (renderer_) renderer_->DrawFrame(*this);
+}
+
+void Engine::Frame(float realDeltaTime, bool draw) {
     time_.BeginFrame(realDeltaTime);
     CompleteSceneLoad();
     input_.Sample();
@@ -367,7 +371,7 @@ void Engine::Frame(float realDeltaTime) {
     services_->Advance(time_.UnscaledDeltaTime());
     DeliverCallbacks();
     audio_.Advance(time_.UnscaledDeltaTime());
-    if (renderer_) renderer_->DrawFrame(*this);
+    if (renderer_ && (draw || routines_.EndOfFrameDue())) renderer_->DrawFrame(*this);
     routines_.ResumeEndOfFrame();
     CarryOutDestroys();
 }

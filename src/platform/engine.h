@@ -152,8 +152,12 @@ public:
     // Package callbacks, delivered in order in step 8 of the next frame that reaches it.
     void PostCallback(std::function<void()> callback);
 
-    // One frame of `realDeltaTime` seconds.
-    void Frame(float realDeltaTime);
+    // One frame of `realDeltaTime` seconds. A step left undrawn (a window running several per
+    // shown frame draws only the last) is still drawn when a routine waits for its end, so that
+    // what it reads of the frame is this frame.
+    void Frame(float realDeltaTime, bool draw = true);
+    // Draws the latest state again without stepping (a display faster than the simulation).
+    void Redraw();
     // Drawing only: OnBeforeDraw of the started components of active objects, in creation
     // order. A renderer calls it before it draws a frame.
     void PrepareDraw();

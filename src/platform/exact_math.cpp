@@ -31,15 +31,27 @@ constexpr double kSin[] = {
     1.0 / Factorial(9),  -1.0 / Factorial(7),  1.0 / Factorial(5),  -1.0 / Factorial(3),
 };
 constexpr double kCos[] = {
-    -1.0 / Factorial(18), 1.0 / Factorial(16), -1.0 / Factorial(14), 1.0 / Factorial(12),
-    -1.0 / Factorial(10), 1.0 / Factorial(8),  -1.0 / Factorial(6),  1.0 / Factorial(4),
-    -1.0 / Factorial(2),
+    -1.0 / Factorial(18), 1.0 / Factorial(16),  -1.0 / Factorial(14),
+    1.0 / Factorial(12),  -1.0 / Factorial(10), 1.0 / Factorial(8),
+    -1.0 / Factorial(6),  1.0 / Factorial(4),   -1.0 / Factorial(2),
 };
 constexpr double kExp[] = {
-    1.0 / Factorial(15), 1.0 / Factorial(14), 1.0 / Factorial(13), 1.0 / Factorial(12),
-    1.0 / Factorial(11), 1.0 / Factorial(10), 1.0 / Factorial(9),  1.0 / Factorial(8),
-    1.0 / Factorial(7),  1.0 / Factorial(6),  1.0 / Factorial(5),  1.0 / Factorial(4),
-    1.0 / Factorial(3),  1.0 / Factorial(2),  1.0,                 1.0,
+    1.0 / Factorial(15),
+    1.0 / Factorial(14),
+    1.0 / Factorial(13),
+    1.0 / Factorial(12),
+    1.0 / Factorial(11),
+    1.0 / Factorial(10),
+    1.0 / Factorial(9),
+    1.0 / Factorial(8),
+    1.0 / Factorial(7),
+    1.0 / Factorial(6),
+    1.0 / Factorial(5),
+    1.0 / Factorial(4),
+    1.0 / Factorial(3),
+    1.0 / Factorial(2),
+    1.0,
+    1.0,
 };
 
 template <size_t N>

@@ -142,6 +142,8 @@ public:
     // Frame steps: timed waits (seconds and next frame), then end-of-frame waits.
     void ResumeTimed();
     void ResumeEndOfFrame();
+    // A routine may be waiting for this frame's end (the frame must then be drawn for it).
+    bool EndOfFrameDue() const { return endOfFrameDue_; }
 
 private:
     struct Slot {

@@ -1,6 +1,7 @@
 // Frame time bookkeeping.
 #include "platform/time.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -35,6 +36,25 @@ void Time::SetMaximumDeltaTime(float seconds) {
         return;
     }
     maximumDeltaTime_ = seconds;
+}
+
+int StepPacer::Steps(float realDeltaTime, float largestFrameTime) {
+    constexpr double kStep = kSimulationStep;
+    constexpr double kHalf = kStep / 2.0;
+    double dt = std::isfinite(realDeltaTime) && realDeltaTime > 0.0f ? realDeltaTime : 0.0;
+    const double halves = std::round(dt / kHalf);
+    if (halves >= 1.0 && std::fabs(dt - halves * kHalf) < 0.1 * kHalf) dt = halves * kHalf;
+    owed_ += dt;
+    const double most = std::isfinite(largestFrameTime) ? largestFrameTime / kStep : 1.0;
+    const int cap = std::max(1, static_cast<int>(std::floor(most + 1e-6)));
+    const double whole = std::floor(owed_ / kStep + 1e-6);
+    if (whole > cap) {
+        owed_ = 0.0;
+        return cap;
+    }
+    const int steps = static_cast<int>(whole);
+    owed_ = std::max(0.0, owed_ - steps * kStep);
+    return steps;
 }
 
 void Time::BeginFrame(float realDeltaTime) {

@@ -10,6 +10,23 @@ namespace engine {
 // such as 0.3 line up with whole frames instead of slipping by one.
 constexpr double kTimeEpsilon = 1e-5;
 
+// A run always steps this long, whatever the display's rate, so that it plays (and replays) the
+// same everywhere and cannot be slowed down by stepping it in smaller slices.
+constexpr float kSimulationStep = 1.0f / 60.0f;
+
+// How many simulation steps a shown frame runs. Real time is owed until it adds up to whole
+// steps: a 120 Hz display steps every other frame, a 30 Hz one twice a frame. A frame longer than
+// the largest frame time runs only that many steps and the rest is dropped (the game slows down
+// rather than leaping). A frame time within a few percent of a whole number of half steps (a
+// steady display's jitter) counts as that number, so a 60 Hz display steps once every frame.
+class StepPacer {
+public:
+    int Steps(float realDeltaTime, float largestFrameTime);
+
+private:
+    double owed_ = 0.0;
+};
+
 class Time {
 public:
     float DeltaTime() const { return deltaTime_; }

@@ -13,7 +13,12 @@ bool ShouldStop(const Engine& engine, const Window& window) {
 bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
     if (ShouldStop(engine, window)) return false;
     window.Poll(engine);
-    engine.Frame(realDeltaTime);
+    const int steps = window.pacer.Steps(realDeltaTime, engine.time().MaximumDeltaTime());
+    for (int i = 0; i < steps; ++i) {
+        engine.Frame(kSimulationStep, i + 1 == steps);
+        if (ShouldStop(engine, window)) break;
+    }
+    if (steps == 0) engine.Redraw();
     window.Present();
     return !ShouldStop(engine, window);
 }

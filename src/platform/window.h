@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "platform/engine.h"
+#include "platform/time.h"
 
 namespace engine {
 
@@ -44,10 +45,14 @@ public:
 
     // The picture's new size in framebuffer pixels; the renderer follows it.
     std::function<void(int, int)> onResize;
+    // The real time this window's frames owe the simulation (StepWindowFrame).
+    StepPacer pacer;
 };
 
-// One windowed frame: poll, Engine::Frame(realDeltaTime), present. False when the loop should
-// stop: the window should close or the game asked to quit (then nothing more runs).
+// One windowed frame: poll; as many simulation steps of kSimulationStep as the real time since
+// the last frame adds up to (Engine::Frame, only the last drawn; none at a display faster than
+// the step, which then shows the latest state again); present. False when the loop should stop:
+// the window should close or the game asked to quit (then nothing more runs).
 bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime);
 
 // The loop's end: the renderer is detached (it may not outlive its owner) and the store is

@@ -1,6 +1,8 @@
 // Frame time: the cap, the time scale, and the settings a level sets at start.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine_fixture.h"
 #include "platform/time.h"
 
@@ -45,6 +47,41 @@ TEST(Time, KeepsTotalsAndSettings) {
     EXPECT_DOUBLE_EQ(t.RealTime(), 0.5);
     EXPECT_DOUBLE_EQ(t.ScaledTime(), 0.083333336f);
     EXPECT_EQ(t.UnscaledDeltaTime(), 0.25f);
+}
+
+// Steps per shown frame over a run of frames at a display's rate: the run always steps 1/60 s.
+TEST(StepPacer, ShownFramesStepTheSimulationInWholeSixtiethsOfASecond) {
+    struct Case {
+        const char* display;
+        float frameTime;
+        float largest;
+        std::vector<int> steps;  // per shown frame
+    };
+    const float cap = 1.0f / 12.0f;
+    const std::vector<Case> cases = {
+        {"60 Hz", 1.0f / 60.0f, cap, {1, 1, 1, 1}},
+        {"60 Hz with jitter", 0.0172f, cap, {1, 1, 1, 1}},
+        {"120 Hz", 1.0f / 120.0f, cap, {0, 1, 0, 1}},
+        {"30 Hz", 1.0f / 30.0f, cap, {2, 2, 2}},
+        {"144 Hz", 1.0f / 144.0f, cap, {0, 0, 1, 0, 1, 0, 0, 1}},
+        {"a half-second stall", 0.5f, cap, {5, 5}},  // dropped past the largest frame time
+        {"a stall on the home screen", 0.5f, 1.0f / 3.0f, {20}},
+        {"a clock that ran backwards", -1.0f, cap, {0, 0}},
+        {"no time at all", 0.0f, cap, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        engine::StepPacer pacer;
+        std::vector<int> got;
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            got.push_back(pacer.Steps(c.frameTime, c.largest));
+        EXPECT_EQ(got, c.steps) << c.display;
+    }
+    // However the shown frames fall, the steps add up to the real time: ten seconds at 120 Hz
+    // are 600 steps.
+    engine::StepPacer pacer;
+    int total = 0;
+    for (int i = 0; i < 1200; ++i) total += pacer.Steps(1.0f / 120.0f, cap);
+    EXPECT_EQ(total, 600);
 }
 
 TEST(Time, RefusesNonsenseSettingsWithALogLine) {

@@ -245,17 +245,19 @@ TEST_F(WindowLoopTest, TheRendererDrawsTheHomeSceneAtTheWindowSize) {
 
 TEST_F(WindowLoopTest, PacesToTheTargetFrameRateOnRealTime) {
     engine_.time().SetTargetFrameRate(20);
-    QuitAfter(3);
+    // A nominal first frame steps once, each 50 ms one three times: seven steps are three
+    // shown frames.
+    QuitAfter(7);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(engine::RunWindowLoop(engine_, window_, nullptr), 0);
     const double elapsed =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    EXPECT_EQ(engine_.time().FrameCount(), 3u);
+    EXPECT_EQ(engine_.time().FrameCount(), 7u);
     // Two whole 50 ms frames were slept out before the third, which quit.
     EXPECT_GE(elapsed, 0.095);
-    // The engine saw the real time: a nominal first frame, then the two paced ones.
-    EXPECT_GE(engine_.time().RealTime(), 0.095);
+    // The engine saw the real time in whole simulation steps.
+    EXPECT_NEAR(engine_.time().RealTime(), 7.0 * engine::kSimulationStep, 1e-9);
 }
 
 // The home screen leaves the frame rate to the platform; on a virtual display, whose swap does
