@@ -23,16 +23,6 @@ using Marvolt::Skelda::GameManager;
 
 }  // namespace
 
-std::string DemoSummary::Line() const {
-    std::ostringstream line;
-    line << "level " << level << ": " << frames << " frames, score " << score << ", diamonds "
-         << diamonds << ", keys " << keys << ", highest boost stage " << highestBoostStage
-         << ", power jumps " << powerJumps << ", relives " << relives << ", gift " << gift
-         << ", stars " << stars << ", balances " << balanceDiamonds << " diamonds and "
-         << balanceKeys << " keys, ended: " << ended;
-    return line.str();
-}
-
 DemoPlayer::DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options)
     : backend_(backend), random_(seed), options_(options) {}
 
@@ -48,13 +38,12 @@ DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
          ++frame) {
         if (phase_ == Phase::Steering) Steer();
         backend_.RunFrame();
-        Observe(summary);
+        observer_.Observe(engine);
         Screens(summary);
     }
     if (engine.QuitRequested() && phase_ != Phase::Done) summary.ended = "asked to quit";
     summary.frames = engine.time().FrameCount();
-    summary.balanceDiamonds = Marvolt::Skelda::Util::GetDiamond();
-    summary.balanceKeys = Marvolt::Skelda::Util::GetKey();
+    observer_.Fill(summary);
     return summary;
 }
 
@@ -89,16 +78,14 @@ void DemoPlayer::Screens(DemoSummary& summary) {
     const engine::LocalServices* services = backend_.engine().services().Local();
     if (phase_ != Phase::Lifted || (services && services->CurrentAd())) return;
     if (!gm->isGameOver) {  // relived: steer again
-        ++summary.relives;
         StartSteering();
         return;
     }
-    if (ResultScreen(summary) || GiftScreen(summary)) return;
-    ReliveScreen(summary);
+    if (ResultScreen(summary) || GiftScreen()) return;
+    ReliveScreen();
 }
 
-bool DemoPlayer::ReliveScreen(DemoSummary& summary) {
-    (void)summary;
+bool DemoPlayer::ReliveScreen() {
     const GameManager& gm = *GameManager::gameManagerRef;
     if (!gm.PreOutScreenCanvas->ActiveInHierarchy()) return false;
     // A countdown stopped by an earlier press waits for the advertisement; decline then.
@@ -109,7 +96,7 @@ bool DemoPlayer::ReliveScreen(DemoSummary& summary) {
 }
 
 // Opens the box, waits for its count-up, then collects it.
-bool DemoPlayer::GiftScreen(DemoSummary& summary) {
+bool DemoPlayer::GiftScreen() {
     const GameManager& gm = *GameManager::gameManagerRef;
     const GIftManagerForLevel* box = GIftManagerForLevel::giftManagerForLevelRef;
     if (!box || !gm.GiftScreenCanvas->ActiveInHierarchy()) return false;
@@ -118,10 +105,6 @@ bool DemoPlayer::GiftScreen(DemoSummary& summary) {
         return true;
     }
     if (!box->OpenBtn->ActiveInHierarchy()) return true;  // still counting
-    std::ostringstream gift;
-    gift << "kind " << box->GiftType << " (" << box->GiftDiamond << " diamonds, " << box->GiftKey
-         << " keys)";
-    summary.gift = gift.str();
     Tap("GIftManagerForLevel.BtnClick()");
     return true;
 }
@@ -129,10 +112,6 @@ bool DemoPlayer::GiftScreen(DemoSummary& summary) {
 bool DemoPlayer::ResultScreen(DemoSummary& summary) {
     const GameManager& gm = *GameManager::gameManagerRef;
     if (!gm.OutScreenCan->ActiveInHierarchy()) return false;
-    summary.stars = 0;
-    for (const engine::UiImage* star : {gm.BaseImage1, gm.BaseImage2, gm.BaseImage3}) {
-        if (star->Object().ActiveInHierarchy()) ++summary.stars;
-    }
     summary.ended = "result screen";
     phase_ = Phase::Done;
     return true;
@@ -160,17 +139,6 @@ void DemoPlayer::Steer() {
     const float width = static_cast<float>(backend_.engine().screen().width);
     const float x = std::clamp(pressX_ + offset, 1.0f, width - 1.0f);
     backend_.Move({x, static_cast<float>(backend_.engine().screen().height) * 0.3f});
-}
-
-void DemoPlayer::Observe(DemoSummary& summary) {
-    const GameManager* gm = GameManager::gameManagerRef;
-    if (!gm) return;
-    if (gm->JumpPower && !wasPowered_) ++summary.powerJumps;
-    wasPowered_ = gm->JumpPower;
-    summary.highestBoostStage = std::max(summary.highestBoostStage, gm->BoostMode);
-    summary.score = gm->point;
-    summary.diamonds = gm->diamond;
-    summary.keys = gm->key;
 }
 
 }  // namespace ivorela

@@ -6,28 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "app/run_summary.h"
 #include "backends/headless/headless.h"
 #include "platform/random.h"
 
 namespace ivorela {
-
-struct DemoSummary {
-    int level = 0;
-    uint64_t frames = 0;
-    int score = 0;
-    int diamonds = 0;
-    int keys = 0;
-    int highestBoostStage = 0;
-    int powerJumps = 0;
-    int relives = 0;
-    std::string gift = "none";  // the gift box's kind and amounts, when one opened
-    int stars = 0;
-    int balanceDiamonds = 0;  // the stored balances at the end
-    int balanceKeys = 0;
-    std::string ended;  // "result screen" or "frames ran out"
-
-    std::string Line() const;
-};
 
 struct DemoOptions {
     // The widest miss, in units, of the player's aim at a tile (drawn for each bounce, most
@@ -57,12 +40,11 @@ private:
     enum class Phase { Steering, Lifted, Done };
 
     void Screens(DemoSummary& summary);
-    bool ReliveScreen(DemoSummary& summary);
-    bool GiftScreen(DemoSummary& summary);
+    bool ReliveScreen();
+    bool GiftScreen();
     bool ResultScreen(DemoSummary& summary);
     bool Tap(const std::string& control);
     float PixelsPerUnit() const;
-    void Observe(DemoSummary& summary);
 
     engine::HeadlessBackend& backend_;
     engine::Random random_;
@@ -71,8 +53,8 @@ private:
     float pressX_ = 0.0f;     // screen pixels where the finger went down
     float aimedFor_ = -1.0f;  // the landing z the current aim belongs to
     float aimX_ = 0.0f;
-    bool wasPowered_ = false;
     bool opened_ = false;  // the gift box was opened
+    RunObserver observer_;
 };
 
 }  // namespace ivorela

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/demo_player.h"
@@ -11,11 +12,22 @@
 #include "app/monkey.h"
 #include "app/options.h"
 #include "app/quit_signals.h"
+#include "app/record_files.h"
+#include "app/replay_run.h"
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
 #include "app/window_run.h"
 
 namespace {
+
+// The run in progress is written too; a record that could not be written fails the command.
+int FinishRecords(std::optional<ivorela::RecordFiles>& records, int status) {
+    if (!records) return status;
+    records->Finish();
+    if (records->Error().empty()) return status;
+    std::cerr << "ivorela: " << records->Error() << "\n";
+    return status == 0 ? 2 : status;
+}
 
 int RunScript(const ivorela::Options& options) {
     std::error_code folder;
@@ -42,10 +54,13 @@ int RunScript(const ivorela::Options& options) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
+    std::optional<ivorela::RecordFiles> records;
+    if (options.record) records.emplace(engine, *options.record);
     ivorela::ScenarioRunner runner(*game.backend, std::cout, std::cerr);
     runner.SetStateReporter(ivorela::ReportRunState);
     ivorela::AttachScreenshots(runner, engine);
-    return runner.Run(text.str(), options.script);
+    const int status = runner.Run(text.str(), options.script);
+    return FinishRecords(records, status);
 }
 
 // Without --seed the demo plays a different run each time.
@@ -66,12 +81,14 @@ int RunDemo(ivorela::Options options) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
+    std::optional<ivorela::RecordFiles> records;
+    if (options.record) records.emplace(game.backend->engine(), *options.record);
     ivorela::DemoOptions demo;
     demo.relive = options.relive;
     ivorela::DemoPlayer player(*game.backend, *options.seed, demo);
     const ivorela::DemoSummary summary = player.Play(options.frames.value_or(20000));
     std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << "\n";
-    return 0;
+    return FinishRecords(records, 0);
 }
 
 }  // namespace
@@ -97,6 +114,9 @@ int main(int argc, char** argv) {
             return RunDemo(options);
         case ivorela::RunMode::Monkey:
             return ivorela::RunMonkey(options);
+        case ivorela::RunMode::Replay:
+            if (options.window) return ivorela::RunWindowReplay(options);
+            return ivorela::ReplayRecordFile(options.replay, std::cout, std::cerr);
         case ivorela::RunMode::Window:
             break;
     }

@@ -109,6 +109,7 @@ Monkey::Monkey(Options options)
 }
 
 Monkey::~Monkey() {
+    records_.reset();  // it lets go of the engine first
     game_.backend.reset();
     engine::Clock::UseSystemTime();
 }
@@ -116,6 +117,12 @@ Monkey::~Monkey() {
 bool Monkey::Launch(std::string& error) {
     game_ = MakeHeadlessGame(options_, false, error);
     if (!game_.backend) return false;
+    if (records_) {
+        records_->Attach(Game());
+    } else {
+        records_ = std::make_unique<RecordFiles>(Game(), options_.record.value_or(""),
+                                                 options_.record.has_value());
+    }
     clockSeconds_ = 0;
     down_ = false;
     return StartFirstScene(Game(), options_, error);
@@ -126,6 +133,7 @@ bool Monkey::Launch(std::string& error) {
 bool Monkey::Relaunch(std::string& error) {
     Game().prefs().Flush();
     const engine::PrefSnapshot kept = Game().prefs().Values();
+    records_->Detach();
     game_.backend.reset();
     if (auto left = StaticReferenceLeft()) {
         error = *left;
@@ -165,6 +173,11 @@ int Monkey::Play(std::ostream& out, std::ostream& err) {
     }
     summary_.frames = frames;
     out << summary_.Line() << "; every rule held\n";
+    records_->Finish();
+    if (!records_->Error().empty()) {
+        err << "ivorela: " << records_->Error() << "\n";
+        return 2;
+    }
     return 0;
 }
 
@@ -195,6 +208,22 @@ void Monkey::Report(std::ostream& err, const std::string& what) {
     for (const std::string& line : log_->Lines()) err << "    " << line << "\n";
     summary_.frames = frame_;
     err << "  " << summary_.Line() << "\n";
+    err << "  " << WriteFailedRun() << "\n";
+}
+
+// The failing run is a file anyone can replay: the last of --record's files, or one named after
+// the seed in the working folder.
+std::string Monkey::WriteFailedRun() {
+    if (!records_) return "no run was recorded";
+    records_->Finish();
+    std::string file;
+    if (options_.record) {
+        if (!records_->Written().empty()) file = records_->Written().back();
+    } else {
+        file = records_->WriteLast("monkey-" + std::to_string(summary_.seed) + ".ivr");
+    }
+    if (file.empty()) return "the run's record was not written: " + records_->Error();
+    return "the run's record: " + file + " (ivorela --replay " + file + ")";
 }
 
 void Monkey::Did(std::string what) {
@@ -250,7 +279,8 @@ bool Monkey::PlatformScreen() {
     if (local->CurrentAlert()) {
         // Mostly "No" to the exit question; now and then "Yes", and the game is opened again.
         const int button = Pick(random_, {85, 15}) == 0 ? 1 : 0;
-        local->AnswerAlert(button);
+        engine::DeliverOutside(
+            Game(), engine::OutsideEvent::Of(engine::OutsideKind::AlertAnswered, button));
         Did("alert " + std::to_string(button));
         ++summary_.alertsAnswered;
         return true;
@@ -259,7 +289,7 @@ bool Monkey::PlatformScreen() {
     summary_.adsAnswered += ad ? 1 : 0;
     const size_t how = Pick(random_, {40, 30, 30});
     if (how == 0 && ad) {
-        local->CompleteAd();
+        engine::DeliverOutside(Game(), engine::OutsideEvent::Of(engine::OutsideKind::AdCompleted));
         Did("ads complete");
     } else if (how <= 1) {
         Backend().Back();
@@ -412,11 +442,12 @@ void Monkey::LoseFocus() {
 }
 
 void Monkey::ChangeReadiness() {
-    engine::LocalServices* local = Game().services().Local();
-    if (!local) return;
+    if (!Game().services().Local()) return;
     static const char* const kWords[] = {"both", "none", "audience", "admob"};
     const char* word = kWords[random_.Range(0, 4)];
-    local->SetAdReadiness(*engine::AdReadiness::Parse(word));
+    engine::DeliverOutside(Game(),
+                           engine::OutsideEvent::Of(engine::OutsideKind::AdReadiness,
+                                                    engine::AdReadiness::Parse(word)->Bits()));
     Did(std::string("ads ready ") + word);
     ++summary_.readinessChanges;
 }

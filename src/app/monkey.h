@@ -10,6 +10,7 @@
 
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "app/record_files.h"
 #include "platform/random.h"
 
 namespace ivorela {
@@ -68,6 +69,8 @@ private:
     void Observe();
     bool Broken(std::ostream& err);
     void Report(std::ostream& err, const std::string& what);
+    // Writes the record of the run in progress; where it went, or what failed.
+    std::string WriteFailedRun();
 
     // The fingers, before each frame.
     void Act();
@@ -89,6 +92,8 @@ private:
 
     Options options_;
     HeadlessGame game_;
+    // Every run's record: written with --record, else kept for the report of a broken rule.
+    std::unique_ptr<RecordFiles> records_;
     engine::Random random_;
     std::unique_ptr<RecentLog> log_;
     std::deque<std::string> trail_;  // the fingers' last actions

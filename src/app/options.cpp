@@ -38,7 +38,7 @@ bool OptionParser::Value(size_t& i, std::string& out) {
 // One mode a command line: the demo, the monkey or a script (the window when none is named).
 bool OptionParser::Mode(RunMode mode) {
     if (o_.mode != RunMode::Window && o_.mode != mode) {
-        error_ = "choose one of --demo, --monkey and --script";
+        error_ = "choose one of --demo, --monkey, --script and --replay";
     }
     o_.mode = mode;
     return error_.empty();
@@ -53,8 +53,8 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     if (name == "--demo" || name == "--monkey") {
         return Mode(name == "--demo" ? RunMode::Demo : RunMode::Monkey);
     }
-    if (name == "--relive") {
-        o_.relive = true;
+    if (name == "--relive" || name == "--window") {
+        (name == "--relive" ? o_.relive : o_.window) = true;
         return true;
     }
     if (name == "--help" || name == "-h") {
@@ -62,7 +62,8 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         return true;
     }
     static const char* const valued[] = {"--script", "--data-dir",   "--level",  "--seed",
-                                         "--ads",    "--ad-seconds", "--frames", "--seconds"};
+                                         "--ads",    "--ad-seconds", "--frames", "--seconds",
+                                         "--record", "--replay"};
     if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
         error_ = "unknown option " + name;
         return false;
@@ -71,6 +72,13 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     if (name == "--script") {
         Mode(RunMode::Script);
         o_.script = v;
+    } else if (name == "--replay") {
+        Mode(RunMode::Replay);
+        if (v.empty()) error_ = "--replay needs a record file";
+        o_.replay = v;
+    } else if (name == "--record") {
+        if (v.empty()) error_ = "--record needs a file";
+        o_.record = v;
     } else if (name == "--data-dir") {
         if (v.empty()) error_ = "--data-dir needs a directory";
         o_.dataDir = v;
@@ -113,6 +121,15 @@ ParsedOptions OptionParser::Parse() {
         return {o_, "--headless needs --script FILE or --monkey"};
     }
     if (o_.seconds && o_.mode != RunMode::Monkey) return {o_, "--seconds runs with --monkey"};
+    if (o_.record && o_.mode != RunMode::Demo && o_.mode != RunMode::Script &&
+        o_.mode != RunMode::Monkey) {
+        return {o_, "--record runs with --demo, --script or --monkey"};
+    }
+    if (o_.window && o_.mode != RunMode::Replay) return {o_, "--window runs with --replay FILE"};
+    if (o_.mode == RunMode::Replay && (o_.level >= 0 || o_.seed || o_.dataDir || o_.ads ||
+                                       o_.adSeconds || o_.frames || o_.relive)) {
+        return {o_, "--replay FILE takes only --window: the record holds the rest"};
+    }
     return {o_, {}};
 }
 
@@ -126,11 +143,12 @@ const char* Usage() {
     return "usage: ivorela [--level N] [--data-dir DIR] [--seed N] [--ads "
            "ready|none|audience|admob]\n"
            "               [--ad-seconds S]\n"
-           "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive]\n"
+           "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive] [--record FILE]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
-           "               [--ad-seconds S]\n"
+           "               [--ad-seconds S] [--record FILE]\n"
            "       ivorela --monkey [--seconds N] [--seed S] [--level N] [--data-dir DIR]\n"
-           "               [--ads ...] [--ad-seconds S]\n";
+           "               [--ads ...] [--ad-seconds S] [--record FILE]\n"
+           "       ivorela --replay FILE [--window]\n";
 }
 
 }  // namespace ivorela

@@ -10,7 +10,7 @@
 
 namespace ivorela {
 
-enum class RunMode : uint8_t { Window, Demo, Script, Monkey };
+enum class RunMode : uint8_t { Window, Demo, Script, Monkey, Replay };
 
 struct Options {
     RunMode mode = RunMode::Window;
@@ -20,9 +20,12 @@ struct Options {
     std::optional<uint64_t> seed;
     std::optional<engine::AdReadiness> ads;
     std::optional<double> adSeconds;
-    std::optional<int64_t> frames;   // --frames F of the demo
-    std::optional<int64_t> seconds;  // --seconds N of simulated play for the monkey
-    bool relive = false;             // --relive: the demo takes the relive offers
+    std::optional<int64_t> frames;      // --frames F of the demo
+    std::optional<int64_t> seconds;     // --seconds N of simulated play for the monkey
+    bool relive = false;                // --relive: the demo takes the relive offers
+    std::optional<std::string> record;  // --record FILE: where the runs' records go
+    std::string replay;                 // --replay FILE
+    bool window = false;                // --window: the replay shown in a window
     bool help = false;
 };
 

@@ -44,16 +44,6 @@ std::string GoalText(const cmd::Autoplay& c) {
 }
 
 // A stored value, as the store keeps its kind.
-void Store(engine::PrefStore& prefs, const std::string& key, int32_t value) {
-    prefs.SetInt(key, value);
-}
-void Store(engine::PrefStore& prefs, const std::string& key, float value) {
-    prefs.SetFloat(key, value);
-}
-void Store(engine::PrefStore& prefs, const std::string& key, const std::string& value) {
-    prefs.SetString(key, value);
-}
-
 // "%g" seconds, as a script writes them.
 std::string SecondsText(double seconds) {
     char text[32];
@@ -234,47 +224,49 @@ engine::LocalServices* ScenarioRunner::Local() {
     return services;
 }
 
+// The services' answers and the store's writes come from outside the game: delivered so that a
+// run's record keeps them.
+bool ScenarioRunner::Outside(engine::OutsideKind kind, int value) {
+    return engine::DeliverOutside(engine_, engine::OutsideEvent::Of(kind, value));
+}
+
 bool ScenarioRunner::Do(const cmd::Alert& c) {
-    engine::LocalServices* services = Local();
-    if (!services) return false;
-    if (!services->AnswerAlert(c.button)) return Fail("alert: no alert is open");
+    if (!Local()) return false;
+    if (!Outside(engine::OutsideKind::AlertAnswered, c.button))
+        return Fail("alert: no alert is open");
     return true;
 }
 
 bool ScenarioRunner::Do(const cmd::AdsReady& c) {
-    engine::LocalServices* services = Local();
-    if (!services) return false;
-    services->SetAdReadiness(*engine::AdReadiness::Parse(c.networks));
-    return true;
+    if (!Local()) return false;
+    return Outside(engine::OutsideKind::AdReadiness,
+                   engine::AdReadiness::Parse(c.networks)->Bits());
 }
 
 bool ScenarioRunner::Do(const cmd::AdsComplete&) {
-    engine::LocalServices* services = Local();
-    if (!services) return false;
-    if (!services->CurrentAd()) return Fail("ads: no advertisement is on screen");
-    services->CompleteAd();
+    if (!Local()) return false;
+    if (!Outside(engine::OutsideKind::AdCompleted))
+        return Fail("ads: no advertisement is on screen");
     return true;
 }
 
 bool ScenarioRunner::Do(const cmd::AdsSkip&) {
-    engine::LocalServices* services = Local();
-    if (!services) return false;
-    if (!services->CurrentAd()) return Fail("ads: no advertisement is on screen");
-    services->SkipAd();
+    if (!Local()) return false;
+    if (!Outside(engine::OutsideKind::AdSkipped)) return Fail("ads: no advertisement is on screen");
     return true;
 }
 
 bool ScenarioRunner::Do(const cmd::SignIn& c) {
-    engine::LocalServices* services = Local();
-    if (!services) return false;
-    services->SetSignInSucceeds(c.succeeds);
-    return true;
+    if (!Local()) return false;
+    return Outside(engine::OutsideKind::SignInOutcome, c.succeeds ? 1 : 0);
 }
 
 bool ScenarioRunner::Do(const cmd::PrefSet& c) {
-    engine::PrefStore& prefs = engine_.prefs();
-    std::visit([&](const auto& value) { Store(prefs, c.key, value); }, c.value);
-    prefs.Save();
+    std::visit(
+        [&](const auto& value) {
+            engine::DeliverOutside(engine_, engine::OutsideEvent::StoreWrite(c.key, value));
+        },
+        c.value);
     return true;
 }
 

@@ -47,6 +47,7 @@ private:
     // The local services, whose screens the script drives; null, with the failure written,
     // under another provider.
     engine::LocalServices* Local();
+    bool Outside(engine::OutsideKind kind, int value = 0);
 
     // Time.
     bool Do(const cmd::Frames& c);

@@ -11,6 +11,12 @@ int RunWindowGame(const Options& options) {
     return 3;
 }
 
+int RunWindowReplay(const Options& options) {
+    (void)options;
+    std::cerr << "ivorela: this build has no window; replay without --window\n";
+    return 3;
+}
+
 // With no renderer the runner keeps refusing `screenshot`.
 bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
     (void)runner;

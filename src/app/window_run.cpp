@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "app/game_setup.h"
 #include "app/game_sound.h"
+#include "app/record_files.h"
 #include "app/scenario_runner.h"
 #include "backends/desktop/desktop_loop.h"
 #include "backends/desktop/desktop_storage.h"
@@ -21,6 +23,9 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
 #include "backends/glfw/glfw_window.h"
+#include "platform/run_tape.h"
+#include "replay/level_witness.h"
+#include "replay/replay.h"
 
 namespace ivorela {
 namespace {
@@ -63,7 +68,7 @@ std::string DataDirOf(const engine::Storage& storage) {
 }
 
 int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound,
-         const std::string& stateFile) {
+         const std::string& stateFile, const std::function<void()>& afterFrame = {}) {
     const engine::FolderResources resources(engine::AssetsBesideExecutable());
     window.SetIcon(LoadIcons(resources.Root()));
     engine::GlesRenderer renderer(resources);
@@ -78,9 +83,10 @@ int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound,
         if (!stateFile.empty()) engine::WriteWindowState(stateFile, window.State());
     };
     window.onStateChanged = remember;
-    const int status = engine::RunWindowLoop(engine, window, &renderer, [&sound, &window] {
+    const int status = engine::RunWindowLoop(engine, window, &renderer, [&] {
         sound.Update();
         sound.SetPaused(window.IsIconified());
+        if (afterFrame) afterFrame();
     });
     window.onResize = nullptr;
     window.onStateChanged = nullptr;
@@ -140,6 +146,50 @@ bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
         return TakeScreenshot(*shots, engine, file, error);
     });
     return true;
+}
+
+int RunWindowReplay(const Options& options) {
+    std::string error;
+    const std::optional<engine::RunRecord> record = ReadRecordFile(options.replay, error);
+    if (!record) {
+        std::cerr << "ivorela: " << error << "\n";
+        return 2;
+    }
+    engine::Engine engine;
+    engine.SetCapabilities(engine::DesktopCapabilities());
+    GameSound sound(engine);
+    SetUpGame(engine, options, nullptr, 0);
+    if (record->stamp != replay::kSimulationStamp) {
+        std::cerr << "ivorela: " << options.replay << ": the record is from simulation "
+                  << record->stamp << "; this build runs simulation " << replay::kSimulationStamp
+                  << "\n";
+        return 2;
+    }
+    replay::StartAt(engine, *record);
+    replay::LevelWitness witness;
+    engine::RunFeeder feeder(*record, witness, true);
+    engine.SetTap(&feeder);
+    engine::GlfwWindow window;
+    if (!window.Open(std::nullopt, "Ivorela - replay", error)) {
+        std::cerr << "ivorela: cannot open a window: " << error << "\n";
+        return 3;
+    }
+    const int status = Play(engine, window, sound, "", [&engine, &feeder] {
+        if (feeder.Done() || feeder.StopAsked() || feeder.DivergedAt()) engine.Quit();
+    });
+    engine.SetTap(nullptr);
+    if (status != 0) return status;
+    if (feeder.StopAsked() && !feeder.Done()) {
+        std::cout << "replay: stopped at frame " << feeder.Frame() << "\n";
+        return 0;
+    }
+    if (feeder.DivergedAt() || !feeder.MatchesClaim(engine)) {
+        std::cout << "replay: diverges at frame " << feeder.DivergedAt().value_or(feeder.Frame())
+                  << "\n";
+        return 3;
+    }
+    std::cout << "replay: matches\n";
+    return 0;
 }
 
 int RunWindowGame(const Options& options) {

@@ -19,6 +19,11 @@ class ScenarioRunner;
 // be opened (no display).
 int RunWindowGame(const Options& options);
 
+// --replay FILE --window: the record's run shown in a window at its own pace, its input from
+// the record; a click or the back key ends it early. The exit statuses of a headless replay
+// (0 matches, 3 diverges, 2 no record), or 3 when no window can be opened.
+int RunWindowReplay(const Options& options);
+
 // Lets the runner's `screenshot FILE` draw `engine`'s current state once, offscreen, and write
 // it as a PNG of the engine's screen size. The GL context is made at the first screenshot, so
 // scripts without one need no GL. False (and nothing attached) in a build without the window.

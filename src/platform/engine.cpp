@@ -59,7 +59,13 @@ void Engine::AskToQuitFromOutside() { quitAskedFromOutside.store(true); }
 
 bool Engine::QuitAskedFromOutside() { return quitAskedFromOutside.load(); }
 
+void Engine::SetScreen(const Screen& screen) {
+    if (tap_) tap_->ScreenChanged(*this, screen);
+    screen_ = screen;
+}
+
 void Engine::SetFocus(bool focused) {
+    if (tap_) tap_->FocusChanged(*this, focused);
     focused_ = focused;
     if (!focused) prefs_.Flush();
 }
@@ -296,6 +302,7 @@ void Engine::CompleteSceneLoad() {
     pastGraveyard_.swap(graveyard_);
     look_ = SceneLook{};
     activeScene_ = index;
+    if (tap_) tap_->SceneBuilding(*this, index);
     BeginBuild();
     scenes_[index](*this);
     EndBuild();
@@ -359,6 +366,7 @@ void Engine::Redraw() {
 }
 
 void Engine::Frame(float realDeltaTime, bool draw) {
+    if (tap_) tap_->BeforeFrame(*this);
     time_.BeginFrame(realDeltaTime);
     CompleteSceneLoad();
     input_.Sample();
@@ -374,6 +382,7 @@ void Engine::Frame(float realDeltaTime, bool draw) {
     if (renderer_ && (draw || routines_.EndOfFrameDue())) renderer_->DrawFrame(*this);
     routines_.ResumeEndOfFrame();
     CarryOutDestroys();
+    if (tap_) tap_->AfterFrame(*this);
 }
 
 }  // namespace engine

@@ -28,6 +28,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "platform/mobile_services.h"
+#include "platform/outside.h"
 #include "platform/physics.h"
 #include "platform/prefs.h"
 #include "platform/push.h"
@@ -69,6 +70,23 @@ public:
 
 using SceneBuilder = std::function<void(Engine&)>;
 
+// Sees what reaches the game from outside it, where the engine takes it in: a run's recorder
+// keeps it, a replay feeds it back (platform/run_tape.h). One at a time.
+class FrameTap {
+public:
+    virtual ~FrameTap() = default;
+    // As a frame begins, before any of its steps: what is queued is this frame's input.
+    virtual void BeforeFrame(Engine& engine) = 0;
+    // In step 1, once the old scene has gone and before the new one is built.
+    virtual void SceneBuilding(Engine& engine, int index) = 0;
+    // As the frame ends, after its destroys.
+    virtual void AfterFrame(Engine& engine) = 0;
+    // Between frames, as they happen (before they take effect).
+    virtual void FocusChanged(Engine& engine, bool focused) = 0;
+    virtual void ScreenChanged(Engine& engine, const Screen& screen) = 0;
+    virtual void Outside(Engine& engine, const OutsideEvent& event) = 0;
+};
+
 class Engine {
 public:
     Engine();
@@ -105,7 +123,7 @@ public:
     const Capabilities& capabilities() const { return capabilities_; }
     void SetCapabilities(const Capabilities& capabilities);
     const Screen& screen() const { return screen_; }
-    void SetScreen(const Screen& screen) { screen_ = screen; }
+    void SetScreen(const Screen& screen);
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* GetRenderer() const { return renderer_; }
     // The window or page lost or regained focus (or the app was paused): losing it commits
@@ -148,6 +166,10 @@ public:
     uint64_t UiVersion() const { return uiVersion_; }
     // Runs just before a scene is replaced (stores flush their writes here).
     void AddBeforeSceneLoad(std::function<void()> listener);
+
+    // What sees the outside input (null for none); the tap must outlive its time here.
+    void SetTap(FrameTap* tap) { tap_ = tap; }
+    FrameTap* Tap() const { return tap_; }
 
     // Package callbacks, delivered in order in step 8 of the next frame that reaches it.
     void PostCallback(std::function<void()> callback);
@@ -204,6 +226,7 @@ private:
     Capabilities capabilities_;
     Screen screen_;
     Renderer* renderer_ = nullptr;
+    FrameTap* tap_ = nullptr;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::unordered_set<const SceneObject*> alive_;

@@ -1,6 +1,8 @@
 // Sampling the queued pointer events into the frame's input state.
 #include "platform/input.h"
 
+#include <cmath>
+
 namespace engine {
 
 void Input::QueuePress(Vec2 position) { queue_.push_back({PointerEventKind::Press, position}); }
@@ -10,6 +12,28 @@ void Input::QueueMove(Vec2 position) { queue_.push_back({PointerEventKind::Move,
 void Input::QueueRelease() { QueueRelease(queue_.empty() ? position_ : queue_.back().position); }
 
 void Input::QueueRelease(Vec2 position) { queue_.push_back({PointerEventKind::Release, position}); }
+
+Vec2 SnapToReferencePixel(Vec2 position, int screenWidth) {
+    const float scale = PixelsPerReferencePixel(screenWidth);
+    return {std::nearbyint(position.x / scale) * scale, std::nearbyint(position.y / scale) * scale};
+}
+
+void Input::ClearPending() {
+    queue_.clear();
+    backQueued_ = false;
+}
+
+void Input::SnapPending(int screenWidth) {
+    size_t kept = 0;
+    for (size_t i = 0; i < queue_.size(); ++i) {
+        PointerEvent e = queue_[i];
+        e.position = SnapToReferencePixel(e.position, screenWidth);
+        const bool overMove = kept > 0 && e.kind == PointerEventKind::Move &&
+                              queue_[kept - 1].kind == PointerEventKind::Move;
+        queue_[overMove ? kept - 1 : kept++] = e;
+    }
+    queue_.resize(kept);
+}
 
 void Input::Sample() {
     pressed_ = false;

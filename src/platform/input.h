@@ -17,6 +17,16 @@ struct PointerEvent {
     Vec2 position;
 };
 
+// Screen pixels per reference pixel (the UI's 720-wide layout) on a screen this wide: the same
+// scale the UI lays its canvases out by.
+inline float PixelsPerReferencePixel(int screenWidth) {
+    return screenWidth > 0 ? static_cast<float>(screenWidth) / 720.0f : 1.0f;
+}
+
+// A position on the whole reference pixel nearest it, in screen pixels: what a player's finger
+// gives the game, so that a run's record holds small whole numbers.
+Vec2 SnapToReferencePixel(Vec2 position, int screenWidth);
+
 // A platform screen over the game (an advertisement, an alert) that takes the pointer and the
 // back key while it is up; the game then sees the pointer as lifted.
 class InputCapture {
@@ -52,6 +62,14 @@ public:
     void QueueBack() { backQueued_ = true; }
     void SetMobilePlatform(bool mobile) { mobile_ = mobile; }
     void SetCapture(InputCapture* capture) { capture_ = capture; }
+    // What is queued for the next frame (a run's recorder reads it as the frame begins).
+    const std::vector<PointerEvent>& Pending() const { return queue_; }
+    bool BackPending() const { return backQueued_; }
+    // Drops what is queued (a replay feeds the frame instead).
+    void ClearPending();
+    // A window's or page's input for the next frame: each position on its nearest whole reference
+    // pixel, and a run of moves in a row as its last one (all the game acts on).
+    void SnapPending(int screenWidth);
 
     // Engine side: turns the queue into this frame's state.
     void Sample();

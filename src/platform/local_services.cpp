@@ -34,6 +34,24 @@ LocalServices::LocalServices(Engine& engine, Settings settings, std::unique_ptr<
 
 LocalServices::~LocalServices() { record_.Flush(); }
 
+LocalServicesState LocalServices::State() const {
+    return {readiness_,      audienceReload_, admobReload_, signedIn_,
+            signInSucceeds_, signInLeft_,     settings_.testAdSeconds,
+            settings_.adReloadSeconds, settings_.signInSeconds};
+}
+
+void LocalServices::SetState(const LocalServicesState& state) {
+    readiness_ = state.readiness;
+    audienceReload_ = state.audienceReload;
+    admobReload_ = state.admobReload;
+    signedIn_ = state.signedIn;
+    signInSucceeds_ = state.signInSucceeds;
+    signInLeft_ = state.signInLeft;
+    settings_.testAdSeconds = state.testAdSeconds;
+    settings_.adReloadSeconds = state.adReloadSeconds;
+    settings_.signInSeconds = state.signInSeconds;
+}
+
 // Nothing to bring up: everything is on this machine.
 void LocalServices::Start() {}
 

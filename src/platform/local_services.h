@@ -76,6 +76,22 @@ struct AdReadiness {
     bool audience = true;
     bool admob = true;
     static std::optional<AdReadiness> Parse(std::string_view word);
+    // As an outside event carries it: bit 0 Audience Network, bit 1 AdMob.
+    int Bits() const { return (audience ? 1 : 0) | (admob ? 2 : 0); }
+};
+
+// What of the provider a run depends on as it starts (readiness, reloads, sign-in, and the
+// lengths of its timers): a run's record keeps it and a replay starts from it.
+struct LocalServicesState {
+    AdReadiness readiness;
+    double audienceReload = 0.0;
+    double admobReload = 0.0;
+    bool signedIn = false;
+    bool signInSucceeds = true;
+    double signInLeft = -1.0;  // < 0: no sign-in in progress
+    double testAdSeconds = 5.0;
+    double adReloadSeconds = 1.0;
+    double signInSeconds = 0.5;
 };
 
 class LocalServices : public ServicesProvider {
@@ -110,6 +126,9 @@ public:
     bool Capturing() const override;
     void OnPointer(const PointerEvent& event) override;
     void OnBack() override;
+
+    LocalServicesState State() const;
+    void SetState(const LocalServicesState& state);
 
     // Controls (command line, scripts, tests).
     void SetAdReadiness(AdReadiness readiness);

@@ -67,6 +67,8 @@ public:
     // Package start-up. Initialising also starts the game services' sign-in.
     bool IsInitialized() const { return initialized_; }
     void Initialize();
+    // A replay starts where its run started: with the package already up, or not.
+    void SetInitialized(bool initialized) { initialized_ = initialized; }
 
     // Rewarded advertisements. Without a network, the default network (AdMob) and placement.
     bool IsRewardedAdReady() const;

@@ -18,6 +18,7 @@ PrefStore::~PrefStore() {
 }
 
 void PrefStore::Open(std::unique_ptr<PrefBackend> backend) {
+    EndStandIn();
     // The old backend finishes what it was given before the new one's values replace ours.
     if (backend_) backend_->Flush();
     backend_ = backend ? std::move(backend) : std::make_unique<MemoryPrefBackend>();
@@ -26,6 +27,7 @@ void PrefStore::Open(std::unique_ptr<PrefBackend> backend) {
 
 template <class T>
 const T* PrefStore::Find(std::string_view key) const {
+    if (watcher_) watcher_->Read(key);
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
 }
@@ -45,7 +47,10 @@ std::string PrefStore::GetString(std::string_view key, std::string_view defaultV
     return value ? *value : std::string(defaultValue);
 }
 
-bool PrefStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+bool PrefStore::HasKey(std::string_view key) const {
+    if (watcher_) watcher_->Read(key);
+    return values_.find(key) != values_.end();
+}
 
 void PrefStore::SetInt(std::string_view key, int32_t value) { Set(key, value); }
 
@@ -57,6 +62,7 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
 
 void PrefStore::Set(std::string_view key, PrefValue value) {
     if (!Fits(key, value)) return;
+    if (watcher_) watcher_->Written(key);
     auto it = values_.find(key);
     if (it != values_.end()) {
         it->second = std::move(value);
@@ -82,7 +88,22 @@ bool PrefStore::Fits(std::string_view key, const PrefValue& value) {
     return true;
 }
 
-void PrefStore::Save() { backend_->Commit(values_); }
+void PrefStore::Save() {
+    if (!standingIn_) backend_->Commit(values_);
+}
+
+void PrefStore::BeginStandIn(PrefSnapshot values) {
+    if (!standingIn_) ownValues_ = std::move(values_);
+    values_ = std::move(values);
+    standingIn_ = true;
+}
+
+void PrefStore::EndStandIn() {
+    if (!standingIn_) return;
+    values_ = std::move(ownValues_);
+    ownValues_.clear();
+    standingIn_ = false;
+}
 
 void PrefStore::Flush() { backend_->Flush(); }
 

@@ -52,6 +52,16 @@ private:
     int commits_ = 0;
 };
 
+// Hears which keys are read and written (a run's recorder keeps the values a run reads).
+class PrefWatcher {
+public:
+    virtual void Read(std::string_view key) = 0;
+    virtual void Written(std::string_view key) = 0;
+
+protected:
+    ~PrefWatcher() = default;
+};
+
 // Reads are served from memory. A read with a default gives the default for a missing key
 // and for a key that holds another type. Writes stay in memory until Save commits them; a write
 // whose key or text is over its limit is refused with a log line and the old value stays.
@@ -84,6 +94,14 @@ public:
     const PrefSnapshot& Values() const { return values_; }
     PrefBackend& Backend() { return *backend_; }
 
+    // Null for none; it must outlive its time here.
+    void SetWatcher(PrefWatcher* watcher) { watcher_ = watcher; }
+    // Until EndStandIn, the store holds `values` in place of its own and commits nothing: what a
+    // replay in the running game reads and writes never reaches the player's progress.
+    void BeginStandIn(PrefSnapshot values);
+    void EndStandIn();
+    bool StandingIn() const { return standingIn_; }
+
 private:
     template <class T>
     const T* Find(std::string_view key) const;
@@ -92,6 +110,9 @@ private:
 
     PrefSnapshot values_;
     std::unique_ptr<PrefBackend> backend_;
+    PrefWatcher* watcher_ = nullptr;
+    PrefSnapshot ownValues_;  // the player's, while a stand-in holds the store
+    bool standingIn_ = false;
 };
 
 }  // namespace engine

@@ -21,6 +21,17 @@ void Random::Seed(uint64_t seed) {
     for (uint64_t& s : state_) s = SplitMix(seed);
 }
 
+RandomState Random::State() const {
+    RandomState state;
+    for (int i = 0; i < 4; ++i) state.words[i] = state_[i];
+    return state;
+}
+
+void Random::SetState(const RandomState& state) {
+    if (state == RandomState{}) return Seed(0);
+    for (int i = 0; i < 4; ++i) state_[i] = state.words[i];
+}
+
 uint64_t Random::NextU64() {
     uint64_t result = Rotl(state_[1] * 5, 7) * 9;
     uint64_t t = state_[1] << 17;

@@ -57,6 +57,18 @@ int StepPacer::Steps(float realDeltaTime, float largestFrameTime) {
     return steps;
 }
 
+TimeState Time::State() const {
+    return {timeScale_, fixedDeltaTime_, maximumDeltaTime_, scaledTime_, realTime_};
+}
+
+void Time::SetState(const TimeState& state) {
+    SetTimeScale(state.timeScale);
+    SetFixedDeltaTime(state.fixedDeltaTime);
+    SetMaximumDeltaTime(state.maximumDeltaTime);
+    if (std::isfinite(state.scaledTime)) scaledTime_ = state.scaledTime;
+    if (std::isfinite(state.realTime)) realTime_ = state.realTime;
+}
+
 void Time::BeginFrame(float realDeltaTime) {
     if (!std::isfinite(realDeltaTime) || realDeltaTime < 0.0f) realDeltaTime = 0.0f;
     unscaledDeltaTime_ = realDeltaTime;

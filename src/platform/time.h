@@ -27,6 +27,15 @@ private:
     double owed_ = 0.0;
 };
 
+// What a run's start takes over from the frames before it (a replay starts from it).
+struct TimeState {
+    float timeScale = 1.0f;
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+    double scaledTime = 0.0;
+    double realTime = 0.0;
+};
+
 class Time {
 public:
     float DeltaTime() const { return deltaTime_; }
@@ -49,6 +58,10 @@ public:
     double RealTime() const { return realTime_; }
     // Number of the current frame; the first frame is 1.
     uint64_t FrameCount() const { return frameCount_; }
+
+    TimeState State() const;
+    // Values a record holds; those a setter would refuse are left as they are.
+    void SetState(const TimeState& state);
 
     // Called by the engine at the start of each frame.
     void BeginFrame(float realDeltaTime);

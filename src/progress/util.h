@@ -50,6 +50,8 @@ public:
     static void Shuffle(std::vector<T>& list);
     // The generator starts from a time-dependent seed; a seed makes runs repeatable.
     static void SeedRandom(uint64_t seed);
+    // The shared generator itself: a run's record keeps its state.
+    static engine::Random& Generator();
 
     // The stack of waiting gifts; slot "AvailGift" is the top, the newest.
     static int PlusGift(int Type);
@@ -79,7 +81,6 @@ private:
     static void SetBestScore(int score);
     static void UnlockScoreAchievement(int score);
     static engine::PrefStore& Store();
-    static engine::Random& Generator();
     static int Draw(int minimum, int maximum);
 };
 

@@ -45,7 +45,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--monkey", "--seconds", "0"}, "--seconds takes whole seconds"},
                       BadArgs{{"--monkey", "--seconds", "1.5"}, "--seconds takes whole seconds"},
                       BadArgs{{"--monkey", "--seconds"}, "--seconds needs a value"},
-                      BadArgs{{"--monkey", "--demo"}, "choose one of --demo, --monkey and"},
+                      BadArgs{{"--monkey", "--demo"}, "choose one of --demo, --monkey, --script"},
+                      BadArgs{{"--replay", "a.ivr", "--demo"}, "choose one of"},
+                      BadArgs{{"--replay", ""}, "--replay needs a record file"},
+                      BadArgs{{"--replay", "a.ivr", "--seed", "3"}, "--replay FILE takes only"},
+                      BadArgs{{"--replay", "a.ivr", "--level", "3"}, "--replay FILE takes only"},
+                      BadArgs{{"--window"}, "--window runs with --replay FILE"},
+                      BadArgs{{"--record", "a.ivr"}, "--record runs with --demo, --script or"},
+                      BadArgs{{"--replay", "a.ivr", "--record", "b.ivr"}, "--record runs with"},
                       BadArgs{{"--headless", "--script", "a.scn", "--monkey"}, "choose one of"},
                       BadArgs{{"--fullscreen"}, "unknown option --fullscreen"}));
 
@@ -63,11 +70,19 @@ TEST(Options, ReadsEveryValue) {
     EXPECT_FALSE(o.ads->admob);
     EXPECT_EQ(o.adSeconds, 0.5);
 
-    const auto demo = ParseOptions({"--demo", "--level", "3", "--frames", "2000"});
+    const auto demo =
+        ParseOptions({"--demo", "--level", "3", "--frames", "2000", "--record", "d.ivr"});
     ASSERT_EQ(demo.error, "");
     EXPECT_EQ(demo.options.mode, RunMode::Demo);
     EXPECT_EQ(demo.options.level, 3);
     EXPECT_EQ(demo.options.frames, 2000);
+    EXPECT_EQ(demo.options.record, "d.ivr");
+
+    const auto watch = ParseOptions({"--replay", "best.ivr", "--window"});
+    ASSERT_EQ(watch.error, "");
+    EXPECT_EQ(watch.options.mode, RunMode::Replay);
+    EXPECT_EQ(watch.options.replay, "best.ivr");
+    EXPECT_TRUE(watch.options.window);
     EXPECT_EQ(ParseOptions({}).options.mode, RunMode::Window);
 
     // The monkey is headless whether or not it is said.

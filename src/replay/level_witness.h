@@ -1,0 +1,30 @@
+// The run of a level as its record sees it: the thirteen level scenes, the game's shared
+// generator, the run's result so far, its end at the result screen, and a checksum of its state.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/run_tape.h"
+
+namespace replay {
+
+// The build's simulation: raised whenever a change could change a run's outcome (and only
+// then), so that a record from another simulation is refused instead of replayed wrongly. The
+// records in tests/replays/ hold it to that: they must still replay.
+inline constexpr uint32_t kSimulationStamp = 1;
+
+class LevelWitness : public engine::RunWitness {
+public:
+    bool IsRun(int sceneIndex) const override;
+    engine::Random& GameRandom() override;
+    void Begin() override;
+    void Observe(engine::Engine& engine) override;
+    engine::RunClaim Claim() const override { return claim_; }
+    bool Over(engine::Engine& engine) const override;
+    uint32_t Checksum(engine::Engine& engine) const override;
+
+private:
+    engine::RunClaim claim_;
+};
+
+}  // namespace replay

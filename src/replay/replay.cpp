@@ -1,0 +1,66 @@
+// The replay: a fresh engine set to the record's start, fed frame by frame.
+#include "replay/replay.h"
+
+#include <memory>
+
+#include "platform/local_services.h"
+#include "platform/log.h"
+#include "platform/run_tape.h"
+#include "replay/level_witness.h"
+#include "scenes/scenes.h"
+
+namespace replay {
+
+void StartAt(engine::Engine& engine, const engine::RunRecord& record) {
+    const engine::RunStart& start = record.start;
+    engine.SetScreen({start.screenWidth, start.screenHeight, 1.0f});
+    engine::Capabilities capabilities = engine.capabilities();
+    capabilities.mobile = start.mobile;
+    engine.SetCapabilities(capabilities);
+    engine.prefs().Open(std::make_unique<engine::MemoryPrefBackend>(start.stored));
+    auto services = std::make_unique<engine::MobileServices>(engine, engine.settings());
+    services->Local()->SetState(start.services);
+    services->SetInitialized(start.servicesInitialized);
+    engine.SetServices(std::move(services));
+    engine.random().SetState(start.engineRandom);
+    LevelWitness().GameRandom().SetState(start.progressRandom);
+    engine.time().SetState(start.time);
+    engine.LoadSceneAsync(start.level);
+}
+
+ReplayOutcome Replay(const engine::RunRecord& record, const FrameObserver& observer) {
+    ReplayOutcome outcome;
+    if (record.stamp != kSimulationStamp) {
+        outcome.reason = "the record is from simulation " + std::to_string(record.stamp) +
+                         "; this build runs simulation " + std::to_string(kSimulationStamp);
+        return outcome;
+    }
+    LevelWitness witness;
+    if (!witness.IsRun(record.start.level)) {
+        outcome.reason =
+            "the record names scene " + std::to_string(record.start.level) + ", which holds no run";
+        return outcome;
+    }
+    engine::LogCapture quiet;  // the replayed run's log lines are not the replay's
+    engine::Engine engine;
+    scenes::RegisterScenes(engine);
+    StartAt(engine, record);
+    engine::RunFeeder feeder(record, witness);
+    engine.SetTap(&feeder);
+    while (!feeder.Done() && !feeder.DivergedAt()) {
+        engine.Frame(engine::kSimulationStep);
+        if (observer) observer(engine);
+    }
+    outcome.replayed = witness.Claim();
+    outcome.replayed.frames = feeder.Frame();
+    engine.SetTap(nullptr);
+    if (feeder.MatchesClaim(engine)) {
+        outcome.verdict = Verdict::Matches;
+    } else {
+        outcome.verdict = Verdict::Diverges;
+        outcome.frame = feeder.DivergedAt().value_or(feeder.Frame());
+    }
+    return outcome;
+}
+
+}  // namespace replay
