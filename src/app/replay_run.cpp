@@ -15,7 +15,7 @@ ReplayReport ReplayWithSummary(const engine::RunRecord& record) {
     report.summary.level = record.start.level;
     report.summary.frames = report.outcome.replayed.frames;
     report.summary.ended =
-        observer.SawResult() ? "result screen" : "the record ends before the result screen";
+        observer.SawResult() ? "result screen" : "frames ran out";
     observer.Fill(report.summary);
     return report;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/best_runs.h"
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/game_sound.h"
@@ -76,6 +77,7 @@ struct PageGame {
     engine::BrowserResources resources;
     std::unique_ptr<engine::GlesRenderer> renderer;
     std::unique_ptr<GameSound> sound;
+    std::unique_ptr<BestRuns> bestRuns;
 };
 
 PageGame* game = nullptr;
@@ -156,6 +158,7 @@ int Start() {
     game->sound = std::make_unique<GameSound>(game->engine);
     engine::BrowserStorage storage;
     SetUpGame(game->engine, options, &storage, PageSeed(options));
+    game->bestRuns = std::make_unique<BestRuns>(game->engine, storage.OpenRunShelf());
     if (!StartFirstScene(game->engine, options, error)) {
         engine::ShowPageMessage("Ivorela cannot start: " + error + ".");
         return 2;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/best_runs.h"
 #include "app/game_setup.h"
 #include "app/game_sound.h"
 #include "app/record_files.h"
@@ -203,6 +204,7 @@ int RunWindowGame(const Options& options) {
     engine.SetCapabilities(engine::DesktopCapabilities());
     GameSound sound(engine);
     SetUpGame(engine, options, storage.get(), SessionSeed(options));
+    BestRuns bestRuns(engine, storage->OpenRunShelf());
     if (!LoadFirstScene(engine, options)) return 2;
 
     const std::string dataDir = DataDirOf(*storage);

@@ -44,9 +44,14 @@ Engine& Engine::Current() {
 }
 
 void Engine::SetServices(std::unique_ptr<MobileServices> services) {
-    if (!services) return;
-    services_ = std::move(services);
+    SwapServices(std::move(services));
+}
+
+std::unique_ptr<MobileServices> Engine::SwapServices(std::unique_ptr<MobileServices> services) {
+    if (!services) return nullptr;
+    std::swap(services_, services);
     input_.SetCapture(services_.get());
+    return services;
 }
 
 namespace {

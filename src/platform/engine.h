@@ -117,6 +117,8 @@ public:
     const MobileServices& services() const { return *services_; }
     // Replaces the local services (a data directory, a record file, other settings).
     void SetServices(std::unique_ptr<MobileServices> services);
+    // The same, handing the old services back (a watched replay lends the game its own).
+    std::unique_ptr<MobileServices> SwapServices(std::unique_ptr<MobileServices> services);
     const Settings& settings() const { return services_->GetSettings(); }
     Push& push() { return push_; }
 

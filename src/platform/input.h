@@ -67,6 +67,9 @@ public:
     bool BackPending() const { return backQueued_; }
     // Drops what is queued (a replay feeds the frame instead).
     void ClearPending();
+    // The pointer counts as lifted, with no release for anyone (a watched replay that held it
+    // gives it back).
+    void Lift() { held_ = down_ = false; }
     // A window's or page's input for the next frame: each position on its nearest whole reference
     // pixel, and a run of moves in a row as its last one (all the game acts on).
     void SnapPending(int screenWidth);

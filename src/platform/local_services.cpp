@@ -13,6 +13,7 @@ namespace engine {
 namespace {
 
 constexpr int kCloseControl = 2;
+constexpr int kWatchControl = 3;  // and up: the board's row, from kWatchControl
 
 std::string BestKey(const std::string& id) { return "best:" + id; }
 std::string UnlockedKey(const std::string& id) { return "unlocked:" + id; }
@@ -35,9 +36,15 @@ LocalServices::LocalServices(Engine& engine, Settings settings, std::unique_ptr<
 LocalServices::~LocalServices() { record_.Flush(); }
 
 LocalServicesState LocalServices::State() const {
-    return {readiness_,      audienceReload_, admobReload_, signedIn_,
-            signInSucceeds_, signInLeft_,     settings_.testAdSeconds,
-            settings_.adReloadSeconds, settings_.signInSeconds};
+    return {readiness_,
+            audienceReload_,
+            admobReload_,
+            signedIn_,
+            signInSucceeds_,
+            signInLeft_,
+            settings_.testAdSeconds,
+            settings_.adReloadSeconds,
+            settings_.signInSeconds};
 }
 
 void LocalServices::SetState(const LocalServicesState& state) {
@@ -215,6 +222,45 @@ void LocalServices::ShowAchievementScreen() {
 
 void LocalServices::CloseScreen() { screen_ = ServiceScreen::None; }
 
+void LocalServices::SetWatch(std::function<bool(const std::string&)> watchable,
+                             std::function<void(const std::string&)> watch) {
+    watchable_ = std::move(watchable);
+    watch_ = std::move(watch);
+}
+
+bool LocalServices::Watchable(const std::string& leaderboard) const {
+    return watchable_ && watch_ && watchable_(leaderboard);
+}
+
+// The rows run down from under the screen's title, one reference line (48 pixels) each.
+Rect LocalServices::RecordRow(size_t row) const {
+    const Screen& s = engine_.screen();
+    const float w = static_cast<float>(s.width);
+    const float unit = w / kReferenceWidth;
+    const float line = 48.0f * unit;
+    const float pad = 4.0f * unit;
+    const float top = static_cast<float>(s.height) - 0.12f * w - line;
+    const float y = top - line * static_cast<float>(row + 1);
+    return {24.0f * unit, y + pad, w - 48.0f * unit, line - 2.0f * pad};
+}
+
+Rect LocalServices::WatchControl(size_t row) const {
+    const Rect r = RecordRow(row);
+    const float unit = static_cast<float>(engine_.screen().width) / kReferenceWidth;
+    const float width = 132.0f * unit;
+    return {r.x + r.width - width - 6.0f * unit, r.y + 4.0f * unit, width, r.height - 8.0f * unit};
+}
+
+int LocalServices::WatchControlAt(Vec2 screen) const {
+    if (screen_ != ServiceScreen::Leaderboards) return -1;
+    for (size_t i = 0; i < settings_.leaderboards.size(); ++i) {
+        if (RecordRow(i).y < 0.0f) break;
+        if (WatchControl(i).Contains(screen) && Watchable(settings_.leaderboards[i].name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
 // --- Native interface ----------------------------------------------------------------------
 
 void LocalServices::ShowToast(std::string text, ToastLength length) {
@@ -328,8 +374,11 @@ int LocalServices::AlertButtonAt(Vec2 screen) const {
 
 void LocalServices::OnPointer(const PointerEvent& event) {
     if (event.kind == PointerEventKind::Press) {
-        pressedControl_ = alert_ ? AlertButtonAt(event.position)
-                                 : (InCloseControl(event.position) ? kCloseControl : -1);
+        const int watch = alert_ || ad_ ? -1 : WatchControlAt(event.position);
+        pressedControl_ = alert_                           ? AlertButtonAt(event.position)
+                          : InCloseControl(event.position) ? kCloseControl
+                          : watch >= 0                     ? kWatchControl + watch
+                                                           : -1;
     } else if (event.kind == PointerEventKind::Release) {
         Release(event.position);
     }
@@ -344,12 +393,23 @@ void LocalServices::Release(Vec2 screen) {
         if (AlertButtonAt(screen) == pressed) AnswerAlert(pressed);
         return;
     }
+    if (pressed >= kWatchControl) return PressedWatch(pressed - kWatchControl, screen);
     if (pressed != kCloseControl || !InCloseControl(screen)) return;
     if (ad_) {
         SkipAd();
     } else {
         CloseScreen();
     }
+}
+
+// A Watch control acts when the press ends on it too; the screen closes before the watch asks
+// for its level.
+void LocalServices::PressedWatch(int row, Vec2 screen) {
+    if (WatchControlAt(screen) != row) return;
+    const std::string board = settings_.leaderboards[static_cast<size_t>(row)].name;
+    CloseScreen();
+    Log("game services: watching the best run of " + board);
+    watch_(board);
 }
 
 void LocalServices::OnBack() {

@@ -20,6 +20,7 @@
 #include "platform/prefs.h"
 #include "platform/services_provider.h"
 #include "platform/settings.h"
+#include "platform/ui.h"
 #include "platform/visual.h"
 
 namespace engine {
@@ -141,6 +142,11 @@ public:
     // Answers the open alert; false when none is open or the button is not 0 or 1.
     bool AnswerAlert(int button);
     void CloseScreen();
+    // The leaderboards screen offers "Watch" on each board that `watchable` says has a run to
+    // watch; a tap on it closes the screen and hands the board's name to `watch`.
+    void SetWatch(std::function<bool(const std::string&)> watchable,
+                  std::function<void(const std::string&)> watch);
+    bool Watchable(const std::string& leaderboard) const;
 
     // What is on screen and what happened, for renderers, scripts and tests.
     const ShownAd* CurrentAd() const { return ad_ ? &*ad_ : nullptr; }
@@ -160,6 +166,11 @@ public:
     // and an alert's buttons (-1 for neither), in screen pixels.
     bool InCloseControl(Vec2 screen) const;
     int AlertButtonAt(Vec2 screen) const;
+    // A row of the leaderboards and achievements screens, and the Watch control on a board's
+    // row; the board whose Watch control is under a point (-1 for none).
+    Rect RecordRow(size_t row) const;
+    Rect WatchControl(size_t row) const;
+    int WatchControlAt(Vec2 screen) const;
 
 private:
     bool NetworkReady(std::string_view network) const;
@@ -170,6 +181,7 @@ private:
     std::optional<int64_t> BestOf(const std::string& id) const;
     void OpenRecordScreen(ServiceScreen screen, const char* needs);
     void Release(Vec2 screen);
+    void PressedWatch(int row, Vec2 screen);
 
     Engine& engine_;
     Settings settings_;
@@ -190,6 +202,8 @@ private:
 
     std::optional<Alert> alert_;
     ServiceScreen screen_ = ServiceScreen::None;
+    std::function<bool(const std::string&)> watchable_;
+    std::function<void(const std::string&)> watch_;
     std::vector<Toast> toasts_;
     std::vector<ShownAd> adsShown_;
     std::vector<GameServiceReport> reports_;

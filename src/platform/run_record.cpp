@@ -21,7 +21,8 @@ constexpr int kMaxLevel = 1000;
 constexpr int64_t kMaxGrid = 1 << 20;
 
 // The frame ops (docs/replays.md): a byte below 0x40 ends the frame and lets more pass empty; a
-// byte from 0x80 is a small grid move that ends its frame; the ones between are entries.
+// byte from 0x80 is a small grid move that ends its frame, one from 0x50 to 0x5f a medium one
+// (with a second byte); the ones from 0x40 are entries.
 constexpr uint8_t kLongQuiet = 0x3f;  // followed by a varint of further quiet frames
 enum Op : uint8_t {
     kPressGrid = 0x40,
@@ -38,7 +39,9 @@ enum Op : uint8_t {
     kOutside,
     kLastOp = kOutside,
 };
-constexpr uint8_t kSmallMove = 0x80;  // 1xxxxyyy: dx in -8..7, dy in -4..3, then the frame ends
+constexpr uint8_t kSmallMove = 0x80;   // 1xxxxxyy: dx in -16..15, dy in -2..1; the frame ends
+constexpr uint8_t kMediumMove = 0x50;  // 0101yyyy, then dx as a byte: dy in -8..7, dx in
+                                       // -128..127; the frame ends
 
 enum ValueType : uint8_t { kInt = 0, kFloat = 1, kText = 2 };
 
@@ -171,7 +174,7 @@ public:
             if (e.frame >= frames) break;  // the recorder never makes one; a replay could not
             AdvanceTo(e.frame);
             const bool alone = i + 1 == entries.size() || entries[i + 1].frame != e.frame;
-            if (alone && SmallMove(e)) {
+            if (alone && ShortMove(e)) {
                 ++frame_;
                 continue;
             }
@@ -194,14 +197,21 @@ private:
         frame_ = frame;
     }
 
-    bool SmallMove(const RunEntry& e) {
+    // A frame whose one entry is a move to a grid point near the last: a byte or two.
+    bool ShortMove(const RunEntry& e) {
         if (e.kind != RunEntryKind::Move) return false;
         const auto q = OnGrid(e.position, width_);
         if (!q) return false;
         const int64_t dx = static_cast<int64_t>((*q)[0]) - grid_[0];
         const int64_t dy = static_cast<int64_t>((*q)[1]) - grid_[1];
-        if (dx < -8 || dx > 7 || dy < -4 || dy > 3) return false;
-        w_.Byte(static_cast<uint8_t>(kSmallMove | ((dx + 8) << 3) | (dy + 4)));
+        if (dx >= -16 && dx <= 15 && dy >= -2 && dy <= 1) {
+            w_.Byte(static_cast<uint8_t>(kSmallMove | ((dx + 16) << 2) | (dy + 2)));
+        } else if (dx >= -128 && dx <= 127 && dy >= -8 && dy <= 7) {
+            w_.Byte(static_cast<uint8_t>(kMediumMove | (dy + 8)));
+            w_.Byte(static_cast<uint8_t>(static_cast<int8_t>(dx)));
+        } else {
+            return false;
+        }
         grid_ = *q;
         last_ = e.position;
         return true;
@@ -439,10 +449,8 @@ public:
                 if (op == kLongQuiet) quiet += r_.Varint();
                 if (quiet >= frames_ - frame_) return false;
                 frame_ += static_cast<uint32_t>(quiet) + 1;
-            } else if (op >= kSmallMove) {
-                const int dx = ((op >> 3) & 0x0f) - 8;
-                const int dy = (op & 0x07) - 4;
-                if (!Grid(dx, dy)) return false;
+            } else if (op >= kSmallMove || (op & 0xf0) == kMediumMove) {
+                if (!ShortMove(op)) return false;
                 Add(out, RunEntryKind::Move, GridPosition());
                 ++frame_;
             } else if (!Entry(op, out)) {
@@ -453,6 +461,11 @@ public:
     }
 
 private:
+    bool ShortMove(uint8_t op) {
+        if (op >= kSmallMove) return Grid(((op >> 2) & 0x1f) - 16, (op & 0x03) - 2);
+        const auto dx = static_cast<int8_t>(r_.Byte());
+        return !r_.Failed() && Grid(dx, (op & 0x0f) - 8);
+    }
     bool Grid(int64_t dx, int64_t dy) {
         const int64_t x = grid_[0] + dx;
         const int64_t y = grid_[1] + dy;

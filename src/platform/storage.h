@@ -8,7 +8,9 @@
 //   OpenServicesRecord() - the same kind of backend for the local leaderboards and
 //                          achievements, kept apart from the store;
 //   OpenShareTarget()    - where a shared picture and its message go (platform/mobile_services.h);
-//   LoadSettings()       - the build's settings, with any local override laid over them.
+//   LoadSettings()       - the build's settings, with any local override laid over them;
+//   OpenRunShelf()       - where the player's best run of each level is kept
+//                          (platform/run_shelf.h).
 // A game set up with no storage keeps everything in memory (tests, scripted runs).
 #pragma once
 
@@ -16,6 +18,7 @@
 
 #include "platform/mobile_services.h"
 #include "platform/prefs.h"
+#include "platform/run_shelf.h"
 #include "platform/settings.h"
 
 namespace engine {
@@ -27,6 +30,7 @@ public:
     virtual std::unique_ptr<PrefBackend> OpenServicesRecord() = 0;
     virtual std::unique_ptr<ShareTarget> OpenShareTarget() = 0;
     virtual Settings LoadSettings() const = 0;
+    virtual std::unique_ptr<RunShelf> OpenRunShelf() = 0;
 };
 
 }  // namespace engine

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backends/desktop/file_prefs.h"
+#include "backends/desktop/run_folder.h"
 #include "backends/desktop/share_folder.h"
 #include "platform/log.h"
 
@@ -122,5 +123,9 @@ std::unique_ptr<ShareTarget> DesktopStorage::OpenShareTarget() {
 }
 
 Settings DesktopStorage::LoadSettings() const { return Settings::Load(dataDir_); }
+
+std::unique_ptr<RunShelf> DesktopStorage::OpenRunShelf() {
+    return std::make_unique<FolderRunShelf>(dataDir_ + "/replays");
+}
 
 }  // namespace engine

@@ -3,7 +3,8 @@
 // Contract it fills (platform/storage.h): the store is <dir>/prefs.json and the game services'
 // record <dir>/game_services.json (backends/desktop/file_prefs.h: atomic writes on a writer
 // thread), shares go to <dir>/shared/ (backends/desktop/share_folder.h), and the settings are
-// the built-in ones with <dir>/settings.json over them. The folder must exist.
+// the built-in ones with <dir>/settings.json over them, and the best runs are kept in
+// <dir>/replays/ (backends/desktop/run_folder.h). The folder must exist.
 //
 // One copy of the game at a time: opening the storage takes an advisory lock on <dir>/.lock
 // and holds it until the process ends, so a second copy is refused rather than writing the
@@ -28,6 +29,7 @@ public:
     std::unique_ptr<PrefBackend> OpenServicesRecord() override;
     std::unique_ptr<ShareTarget> OpenShareTarget() override;
     Settings LoadSettings() const override;
+    std::unique_ptr<RunShelf> OpenRunShelf() override;
 
     const std::string& DataDir() const { return dataDir_; }
 

@@ -127,14 +127,19 @@ void RecordScreen(const LocalServices& services, const Settings& settings, const
     batch.Text(font, boards ? "Leaderboards" : "Achievements", 46.0f * s.unit, {0, y, s.w, line},
                TextAlign::Center, kWhite, kBoldRimmed);
     const auto& entries = boards ? settings.leaderboards : settings.achievements;
-    const float pad = 4.0f * s.unit;
-    for (const GameServiceEntry& entry : entries) {
-        y -= line;
-        if (y < 0.0f) break;
-        batch.Rounded({24.0f * s.unit, y + pad, s.w - 48.0f * s.unit, line - 2 * pad},
-                      12.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
-        batch.Text(font, RecordLine(services, boards, entry), 30.0f * s.unit,
-                   {40.0f * s.unit, y, s.w - 80.0f * s.unit, line}, TextAlign::Left, kWhite);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Rect row = services.RecordRow(i);
+        if (row.y < 0.0f) break;
+        batch.Rounded(row, 12.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
+        batch.Text(font, RecordLine(services, boards, entries[i]), 30.0f * s.unit,
+                   {40.0f * s.unit, row.y, s.w - 80.0f * s.unit, row.height}, TextAlign::Left,
+                   kWhite);
+        if (!boards || !services.Watchable(entries[i].name)) continue;
+        const Rect watch = services.WatchControl(i);
+        Button(s, watch, {0.26f, 0.46f, 0.88f, 1.0f}, batch);
+        batch.Text(font, "Watch", 26.0f * s.unit,
+                   {watch.x, watch.y + 2.0f * s.unit, watch.width, watch.height}, TextAlign::Center,
+                   kWhite, kBoldRimmed);
     }
     CloseControl(s, font, batch);
 }

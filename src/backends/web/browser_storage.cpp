@@ -202,4 +202,33 @@ std::unique_ptr<ShareTarget> BrowserStorage::OpenShareTarget() {
     return std::make_unique<BrowserShareTarget>();
 }
 
+std::unique_ptr<RunShelf> BrowserStorage::OpenRunShelf() {
+    return std::make_unique<LocalStorageRunShelf>();
+}
+
+namespace {
+
+std::string ReplayKey(int level) { return "ivorela.replay." + std::to_string(level); }
+
+}  // namespace
+
+std::optional<std::string> LocalStorageRunShelf::Load(int level) {
+    char* text = ivorela_storage_get(ReplayKey(level).c_str());
+    if (!text) return std::nullopt;
+    const std::string stored(text);
+    std::free(text);
+    std::optional<std::string> bytes = FromBase64(stored);
+    if (!bytes) Log("replays: the kept run of level " + std::to_string(level) + " is not base64");
+    return bytes;
+}
+
+bool LocalStorageRunShelf::Keep(int level, const std::string& bytes) {
+    char* error = ivorela_storage_set(ReplayKey(level).c_str(), ToBase64(bytes).c_str());
+    const std::string refused = error ? error : "";
+    std::free(error);
+    if (refused.empty()) return true;
+    Log("replays: the browser keeps no run of level " + std::to_string(level) + ": " + refused);
+    return false;
+}
+
 }  // namespace engine

@@ -17,7 +17,9 @@
 //   share            - the picture as a PNG file with the message through the Web Share API
 //                      where navigator.canShare({files}) allows it; otherwise a download of the
 //                      PNG; a web address (the store page) opens in a new tab;
-//   settings         - the built-in ones (a page has no local override).
+//   settings         - the built-in ones (a page has no local override);
+//   best runs        - one key a level, "ivorela.replay.N", the record as base64 text; a
+//                      record the browser refuses (its quota) is logged and not kept.
 #pragma once
 
 #include <string>
@@ -59,6 +61,14 @@ public:
     std::unique_ptr<PrefBackend> OpenServicesRecord() override;
     std::unique_ptr<ShareTarget> OpenShareTarget() override;
     Settings LoadSettings() const override { return Settings::Defaults(); }
+    std::unique_ptr<RunShelf> OpenRunShelf() override;
+};
+
+// The best runs under "ivorela.replay.N", one key a level, their bytes as base64 text.
+class LocalStorageRunShelf : public RunShelf {
+public:
+    std::optional<std::string> Load(int level) override;
+    bool Keep(int level, const std::string& bytes) override;
 };
 
 }  // namespace engine

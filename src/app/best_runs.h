@@ -1,0 +1,41 @@
+// A player's runs recorded as they play (the window and the page), and the best run of each
+// level kept on the storage's shelf for watching later.
+#pragma once
+
+#include <memory>
+
+#include "platform/engine.h"
+#include "platform/run_shelf.h"
+#include "platform/run_tape.h"
+#include "replay/level_witness.h"
+#include "replay/watching.h"
+
+namespace ivorela {
+
+// The leaderboards screen of the local services offers "Watch" on each level with a kept run,
+// which plays it in the game (replay/watching.h).
+class BestRuns {
+public:
+    // In memory when `shelf` is null.
+    BestRuns(engine::Engine& engine, std::unique_ptr<engine::RunShelf> shelf);
+    BestRuns(const BestRuns&) = delete;
+    BestRuns& operator=(const BestRuns&) = delete;
+
+    engine::RunShelf& Shelf() { return *shelf_; }
+    engine::RunRecorder& Recorder() { return recorder_; }
+    replay::Watching& Watch() { return watching_; }
+    bool HasBest(int level) const { return level >= 0 && level < kLevels && kept_[level]; }
+    // Plays the level's kept run; false when there is none or it cannot be played.
+    bool WatchBest(int level);
+
+private:
+    static constexpr int kLevels = 14;  // by level number; 0 names none
+
+    std::unique_ptr<engine::RunShelf> shelf_;
+    replay::LevelWitness witness_;
+    engine::RunRecorder recorder_;
+    replay::Watching watching_;
+    bool kept_[kLevels] = {};
+};
+
+}  // namespace ivorela
