@@ -10,7 +10,8 @@ namespace replay {
 
 // The build's simulation: raised whenever a change could change a run's outcome (and only
 // then), so that a record from another simulation is refused instead of replayed wrongly. The
-// records in tests/replays/ hold it to that: they must still replay.
+// records in tests/replays/ hold it to that: they must still replay (tests/replays/make makes
+// them again after a raise).
 inline constexpr uint32_t kSimulationStamp = 1;
 
 class LevelWitness : public engine::RunWitness {

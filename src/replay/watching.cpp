@@ -142,10 +142,10 @@ void Watching::GiveBack() {
 
 void Watching::ShowBadge() {
     engine::SceneObject& canvas = scenes::MakeCanvas(engine_, "ReplayBadge", kBadgeOrder);
-    const scenes::Place at{{0.5f, 1.0f}, {0.0f, -210.0f}, {210.0f, 64.0f}};
-    scenes::Passive(scenes::MakeImage(canvas, "ReplayBadgePill", "UI/balance-pill", at));
+    const scenes::Place at{{0.5f, 1.0f}, {0.0f, -222.0f}, {190.0f, 58.0f}};
+    scenes::Passive(scenes::MakeImage(canvas, "ReplayBadgePill", "UI/pill", at));
     scenes::Rimmed(scenes::Bold(
-        scenes::MakeLabel(canvas, "ReplayBadgeText", "Replay", at, 36.0f, scenes::kTitleColor)));
+        scenes::MakeLabel(canvas, "ReplayBadgeText", "Replay", at, 32.0f, scenes::kTitleColor)));
 }
 
 }  // namespace replay

@@ -175,6 +175,28 @@ TEST_F(RendererTest, CubeInFrontOfTheCameraShowsItsLitColour) {
     }
 }
 
+// The leaderboards screen draws "Watch" on the boards that have a run to watch, where a tap
+// finds it, and on no other.
+TEST_F(RendererTest, WatchControlsAreDrawnWhereTheyAnswer) {
+    engine::LocalServices& local = *engine().services().Local();
+    engine::LocalServicesState state = local.State();
+    state.signedIn = true;
+    local.SetState(state);
+    local.SetWatch([](const std::string& board) { return board == "City Light"; },
+                   [](const std::string&) {});
+    engine().services().ShowLeaderboardScreen();
+    const Picture p = Draw();
+    for (size_t row = 0; row < 3; ++row) {
+        const Rect watch = local.WatchControl(row);
+        // Inside the control, left of its label.
+        const engine::Vec2 spot{watch.x + watch.width * 0.1f, watch.y + watch.height * 0.5f};
+        const Pixel px = At(p, static_cast<int>(spot.x), kHeight - 1 - static_cast<int>(spot.y));
+        const bool blue = px.b > px.r + 60;
+        EXPECT_EQ(blue, row == 1) << row << ": " << pixeltest::Describe(px);
+        EXPECT_EQ(local.WatchControlAt(watch.Center()), row == 1 ? 1 : -1) << row;
+    }
+}
+
 TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
     engine().services().ShowAlert("Title", "Message", "No", "Yes", [](int) {});
     const Picture p = Draw();

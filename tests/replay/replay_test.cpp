@@ -204,6 +204,28 @@ TEST(Replay, AScriptsOutsideEventsReplay) {
 
 RunRecord ADemoRun() { return PlayDemo(1, 1, 20000, false).records.at(0); }
 
+// Records kept from this simulation: a change that plays any of them otherwise changes what runs
+// come to, and must raise the simulation's stamp (and make them again: tests/replays/make).
+TEST(Replay, TheKeptRecordsOfThisSimulationStillReplay) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(IVORELA_REPLAYS_DIR)) {
+        if (entry.path().extension() == ".ivr") files.push_back(entry.path().string());
+    }
+    ASSERT_GE(files.size(), 4u);
+    for (const std::string& file : files) {
+        std::string error;
+        const auto record = ivorela::ReadRecordFile(file, error);
+        ASSERT_TRUE(record) << error;
+        ASSERT_EQ(record->stamp, replay::kSimulationStamp)
+            << file << " is from another simulation: make the records again (tests/replays/make)";
+        const replay::ReplayOutcome outcome = replay::Replay(*record);
+        EXPECT_EQ(outcome.verdict, Verdict::Matches)
+            << file << " now plays otherwise (from frame " << outcome.frame
+            << "): if the change is meant, raise kSimulationStamp in src/replay/level_witness.h "
+               "and make the records again with tests/replays/make";
+    }
+}
+
 TEST(Replay, AChangedRecordDivergesWhereItChangesOrIsRefused) {
     const RunRecord played = ADemoRun();
     ASSERT_EQ(replay::Replay(played).verdict, Verdict::Matches);
