@@ -2,8 +2,10 @@
 // reference without reading it), a seeded soak replays the same play, and a broken rule is
 // reported with its frame and seed.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -11,6 +13,7 @@
 #include "app/game_setup.h"
 #include "app/monkey.h"
 #include "app/monkey_checks.h"
+#include "app/replay_run.h"
 #include "platform/log.h"
 #include "progress/stored_keys.h"
 #include "run/game_manager.h"
@@ -151,6 +154,29 @@ TEST(Monkey, ReportsTheFrameTheSeedAndWhatBroke) {
                   "monkey: frame 1 (scene 0), seed 7: the stored balance _DIAMOND is -5\n", 0),
               0u)
         << err.str();
+}
+
+// The run a rule broke in is a record anyone can replay, named in the report.
+TEST(Monkey, ABrokenRuleWritesTheRecordOfItsRun) {
+    char pattern[] = "/tmp/ivorela-monkey-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern;
+    ivorela::Options options = Soak(7, 10);
+    options.level = 2;
+    options.record = dir + "/soak.ivr";
+    std::ostringstream out, err;
+    ivorela::Monkey monkey(options);
+    ASSERT_TRUE(monkey.Start(err));
+    for (int frame = 0; frame < 120; ++frame) monkey.Game().Frame(1.0f / 60.0f);
+    monkey.Game().prefs().SetInt(Marvolt::Skelda::StoredKeys::Key, -1);
+    EXPECT_EQ(monkey.Play(out, err), 1);
+    EXPECT_NE(err.str().find("the run's record: " + dir + "/soak.ivr (ivorela --replay "),
+              std::string::npos)
+        << err.str();
+    std::ostringstream replayed, refused;
+    EXPECT_EQ(ivorela::ReplayRecordFile(dir + "/soak.ivr", replayed, refused), 0)
+        << replayed.str() << refused.str();
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -173,6 +173,19 @@ TEST_F(SignalTest, ASecondCopyOnOneFolderIsRefusedAndTheFirstKeepsItsStore) {
     EXPECT_NE(Store().find("\"_KEY\": 5"), std::string::npos) << Store();
 }
 
+// A run recorded headless shown again in a window at its own pace, to its end: it matches.
+TEST_F(SignalTest, AReplayInAWindowPlaysTheRecordToItsEnd) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display (run under xvfb-run -a)";
+    const std::string record = dir + "/fall.ivr";
+    Start({"--headless", "--level", "1", "--ads", "none", "--record", record, "--script",
+           Script("press 360 400\nframes 1\nmove 700 400\nuntil PreOutScreenCanvas active 20\n"
+                  "release\ntap GameManager.NoThanksBtnClick()\nuntil OutScreenCan active 5\n")});
+    ASSERT_EQ(Wait(), 0);
+    ASSERT_TRUE(std::filesystem::exists(record));
+    Start({"--replay", record, "--window"});
+    EXPECT_EQ(Wait(), 0);
+}
+
 TEST_F(SignalTest, AScriptThatIsAFolderIsRefused) {
     Start({"--headless", "--script", dir});
     EXPECT_EQ(Wait(), 2);
