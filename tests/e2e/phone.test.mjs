@@ -249,6 +249,10 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
             ? 'AdNoThanksBtn' : 'KeyNoThanksBtn'));
         await game.tap(decline);
         await game.waitFor('the result screen', (s) => s.objects.OutScreenCan?.active);
+        // The run ended at its result screen: its record is the level's best, kept in the page.
+        const kept = await game.storage('ivorela.replay.1');
+        assert.ok(kept, 'no run kept for level 1');
+        assert.equal(Buffer.from(kept, 'base64').subarray(0, 4).toString('latin1'), 'IVRR');
         await game.tap('ShareButton');
         await game.page.waitForFunction(() => window.shared.length > 0, null, { timeout: 5000 });
         const [item] = await game.page.evaluate(() => window.shared);
