@@ -14,8 +14,7 @@ ReplayReport ReplayWithSummary(const engine::RunRecord& record) {
         replay::Replay(record, [&observer](engine::Engine& engine) { observer.Observe(engine); });
     report.summary.level = record.start.level;
     report.summary.frames = report.outcome.replayed.frames;
-    report.summary.ended =
-        observer.SawResult() ? "result screen" : "frames ran out";
+    report.summary.ended = observer.SawResult() ? "result screen" : "frames ran out";
     observer.Fill(report.summary);
     return report;
 }
