@@ -25,14 +25,9 @@ constexpr uint64_t kThreeMinutes = 3 * 60 * 60;
 const std::optional<engine::RunRecord>& ThreeMinuteRun() {
     static const std::optional<engine::RunRecord> run = [] {
         bench::QuietLog quiet;
-        ivorela::Options options;
-        options.mode = ivorela::RunMode::Demo;
-        options.level = kLevel;
-        options.seed = kSeed;
         std::string error;
-        ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
-        if (!game.backend || !ivorela::StartFirstScene(game.backend->engine(), options, error))
-            return std::optional<engine::RunRecord>();
+        ivorela::HeadlessGame game = ivorela::MakeDemoGame(kLevel, kSeed, error);
+        if (!game.backend) return std::optional<engine::RunRecord>();
         std::optional<engine::RunRecord> recorded;
         replay::LevelWitness witness;
         engine::RunRecorder recorder(game.backend->engine(), witness, replay::kSimulationStamp);

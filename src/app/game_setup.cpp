@@ -45,6 +45,17 @@ HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, st
     return game;
 }
 
+HeadlessGame MakeDemoGame(int level, uint64_t seed, std::string& error) {
+    Options options;
+    options.mode = RunMode::Demo;
+    options.level = level;
+    options.seed = seed;
+    HeadlessGame game = MakeHeadlessGame(options, false, error);
+    if (game.backend && !StartFirstScene(game.backend->engine(), options, error))
+        game.backend.reset();
+    return game;
+}
+
 bool StartFirstScene(engine::Engine& engine, const Options& options, std::string& error) {
     const int first = options.level >= 0 ? options.level : 0;
     if (!engine.HasScene(first)) {

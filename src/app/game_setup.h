@@ -41,4 +41,8 @@ bool StartFirstScene(engine::Engine& engine, const Options& options, std::string
 // player's progress. Returns no backend, with `error` set, when the data folder cannot be used.
 HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error);
 
+// A headless game as `ivorela --demo --level N --seed S` sets it up, with its level asked for
+// (built in the first frame); no backend, with `error` set, when there is no such level.
+HeadlessGame MakeDemoGame(int level, uint64_t seed, std::string& error);
+
 }  // namespace ivorela

@@ -149,10 +149,27 @@ bool AttachScreenshots(ScenarioRunner& runner, engine::Engine& engine) {
     return true;
 }
 
+// How a replay shown in a window ended, as a headless replay tells it.
+int WindowReplayVerdict(engine::Engine& engine, const engine::RunFeeder& feeder) {
+    if (feeder.StopAsked() && !feeder.Done()) {
+        std::cout << "replay: stopped at frame " << feeder.Frame() << "\n";
+        return 0;
+    }
+    if (feeder.DivergedAt() || !feeder.MatchesClaim(engine)) {
+        std::cout << "replay: diverges at frame " << feeder.DivergedAt().value_or(feeder.Frame())
+                  << "\n";
+        return 3;
+    }
+    std::cout << "replay: matches\n";
+    return 0;
+}
+
 int RunWindowReplay(const Options& options) {
     std::string error;
     const std::optional<engine::RunRecord> record = ReadRecordFile(options.replay, error);
-    if (!record) {
+    if (record && !replay::RefusalOf(*record).empty())
+        error = options.replay + ": " + replay::RefusalOf(*record);
+    if (!record || !error.empty()) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
@@ -160,12 +177,6 @@ int RunWindowReplay(const Options& options) {
     engine.SetCapabilities(engine::DesktopCapabilities());
     GameSound sound(engine);
     SetUpGame(engine, options, nullptr, 0);
-    if (record->stamp != replay::kSimulationStamp) {
-        std::cerr << "ivorela: " << options.replay << ": the record is from simulation "
-                  << record->stamp << "; this build runs simulation " << replay::kSimulationStamp
-                  << "\n";
-        return 2;
-    }
     replay::StartAt(engine, *record);
     replay::LevelWitness witness;
     engine::RunFeeder feeder(*record, witness, true);
@@ -179,18 +190,7 @@ int RunWindowReplay(const Options& options) {
         if (feeder.Done() || feeder.StopAsked() || feeder.DivergedAt()) engine.Quit();
     });
     engine.SetTap(nullptr);
-    if (status != 0) return status;
-    if (feeder.StopAsked() && !feeder.Done()) {
-        std::cout << "replay: stopped at frame " << feeder.Frame() << "\n";
-        return 0;
-    }
-    if (feeder.DivergedAt() || !feeder.MatchesClaim(engine)) {
-        std::cout << "replay: diverges at frame " << feeder.DivergedAt().value_or(feeder.Frame())
-                  << "\n";
-        return 3;
-    }
-    std::cout << "replay: matches\n";
-    return 0;
+    return status != 0 ? status : WindowReplayVerdict(engine, feeder);
 }
 
 int RunWindowGame(const Options& options) {

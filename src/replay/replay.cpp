@@ -28,19 +28,23 @@ void StartAt(engine::Engine& engine, const engine::RunRecord& record) {
     engine.LoadSceneAsync(start.level);
 }
 
+std::string RefusalOf(const engine::RunRecord& record) {
+    if (record.stamp != kSimulationStamp) {
+        return "the record is from simulation " + std::to_string(record.stamp) +
+               "; this build runs simulation " + std::to_string(kSimulationStamp);
+    }
+    if (!LevelWitness().IsRun(record.start.level)) {
+        return "the record names scene " + std::to_string(record.start.level) +
+               ", which holds no run";
+    }
+    return {};
+}
+
 ReplayOutcome Replay(const engine::RunRecord& record, const FrameObserver& observer) {
     ReplayOutcome outcome;
-    if (record.stamp != kSimulationStamp) {
-        outcome.reason = "the record is from simulation " + std::to_string(record.stamp) +
-                         "; this build runs simulation " + std::to_string(kSimulationStamp);
-        return outcome;
-    }
+    outcome.reason = RefusalOf(record);
+    if (!outcome.reason.empty()) return outcome;
     LevelWitness witness;
-    if (!witness.IsRun(record.start.level)) {
-        outcome.reason =
-            "the record names scene " + std::to_string(record.start.level) + ", which holds no run";
-        return outcome;
-    }
     engine::LogCapture quiet;  // the replayed run's log lines are not the replay's
     engine::Engine engine;
     scenes::RegisterScenes(engine);

@@ -28,7 +28,11 @@ struct ReplayOutcome {
 // Called after every replayed frame, with the engine the replay runs on.
 using FrameObserver = std::function<void(engine::Engine&)>;
 
-// A record from another simulation, or of a scene that holds no run, is refused unplayed.
+// Why this build cannot replay the record (another simulation, a scene that holds no run), in
+// one line; empty when it can.
+std::string RefusalOf(const engine::RunRecord& record);
+
+// A record RefusalOf refuses is not played.
 ReplayOutcome Replay(const engine::RunRecord& record, const FrameObserver& observer = {});
 
 // Sets an engine up where a record's run starts: its screen, store, services, generators and

@@ -26,10 +26,8 @@ Watching::~Watching() {
 
 bool Watching::Start(engine::RunRecord record) {
     if (Active()) return false;
-    if (record.stamp != kSimulationStamp || !witness_.IsRun(record.start.level)) {
-        engine::Log("replays: this build cannot play that run (simulation " +
-                    std::to_string(record.stamp) + ", scene " + std::to_string(record.start.level) +
-                    ")");
+    if (const std::string refused = RefusalOf(record); !refused.empty()) {
+        engine::Log("replays: not watched: " + refused);
         return false;
     }
     record_ = std::move(record);

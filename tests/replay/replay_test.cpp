@@ -40,15 +40,11 @@ struct RecordedDemo {
 };
 
 RecordedDemo PlayDemo(int level, uint64_t seed, uint64_t frames, bool relive) {
-    ivorela::Options options;
-    options.mode = ivorela::RunMode::Demo;
-    options.level = level;
-    options.seed = seed;
     std::string error;
-    ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
+    ivorela::HeadlessGame game = ivorela::MakeDemoGame(level, seed, error);
     EXPECT_TRUE(game.backend) << error;
-    EXPECT_TRUE(ivorela::StartFirstScene(game.backend->engine(), options, error)) << error;
     RecordedDemo demo;
+    if (!game.backend) return demo;
     replay::LevelWitness witness;
     engine::RunRecorder recorder(game.backend->engine(), witness, replay::kSimulationStamp);
     recorder.onRecord = [&demo](const RunRecord& r) { demo.records.push_back(r); };
