@@ -1,6 +1,6 @@
 // The scenario runner's `screenshot` on an offscreen context: the PNG of the engine's screen,
-// unchanged frames after it, and a file that cannot be written. Skipped where no GL context
-// can be made.
+// unchanged frames after it, a file that cannot be written, and a run drawn every frame that
+// replays undrawn. Skipped where no GL context can be made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,11 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "app/demo_player.h"
+#include "app/game_setup.h"
 #include "app/scenario_runner.h"
 #include "app/window_run.h"
+#include "backends/desktop/folder_resources.h"
+#include "backends/gles/gles_renderer.h"
+#include "backends/gles/offscreen_context.h"
 #include "backends/headless/headless.h"
 #include "platform/camera.h"
+#include "platform/run_tape.h"
 #include "platform/ui.h"
+#include "replay/level_witness.h"
+#include "replay/replay.h"
 
 using engine::Engine;
 using engine::SceneObject;
@@ -112,6 +120,36 @@ TEST(ScriptScreenshot, AFileThatCannotBeWrittenStopsAtItsLine) {
               std::string::npos)
         << o.err;
     EXPECT_TRUE(o.out.empty()) << "the run stops before the dump";
+}
+
+}  // namespace
+
+namespace {
+
+// A run drawn every frame, as a window draws it, is the run its record replays headless:
+// drawing only reads the state.
+TEST(DrawnRun, ReplaysUndrawnToTheSameChecksums) {
+    engine::OffscreenGlContext context;
+    std::string why;
+    if (!context.Open(kWidth, kHeight, why)) GTEST_SKIP() << why;
+    std::string error;
+    ivorela::HeadlessGame game = ivorela::MakeDemoGame(6, 3, error);
+    ASSERT_TRUE(game.backend) << error;
+    engine::Engine& e = game.backend->engine();
+    e.SetScreen({kWidth, kHeight, 1.0f});
+    const engine::FolderResources assets(engine::AssetsBesideExecutable());
+    engine::GlesRenderer renderer(assets);
+    e.SetRenderer(&renderer);
+    replay::LevelWitness witness;
+    engine::RunRecorder recorder(e, witness, replay::kSimulationStamp);
+    std::vector<engine::RunRecord> records;
+    recorder.onRecord = [&records](const engine::RunRecord& r) { records.push_back(r); };
+    ivorela::DemoPlayer(*game.backend, 3).Play(900);
+    recorder.Finish();
+    e.SetRenderer(nullptr);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_GT(records[0].claim.score, 5);
+    EXPECT_EQ(replay::Replay(records[0]).verdict, replay::Verdict::Matches);
 }
 
 }  // namespace
