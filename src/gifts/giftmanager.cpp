@@ -32,7 +32,7 @@ MainScreenManager* Home(const char* call) {
 
 }  // namespace
 
-GIftManager* GIftManager::giftManagerRef = nullptr;
+thread_local GIftManager* GIftManager::giftManagerRef = nullptr;
 
 void GIftManager::OnCreate() { giftManagerRef = this; }
 

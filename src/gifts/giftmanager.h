@@ -11,7 +11,7 @@
 class GIftManager : public gifts::GiftBox<GIftManager> {
 public:
     // The box of the home scene loaded last; null once it is gone.
-    static GIftManager* giftManagerRef;
+    static thread_local GIftManager* giftManagerRef;
 
     engine::SceneObject* AllGiftPanel = nullptr;
     engine::SceneObject* NoGiftPanel = nullptr;

@@ -8,7 +8,7 @@
 
 using Marvolt::Skelda::GameManager;
 
-GIftManagerForLevel* GIftManagerForLevel::giftManagerForLevelRef = nullptr;
+thread_local GIftManagerForLevel* GIftManagerForLevel::giftManagerForLevelRef = nullptr;
 
 void GIftManagerForLevel::OnCreate() { giftManagerForLevelRef = this; }
 

@@ -14,7 +14,7 @@ class GameManager;
 class GIftManagerForLevel : public gifts::GiftBox<GIftManagerForLevel> {
 public:
     // The box of the level scene loaded last; null once it is gone.
-    static GIftManagerForLevel* giftManagerForLevelRef;
+    static thread_local GIftManagerForLevel* giftManagerForLevelRef;
 
     void OnCreate() override;
     void OnDestroy() override;

@@ -28,7 +28,7 @@ void SetAnimatorBool(engine::Animator* animator, const char* name, bool value) {
 
 }  // namespace
 
-MainScreenManager* MainScreenManager::mainScreenManagerRef = nullptr;
+thread_local MainScreenManager* MainScreenManager::mainScreenManagerRef = nullptr;
 
 void MainScreenManager::OnCreate() {
     mainScreenManagerRef = this;

@@ -20,7 +20,7 @@ public:
     static constexpr int kLevels = kLevelCount;
 
     // The controller of the home scene loaded last; null once it is gone.
-    static MainScreenManager* mainScreenManagerRef;
+    static thread_local MainScreenManager* mainScreenManagerRef;
 
     engine::SceneObject* ShopCanvas = nullptr;
     engine::SceneObject* GiftCanvas = nullptr;

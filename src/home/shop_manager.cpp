@@ -13,7 +13,7 @@
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 
-ShopManager* ShopManager::ShopMangerRef = nullptr;
+thread_local ShopManager* ShopManager::ShopMangerRef = nullptr;
 
 namespace {
 

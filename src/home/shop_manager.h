@@ -11,7 +11,7 @@
 class ShopManager : public engine::Component {
 public:
     // The shop of the loaded home scene, for the advertisement dispatcher; null once gone.
-    static ShopManager* ShopMangerRef;
+    static thread_local ShopManager* ShopMangerRef;
 
     std::vector<int32_t> PriceList;     // diamonds per item
     std::vector<int32_t> QuantityList;  // keys per item, same index as its price

@@ -5,7 +5,7 @@
 #include "platform/log.h"
 #include "progress/stored_keys.h"
 
-SoundManagerr* SoundManagerr::Instance = nullptr;
+thread_local SoundManagerr* SoundManagerr::Instance = nullptr;
 
 void SoundManagerr::OnCreate() {
     if (Instance && GetEngine().IsAlive(&Instance->Object())) {

@@ -10,7 +10,7 @@
 class SoundManagerr : public engine::Component {
 public:
     // The one live player; null until the first is made.
-    static SoundManagerr* Instance;
+    static thread_local SoundManagerr* Instance;
 
     engine::AudioSource* _BgMusicSource = nullptr;
     std::vector<engine::AudioClip> clips;

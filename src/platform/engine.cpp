@@ -20,7 +20,8 @@ void EraseIf(std::vector<T>& v, Pred pred) {
 }  // namespace
 
 namespace {
-Engine* current = nullptr;
+// One a thread: the game services' workers each run an engine of their own.
+thread_local Engine* current = nullptr;
 }  // namespace
 
 Engine::Engine()

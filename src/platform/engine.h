@@ -91,8 +91,8 @@ class Engine {
 public:
     Engine();
     ~Engine();
-    // The engine constructed last that still lives: how static game code (the progress
-    // accessors) reaches the store and the services.
+    // The engine constructed last on this thread that still lives: how static game code (the
+    // progress accessors) reaches the store and the services.
     static Engine& Current();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;

@@ -24,9 +24,27 @@ LogSink*& CurrentSink() {
     return sink;
 }
 
+// This thread's own sink, when it has one.
+struct ThreadSink {
+    LogSink* sink = nullptr;
+    bool set = false;
+};
+thread_local ThreadSink threadSink;
+
 }  // namespace
 
+ThreadLogSink::ThreadLogSink(LogSink* sink)
+    : previous_(threadSink.sink), hadOne_(threadSink.set) {
+    threadSink = {sink, true};
+}
+
+ThreadLogSink::~ThreadLogSink() { threadSink = {previous_, hadOne_}; }
+
 void Log(std::string_view line) {
+    if (threadSink.set) {
+        if (threadSink.sink) threadSink.sink->WriteLine(line);
+        return;
+    }
     static StderrSink fallback;
     std::lock_guard<std::mutex> lock(SinkMutex());
     LogSink* sink = CurrentSink();

@@ -21,6 +21,20 @@ void Log(std::string_view line);
 // Installs a sink (nullptr restores standard error) and returns the previous one.
 LogSink* SetLogSink(LogSink* sink);
 
+// While it lives, this thread's lines go to `sink` and no other (null drops them): a replay on
+// a worker thread keeps its run's lines to itself. Restores the thread's previous one.
+class ThreadLogSink {
+public:
+    explicit ThreadLogSink(LogSink* sink);
+    ~ThreadLogSink();
+    ThreadLogSink(const ThreadLogSink&) = delete;
+    ThreadLogSink& operator=(const ThreadLogSink&) = delete;
+
+private:
+    LogSink* previous_;
+    bool hadOne_;
+};
+
 // Collects every line while it is alive; restores the previous sink when it goes.
 class LogCapture : public LogSink {
 public:

@@ -25,7 +25,8 @@ class SceneObject;
 namespace detail {
 // Stamps every change of a local transform or of a parent; it only grows, so the largest stamp
 // up an object's chain tells whether anything its world values depend on has changed.
-inline uint64_t transformClock = 0;
+// One a thread: each engine lives on one thread, and several may run side by side.
+inline thread_local uint64_t transformClock = 0;
 }  // namespace detail
 
 // Base of every component. Game classes override the hooks (public, so the engine can see

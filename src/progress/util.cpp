@@ -41,7 +41,8 @@ const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = {
 engine::PrefStore& Util::Store() { return engine::Engine::Current().prefs(); }
 
 engine::Random& Util::Generator() {
-    static engine::Random random(
+    // One a thread, as the engine is.
+    static thread_local engine::Random random(
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return random;
 }

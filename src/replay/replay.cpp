@@ -45,7 +45,8 @@ ReplayOutcome Replay(const engine::RunRecord& record, const FrameObserver& obser
     outcome.reason = RefusalOf(record);
     if (!outcome.reason.empty()) return outcome;
     LevelWitness witness;
-    engine::LogCapture quiet;  // the replayed run's log lines are not the replay's
+    // The replayed run's log lines are not the replay's, and stay on its thread.
+    const engine::ThreadLogSink quiet(nullptr);
     engine::Engine engine;
     scenes::RegisterScenes(engine);
     StartAt(engine, record);

@@ -1,6 +1,8 @@
 // Replaying a run's record on an engine of its own, headless and as fast as it goes: the same
 // start, the same input frame by frame, every checksum compared, the claim checked at the end.
-// Nothing it does reaches the player's store or services: it has its own, in memory.
+// Nothing it does reaches the player's store or services: it has its own, in memory. Replays on
+// different threads run side by side: the engine, the game's static references and its
+// generator are one a thread.
 #pragma once
 
 #include <cstdint>

@@ -32,7 +32,7 @@ bool SoundOn(const engine::PrefStore& store) { return store.GetInt(StoredKeys::S
 
 }  // namespace
 
-GameManager* GameManager::gameManagerRef = nullptr;
+thread_local GameManager* GameManager::gameManagerRef = nullptr;
 
 void GameManager::OnCreate() {
     audioSource = Object().GetComponent<engine::AudioSource>();

@@ -19,7 +19,7 @@ namespace Marvolt::Skelda {
 class GameManager : public engine::Component {
 public:
     // The controller of the level scene loaded last; null once it is gone.
-    static GameManager* gameManagerRef;
+    static thread_local GameManager* gameManagerRef;
 
     engine::UiText* titleText = nullptr;
     engine::UiText* bestScoreText = nullptr;

@@ -22,7 +22,7 @@ void Hide(engine::SceneObject* o) {
 
 }  // namespace
 
-Platform* Platform::Instance = nullptr;
+thread_local Platform* Platform::Instance = nullptr;
 
 void Platform::OnCreate() {
     gameManager = GetEngine().FindObjectOfType<GameManager>();

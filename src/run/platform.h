@@ -13,7 +13,7 @@ class GameManager;
 class Platform : public engine::Component {
 public:
     // The tile created last (the last one laid at load); null once it is gone.
-    static Platform* Instance;
+    static thread_local Platform* Instance;
 
     GameManager* gameManager = nullptr;
     engine::SceneObject* jumpEffect = nullptr;

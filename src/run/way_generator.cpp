@@ -11,7 +11,7 @@ constexpr int kSegmentsAtStart = 5;
 
 }  // namespace
 
-WayGenerator* WayGenerator::wayGeneratorRef = nullptr;
+thread_local WayGenerator* WayGenerator::wayGeneratorRef = nullptr;
 
 void WayGenerator::OnFirstFrame() {
     wayGeneratorRef = this;

@@ -7,7 +7,7 @@
 class WayGenerator : public engine::Component {
 public:
     // The road spawner of the scene loaded last; set on its first frame.
-    static WayGenerator* wayGeneratorRef;
+    static thread_local WayGenerator* wayGeneratorRef;
 
     const engine::Prefab* WayTemplate = nullptr;
     float LastPointLoc = 0.0f;

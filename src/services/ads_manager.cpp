@@ -30,7 +30,7 @@ const char* Ready(bool ready) { return ready ? "true" : "false"; }
 
 }  // namespace
 
-AdsManager* AdsManager::Instance = nullptr;
+thread_local AdsManager* AdsManager::Instance = nullptr;
 
 engine::MobileServices& AdsManager::Services() const { return GetEngine().services(); }
 

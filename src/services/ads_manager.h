@@ -11,7 +11,7 @@
 class AdsManager : public engine::Component {
 public:
     // The dispatcher of the scene loaded last; null once it is gone.
-    static AdsManager* Instance;
+    static thread_local AdsManager* Instance;
 
     int Ad_id = 0;
     int InterId = 0;

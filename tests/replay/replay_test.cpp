@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/demo_player.h"
@@ -220,6 +221,22 @@ TEST(Replay, TheKeptRecordsOfThisSimulationStillReplay) {
             << "): if the change is meant, raise kSimulationStamp in src/replay/level_witness.h "
                "and make the records again with tests/replays/make";
     }
+}
+
+// Replays on several threads at once, as the game services' workers run them: each is its own
+// run, and each matches.
+TEST(Replay, ReplaysOnSeveralThreadsAtOnceEachMatch) {
+    std::vector<RunRecord> records;
+    for (int level : {1, 4, 8, 13}) records.push_back(PlayDemo(level, 1, 20000, true).records.at(0));
+    std::vector<Verdict> verdicts(records.size() * 2, Verdict::Refused);
+    std::vector<std::thread> workers;
+    for (size_t i = 0; i < verdicts.size(); ++i) {
+        workers.emplace_back([&, i] {
+            verdicts[i] = replay::Replay(records[i % records.size()]).verdict;
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (size_t i = 0; i < verdicts.size(); ++i) EXPECT_EQ(verdicts[i], Verdict::Matches) << i;
 }
 
 TEST(Replay, AChangedRecordDivergesWhereItChangesOrIsRefused) {
