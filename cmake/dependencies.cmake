@@ -1,4 +1,5 @@
-# The libraries the build takes from Debian: nlohmann-json and stb (header-only), GoogleTest.
+# The libraries the build takes from Debian: nlohmann-json and stb (header-only), GoogleTest, and
+# for the server SQLite, libsodium and Boost.
 # The web toolchain must not see the host's /usr/include, so there the header-only libraries
 # are given through a folder of their own, and GoogleTest is built from Debian's sources.
 if(EMSCRIPTEN)
@@ -16,6 +17,14 @@ if(EMSCRIPTEN)
 else()
     find_package(nlohmann_json REQUIRED)
     add_library(ivorela_stb INTERFACE)  # /usr/include/stb, on the default path
+endif()
+
+# The game services' server: SQLite, libsodium (through pkg-config), Boost's headers (Beast, Asio).
+if(IVORELA_SERVER)
+    find_package(SQLite3 REQUIRED)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
+    find_package(Boost 1.74 REQUIRED)
 endif()
 
 # GoogleTest: the installed package on the desktop; on the web, Debian's sources built with the

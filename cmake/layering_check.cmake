@@ -51,7 +51,13 @@ endfunction()
 # The rule that `room` (of `kind`) breaks by including `used` (of `used_kind`); empty if none.
 function(broken_rule room kind used used_kind out)
     set(rule "")
-    if(kind STREQUAL "app" OR used STREQUAL room)
+    if(used_kind STREQUAL "server" AND NOT kind STREQUAL "server")
+        set(rule "only the server's rooms include the server's code: the game reaches the "
+                 "services over HTTP")
+    elseif(kind STREQUAL "server" AND used_kind MATCHES "^(app|library)$")
+        set(rule "the server has no window, GL, audio or browser, and none of the game's "
+                 "executable (app/)")
+    elseif(kind STREQUAL "app" OR used STREQUAL room)
         # The executable may use every room; a room its own headers.
     elseif(kind STREQUAL "test")
         if(used_kind STREQUAL "app")

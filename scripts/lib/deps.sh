@@ -31,6 +31,12 @@ IVORELA_DEBIAN_PACKAGES=(
     xauth
     emscripten
     chromium
+    libboost-dev
+    libsodium-dev
+    libsqlite3-dev
+    libpq-dev
+    postgresql
+    pkg-config
 )
 
 # Commands taken from Debian only when the machine has none: Node.js and npm may come with

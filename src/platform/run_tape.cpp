@@ -23,6 +23,10 @@ void RunRecorder::Finish() {
     if (recording_) End(false);
 }
 
+void RunRecorder::SeedNextRun(uint64_t engineSeed, uint64_t gameSeed) {
+    seeds_ = {engineSeed, gameSeed};
+}
+
 void RunRecorder::BeforeFrame(Engine& engine) {
     const int pending = engine.PendingSceneIndex();
     // Another scene replaces the run's in this frame: the run ends with the frame before.
@@ -58,6 +62,11 @@ void RunRecorder::Begin(Engine& engine, int level) {
 void RunRecorder::SceneBuilding(Engine& engine, int index) {
     if (!recording_ || built_ || index != record_.start.level) return;
     built_ = true;
+    if (seeds_) {
+        engine.random().Seed(seeds_->first);
+        witness_.GameRandom().Seed(seeds_->second);
+        seeds_.reset();
+    }
     RunStart& start = record_.start;
     start.buildTimeScale = engine.time().TimeScale();
     start.engineRandom = engine.random().State();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/run_record.h"
@@ -51,6 +52,9 @@ public:
     const RunRecord& Current() const { return record_; }
     // Ends the run in progress here, cut short (the game is closing).
     void Finish();
+    // The next run's generators start from these seeds (a ticket's, so that the run's luck is
+    // not the player's to choose), set as its scene is built.
+    void SeedNextRun(uint64_t engineSeed, uint64_t gameSeed);
 
     void BeforeFrame(Engine& engine) override;
     void SceneBuilding(Engine& engine, int index) override;
@@ -72,9 +76,10 @@ private:
     bool recording_ = false;
     bool built_ = false;  // the run's scene has been built
     RunRecord record_;
-    uint32_t frames_ = 0;                         // whole frames recorded
-    std::set<std::string, std::less<>> seen_;     // keys read before any write of the run
-    std::set<std::string, std::less<>> written_;  // keys the run wrote
+    uint32_t frames_ = 0;                                 // whole frames recorded
+    std::optional<std::pair<uint64_t, uint64_t>> seeds_;  // the next run's, when given
+    std::set<std::string, std::less<>> seen_;             // keys read before any write of the run
+    std::set<std::string, std::less<>> written_;          // keys the run wrote
 };
 
 // Feeds a record into an engine: before each frame its entries, after each its checks. A

@@ -1,0 +1,133 @@
+// The game services' storage: players and their secrets' hashes, run tickets, verified runs
+// and each player's best on every board, achievements, progress documents and transfer codes.
+// One interface; each engine (SQLite, PostgreSQL) fills it and passes the same test suite.
+//
+// Contract of an engine (a new one copies this list):
+//   - every write is one transaction, durable once the call returns (an answered request is
+//     never lost to a crash);
+//   - values reach the database through bound parameters only, never through the SQL's text;
+//   - the schema's version is kept in the database and its migrations applied, in order, when
+//     the store opens;
+//   - calls may come from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "server/store/rank_index.h"
+
+namespace server {
+
+using Millis = int64_t;  // milliseconds since the epoch, UTC
+
+struct Player {
+    int64_t id = 0;
+    std::string name;
+    Millis created = 0;
+};
+
+struct Ticket {
+    std::string id;  // unguessable
+    int64_t player = 0;
+    uint64_t engineSeed = 0;
+    uint64_t gameSeed = 0;
+    Millis issued = 0;
+    std::optional<int64_t> run;  // the run that used it
+};
+
+// A verified run, as it is posted.
+struct NewRun {
+    int64_t player = 0;
+    std::string ticket;
+    std::string record;      // the record's bytes
+    std::string recordHash;  // of those bytes: the same record twice is one run
+    int level = 0;
+    int32_t score = 0;
+    uint32_t frames = 0;
+    Millis posted = 0;
+    std::string week;  // the UTC week it was posted in, "2027-W01"
+};
+
+struct Run {
+    int64_t id = 0;
+    int64_t player = 0;
+    int level = 0;
+    int32_t score = 0;
+    uint32_t frames = 0;
+    Millis posted = 0;
+    std::string week;
+};
+
+enum class PostStatus : uint8_t {
+    Posted,      // stored; `bests` holds the boards where it is now the player's best
+    Same,        // this record was posted before: `run` is that run
+    TicketUsed,  // another run used the ticket
+    Failed,      // the storage failed: nothing was stored
+};
+
+struct PostOutcome {
+    PostStatus status = PostStatus::Posted;
+    Run run;
+    std::vector<std::string> bests;  // the periods ("all", the week) it improved
+};
+
+enum class RenameStatus : uint8_t { Renamed, TooMany };
+
+struct Progress {
+    int64_t version = 0;  // 0: nothing stored yet
+    std::string document;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    virtual int64_t CreatePlayer(const std::string& name, const std::string& secretHash,
+                                 Millis now) = 0;
+    virtual std::optional<Player> FindPlayer(int64_t id) = 0;
+    // Every device's secret of the player, hashed.
+    virtual std::vector<std::string> SecretHashes(int64_t player) = 0;
+    virtual void AddSecret(int64_t player, const std::string& secretHash) = 0;
+    // At most `perDay` renames in one UTC day.
+    virtual RenameStatus Rename(int64_t player, const std::string& name, Millis now,
+                                int perDay) = 0;
+    virtual int64_t PlayerCount() = 0;
+    virtual std::map<int64_t, std::string> Names(const std::vector<int64_t>& players) = 0;
+
+    virtual void AddTicket(const Ticket& ticket) = 0;
+    virtual std::optional<Ticket> FindTicket(const std::string& id) = 0;
+
+    // The run stored, its ticket used and the player's bests raised, in one transaction.
+    virtual PostOutcome PostRun(const NewRun& run) = 0;
+    virtual std::optional<Run> FindRunByHash(const std::string& recordHash) = 0;
+    virtual std::optional<Run> FindRun(int64_t run) = 0;
+    virtual std::optional<std::string> RunRecord(int64_t run) = 0;
+    // Each player's best of a level in a period ("all" or a week), in any order.
+    virtual void ForEachBest(int level, const std::string& period,
+                             const std::function<void(const BoardEntry&)>& take) = 0;
+
+    // True when it is newly unlocked.
+    virtual bool Unlock(int64_t player, const std::string& achievement, Millis now) = 0;
+    virtual std::map<std::string, Millis> Achievements(int64_t player) = 0;
+    // How many players have each achievement.
+    virtual std::map<std::string, int64_t> AchievementCounts() = 0;
+
+    virtual Progress ReadProgress(int64_t player) = 0;
+    // Stores the document when `version` is the stored one; the stored progress either way.
+    virtual Progress WriteProgress(int64_t player, int64_t version, const std::string& document,
+                                   bool& written) = 0;
+
+    virtual void AddTransferCode(const std::string& codeHash, int64_t player, Millis expires) = 0;
+    // The player of an unused, unexpired code, which is used up now.
+    virtual std::optional<int64_t> ClaimTransferCode(const std::string& codeHash, Millis now) = 0;
+};
+
+// The embedded default: one SQLite file (WAL). Null, with `error` set, when it cannot be opened.
+std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& error);
+
+}  // namespace server
