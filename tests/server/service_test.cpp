@@ -23,6 +23,7 @@
 #include "server/api/service.h"
 #include "server/api/week.h"
 #include "server/store/store.h"
+#include "ticketed_run.h"
 
 namespace {
 
@@ -33,22 +34,7 @@ using server::Response;
 constexpr server::Millis kMonday = 1798761600000;  // 2027-01-04 00:00:00 UTC, a Monday
 constexpr server::Millis kDay = 24LL * 60 * 60 * 1000;
 
-// A finished run of `level` played by the demo's hand from a ticket's seeds, as the game plays a
-// ticketed run.
-engine::RunRecord TicketedRun(int level, uint64_t engineSeed, uint64_t gameSeed, uint64_t hand) {
-    std::string error;
-    ivorela::HeadlessGame game = ivorela::MakeDemoGame(level, hand, error);
-    replay::LevelWitness witness;
-    engine::RunRecorder recorder(game.backend->engine(), witness, replay::kSimulationStamp);
-    recorder.SeedNextRun(engineSeed, gameSeed);
-    std::optional<engine::RunRecord> kept;
-    recorder.onRecord = [&kept](const engine::RunRecord& r) { kept = r; };
-    // A shaky hand: the run ends within a few thousand frames.
-    ivorela::DemoPlayer(*game.backend, hand, 1.6f).Play(20000);
-    recorder.Finish();
-    EXPECT_TRUE(kept && kept->finished);
-    return *kept;
-}
+using servertest::TicketedRun;
 
 class ServiceTest : public ::testing::Test {
 protected:
