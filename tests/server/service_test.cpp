@@ -235,6 +235,10 @@ TEST_F(ServiceTest, WhatIsNotTheRecordedRunIsRefusedAndTheBoardStaysAsItWas) {
     const Response late = Post(a, old, RunOn(old, 5, 4));
     EXPECT_EQ(late.status, 422);
     EXPECT_NE(late.body.find("out of date"), std::string::npos) << late.body;
+    // A few tickets in hand, no more (those out of date aside): no stockpile of luck to choose.
+    int issued = 0;
+    while (issued < 20 && Call("POST", "/v1/runs/tickets", "", a.Auth()).status == 201) ++issued;
+    EXPECT_EQ(issued, 10);
     const std::string metrics = Call("GET", "/metrics").body;
     EXPECT_NE(metrics.find("ivorela_runs_refused_total{reason=\"diverges\"} 1"), std::string::npos)
         << metrics;

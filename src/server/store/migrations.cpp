@@ -18,6 +18,7 @@ const std::vector<std::vector<std::string>>& SqliteMigrations() {
             "CREATE TABLE tickets(id TEXT PRIMARY KEY, player INTEGER NOT NULL "
             "REFERENCES players(id), engine_seed INTEGER NOT NULL, game_seed INTEGER NOT NULL, "
             "issued INTEGER NOT NULL, run INTEGER)",
+            "CREATE INDEX tickets_by_player ON tickets(player, issued)",
             "CREATE TABLE runs(id INTEGER PRIMARY KEY, player INTEGER NOT NULL "
             "REFERENCES players(id), ticket TEXT NOT NULL UNIQUE, record BLOB NOT NULL, "
             "record_hash BLOB NOT NULL UNIQUE, level INTEGER NOT NULL, score INTEGER NOT NULL, "

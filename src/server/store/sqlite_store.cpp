@@ -173,6 +173,13 @@ public:
             .Done();
     }
 
+    int64_t UnusedTickets(int64_t player, Millis since) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Statement s(db_,
+                    "SELECT COUNT(*) FROM tickets WHERE player = ? AND issued > ? AND run IS NULL");
+        return s.Bind(1, player).Bind(2, since).Row() ? s.Int(0) : 0;
+    }
+
     std::optional<Ticket> FindTicket(const std::string& id) override {
         std::lock_guard<std::mutex> lock(mutex_);
         Statement s(db_,

@@ -100,6 +100,8 @@ public:
     virtual std::map<int64_t, std::string> Names(const std::vector<int64_t>& players) = 0;
 
     virtual void AddTicket(const Ticket& ticket) = 0;
+    // The player's tickets issued since `since` that no run has used.
+    virtual int64_t UnusedTickets(int64_t player, Millis since) = 0;
     virtual std::optional<Ticket> FindTicket(const std::string& id) = 0;
 
     // The run stored, its ticket used and the player's bests raised, in one transaction.
