@@ -22,6 +22,7 @@ endif()
 # The game services' server: SQLite, libsodium (through pkg-config), Boost's headers (Beast, Asio).
 if(IVORELA_SERVER)
     find_package(SQLite3 REQUIRED)
+    find_package(PostgreSQL REQUIRED)
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET GLOBAL libsodium)
     find_package(Boost 1.74 REQUIRED)

@@ -48,7 +48,13 @@ int Serve(const server::ServerOptions& o) {
         std::cerr << "ivorela-server: " << error << "\n";
         return 2;
     }
-    std::unique_ptr<server::Store> store = server::OpenSqliteStore(dir + "/ivorela.db", error);
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t workers = o.workers ? o.workers : cores;
+    // A connection for each thread that may use one at once, and two to spare.
+    std::unique_ptr<server::Store> store =
+        o.postgres.empty()
+            ? server::OpenSqliteStore(dir + "/ivorela.db", error)
+            : server::OpenPostgresStore(o.postgres, workers + o.ioThreads + 2, error);
     if (!store) {
         std::cerr << "ivorela-server: " << error << "\n";
         return 2;
@@ -56,8 +62,7 @@ int Serve(const server::ServerOptions& o) {
     server::ServiceConfig config;
     config.corsOrigins = o.corsOrigins;
     config.keyHex = key;
-    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    config.verifyThreads = o.workers ? o.workers : cores;
+    config.verifyThreads = workers;
     server::Service service(*store, config);
     server::HttpServer http(service);
     if (!http.Listen(o.address, o.port, error)) {
@@ -65,7 +70,7 @@ int Serve(const server::ServerOptions& o) {
         return 2;
     }
     std::cout << "ivorela-server: serving http://" << o.address << ":" << http.Port() << "/ from "
-              << dir << std::endl;
+              << (o.postgres.empty() ? dir : std::string("PostgreSQL")) << std::endl;
     http.Run(o.ioThreads, true);
     std::cout << "ivorela-server: stopped" << std::endl;
     return 0;

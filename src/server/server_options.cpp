@@ -37,8 +37,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
     ServerOptions& o = p.options;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        const bool valued =
-            a == "--listen" || a == "--data-dir" || a == "--cors" || a == "--workers";
+        const bool valued = a == "--listen" || a == "--data-dir" || a == "--cors" ||
+                            a == "--workers" || a == "--postgres";
         if (valued && i + 1 >= args.size()) return {o, a + " needs a value"};
         const std::string v = valued ? args[++i] : "";
         if (a == "--help" || a == "-h") {
@@ -51,6 +51,9 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
         } else if (a == "--data-dir") {
             if (v.empty()) return {o, "--data-dir needs a folder"};
             o.dataDir = v;
+        } else if (a == "--postgres") {
+            if (v.empty()) return {o, "--postgres needs a connection string"};
+            o.postgres = v;
         } else if (a == "--cors") {
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
                 return {o, "--cors takes an origin such as https://ivorela.example.com"};
@@ -73,8 +76,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
 }
 
 const char* ServerUsage() {
-    return "usage: ivorela-server [--listen ADDRESS:PORT] [--data-dir DIR] [--public]\n"
-           "                      [--cors ORIGIN]... [--workers N]\n";
+    return "usage: ivorela-server [--listen ADDRESS:PORT] [--data-dir DIR] [--postgres URL]\n"
+           "                      [--public] [--cors ORIGIN]... [--workers N]\n";
 }
 
 std::string DefaultServerDataDir() {

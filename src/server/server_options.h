@@ -12,6 +12,7 @@ struct ServerOptions {
     std::string address = "127.0.0.1";
     uint16_t port = 8787;
     std::string dataDir;    // empty: the default folder
+    std::string postgres;   // a libpq connection string; empty: SQLite in the data folder
     bool isPublic = false;  // --public: an address beyond this machine is allowed
     std::vector<std::string> corsOrigins;
     size_t workers = 0;  // 0: one a core

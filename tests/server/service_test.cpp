@@ -15,6 +15,7 @@
 
 #include "app/demo_player.h"
 #include "app/game_setup.h"
+#include "engines.h"
 #include "platform/run_record.h"
 #include "platform/run_shelf.h"
 #include "platform/run_tape.h"
@@ -36,15 +37,14 @@ constexpr server::Millis kDay = 24LL * 60 * 60 * 1000;
 
 using servertest::TicketedRun;
 
-class ServiceTest : public ::testing::Test {
+class ServiceTest : public ::testing::TestWithParam<servertest::EngineCase> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server::StartSecrets());
-        char pattern[] = "/tmp/ivorela-service-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        place_ = GetParam().make();
+        ASSERT_FALSE(place_.empty());
         std::string error;
-        store_ = server::OpenSqliteStore(dir_ + "/test.db", error);
+        store_ = GetParam().open(place_, error);
         ASSERT_TRUE(store_) << error;
         server::ServiceConfig config;
         config.keyHex = server::RandomHex(32);
@@ -56,7 +56,7 @@ protected:
     void TearDown() override {
         service_.reset();
         store_.reset();
-        std::filesystem::remove_all(dir_);
+        GetParam().drop(place_);
     }
 
     struct Account {
@@ -107,13 +107,13 @@ protected:
         return Body(r);
     }
 
-    std::string dir_;
+    std::string place_;
     std::unique_ptr<server::Store> store_;
     std::unique_ptr<server::Service> service_;
     std::atomic<server::Millis> now_{kMonday + 9 * 3600 * 1000};
 };
 
-TEST_F(ServiceTest, APlayerIsMadeOnceAndKnownByItsSecretAlone) {
+TEST_P(ServiceTest, APlayerIsMadeOnceAndKnownByItsSecretAlone) {
     const Account a = NewPlayer();
     EXPECT_EQ(a.secret.size(), 64u);
     const Response me = Call("GET", "/v1/players/me", "", a.Auth());
@@ -132,7 +132,7 @@ TEST_F(ServiceTest, APlayerIsMadeOnceAndKnownByItsSecretAlone) {
     }
 }
 
-TEST_F(ServiceTest, NamesKeepTheirRulesAndAFewRenamesADay) {
+TEST_P(ServiceTest, NamesKeepTheirRulesAndAFewRenamesADay) {
     const Account a = NewPlayer();
     struct Case {
         const char* name;
@@ -158,7 +158,7 @@ TEST_F(ServiceTest, NamesKeepTheirRulesAndAFewRenamesADay) {
     EXPECT_EQ(Call("PUT", "/v1/players/me/name", "not json", a.Auth()).status, 400);
 }
 
-TEST_F(ServiceTest, AVerifiedRunPostsAndRanksAndTheSameRecordIsOneRun) {
+TEST_P(ServiceTest, AVerifiedRunPostsAndRanksAndTheSameRecordIsOneRun) {
     const Account a = NewPlayer();
     const json ticket = Ticket(a);
     const engine::RunRecord run = RunOn(ticket, 2, 1);
@@ -184,7 +184,7 @@ TEST_F(ServiceTest, AVerifiedRunPostsAndRanksAndTheSameRecordIsOneRun) {
     EXPECT_EQ(Call("GET", "/v1/runs/999/record").status, 404);
 }
 
-TEST_F(ServiceTest, WhatIsNotTheRecordedRunIsRefusedAndTheBoardStaysAsItWas) {
+TEST_P(ServiceTest, WhatIsNotTheRecordedRunIsRefusedAndTheBoardStaysAsItWas) {
     const Account a = NewPlayer();
     const Account b = NewPlayer("127.0.0.2");
     const json ticket = Ticket(a);
@@ -245,31 +245,36 @@ TEST_F(ServiceTest, WhatIsNotTheRecordedRunIsRefusedAndTheBoardStaysAsItWas) {
     EXPECT_NE(metrics.find("ivorela_runs_verified_total 1"), std::string::npos);
 }
 
-TEST_F(ServiceTest, BoardsRankTiesToTheEarlierRunShowAroundMeAndTurnWithTheWeek) {
+TEST_P(ServiceTest, BoardsRankTiesToTheEarlierRunShowAroundMeAndTurnWithTheWeek) {
     std::vector<Account> players;
     for (int i = 0; i < 4; ++i) players.push_back(NewPlayer("10.0.0." + std::to_string(i)));
-    // Two runs with the same seeds and hand make the same score: the earlier one ranks first.
-    std::vector<json> tickets;
-    for (const Account& p : players) tickets.push_back(Ticket(p));
-    const engine::RunRecord same = RunOn(tickets[0], 1, 5);
+    // Runs as the store holds them once verified: two equal scores, the earlier ranks first.
+    const int32_t scores[4] = {50, 50, 70, 30};
     for (size_t i = 0; i < players.size(); ++i) {
-        const engine::RunRecord run = RunOn(tickets[i], 1, i < 2 ? 5 : 6 + i);
-        ASSERT_EQ(Post(players[i], tickets[i], run).status, 201) << i;
-        now_ += 1000;
+        server::NewRun run;
+        run.player = std::stoll(players[i].id);
+        run.ticket = "ticket " + std::to_string(i);
+        run.record = "record";
+        run.recordHash = "hash " + std::to_string(i);
+        run.level = 1;
+        run.score = scores[i];
+        run.posted = now_ + static_cast<server::Millis>(i) * 1000;
+        run.week = server::WeekOf(run.posted);
+        ASSERT_EQ(store_->PostRun(run).status, server::PostStatus::Posted);
     }
     const json board = Board(1, "?limit=3");
     ASSERT_EQ(board["entries"].size(), 3u);
     EXPECT_EQ(board["players"], 4);
-    for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(board["entries"][i - 1]["score"], board["entries"][i]["score"]);
-    // The tie: player 0 posted first.
     std::vector<std::string> order;
     const json all = Board(1, "?limit=10");
     for (const auto& e : all["entries"]) order.push_back(e["name"]);
+    EXPECT_EQ(order, (std::vector<std::string>{players[2].name, players[0].name, players[1].name,
+                                               players[3].name}));
+    EXPECT_EQ(board["entries"][1]["rank"], 2);
+    EXPECT_EQ(board["entries"][1]["score"], 50);
     const auto at = [&](const std::string& name) {
         return std::find(order.begin(), order.end(), name) - order.begin();
     };
-    EXPECT_LT(at(players[0].name), at(players[1].name));
     const json mine = Board(1, "?around=me", players[1].Auth());
     EXPECT_EQ(mine["me"]["rank"], at(players[1].name) + 1);
     EXPECT_GE(mine["me"]["entries"].size(), 2u);
@@ -284,7 +289,7 @@ TEST_F(ServiceTest, BoardsRankTiesToTheEarlierRunShowAroundMeAndTurnWithTheWeek)
     EXPECT_EQ(Call("GET", "/v1/leaderboards/1?period=year").status, 400);
 }
 
-TEST_F(ServiceTest, AchievementsUnlockOnceAndShowTheirShare) {
+TEST_P(ServiceTest, AchievementsUnlockOnceAndShowTheirShare) {
     const Account a = NewPlayer();
     const Account b = NewPlayer("127.0.0.2");
     EXPECT_EQ(Call("PUT", "/v1/achievements/AchivementScore100", "", a.Auth()).status, 201);
@@ -298,7 +303,7 @@ TEST_F(ServiceTest, AchievementsUnlockOnceAndShowTheirShare) {
     EXPECT_TRUE(mine["achievements"][0]["unlocked"].is_null());
 }
 
-TEST_F(ServiceTest, ProgressFollowsItsVersionAndAStaleWriteGetsTheCurrentOne) {
+TEST_P(ServiceTest, ProgressFollowsItsVersionAndAStaleWriteGetsTheCurrentOne) {
     const Account a = NewPlayer();
     EXPECT_EQ(Body(Call("GET", "/v1/progress", "", a.Auth()))["version"], 0);
     const json first = {{"version", 0}, {"document", {{"_KEY", 3}}}};
@@ -312,7 +317,7 @@ TEST_F(ServiceTest, ProgressFollowsItsVersionAndAStaleWriteGetsTheCurrentOne) {
     EXPECT_EQ(Body(Call("GET", "/v1/progress", "", a.Auth()))["document"]["_KEY"], 3);
 }
 
-TEST_F(ServiceTest, ATransferCodeLinksADeviceOnceInItsTimeAndGuessingIsSlowedDown) {
+TEST_P(ServiceTest, ATransferCodeLinksADeviceOnceInItsTimeAndGuessingIsSlowedDown) {
     const Account a = NewPlayer();
     const Response issued = Call("POST", "/v1/transfer-codes", "", a.Auth());
     ASSERT_EQ(issued.status, 201);
@@ -343,7 +348,7 @@ TEST_F(ServiceTest, ATransferCodeLinksADeviceOnceInItsTimeAndGuessingIsSlowedDow
     EXPECT_GE(held, 4);
 }
 
-TEST_F(ServiceTest, OnlyConfiguredOriginsAreAllowedFromAPage) {
+TEST_P(ServiceTest, OnlyConfiguredOriginsAreAllowedFromAPage) {
     Request r;
     r.method = "GET";
     r.target = "/healthz";
@@ -359,7 +364,7 @@ TEST_F(ServiceTest, OnlyConfiguredOriginsAreAllowedFromAPage) {
 }
 
 // Two hundred clients post at once: every run posts once, none is lost or counted twice.
-TEST_F(ServiceTest, TwoHundredClientsPostingAtOnceLoseNothingAndCountNothingTwice) {
+TEST_P(ServiceTest, TwoHundredClientsPostingAtOnceLoseNothingAndCountNothingTwice) {
     struct Client {
         Account account;
         json ticket;
@@ -396,5 +401,8 @@ TEST_F(ServiceTest, TwoHundredClientsPostingAtOnceLoseNothingAndCountNothingTwic
         << status.back() << " " << doubled;
     EXPECT_EQ(Board(7)["players"], 201);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, ServiceTest, ::testing::ValuesIn(servertest::StoreEngines()),
+                         servertest::EngineName);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engines.h"
 #include "server/store/store.h"
 
 namespace {
@@ -22,34 +23,21 @@ using server::PostStatus;
 
 constexpr Millis kDay = 24LL * 60 * 60 * 1000;
 
-// An engine under test: how to open (or reopen) a store on one database.
-struct Engine {
-    const char* name;
-    std::function<std::unique_ptr<server::Store>(const std::string& dir, std::string& error)> open;
-};
-
-std::vector<Engine> Engines() {
-    return {{"sqlite", [](const std::string& dir, std::string& error) {
-                 return server::OpenSqliteStore(dir + "/test.db", error);
-             }}};
-}
-
-class StoreTest : public ::testing::TestWithParam<Engine> {
+class StoreTest : public ::testing::TestWithParam<servertest::EngineCase> {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/ivorela-store-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        place_ = GetParam().make();
+        ASSERT_FALSE(place_.empty());
         Reopen();
     }
     void TearDown() override {
         store_.reset();
-        std::filesystem::remove_all(dir_);
+        GetParam().drop(place_);
     }
     void Reopen() {
         store_.reset();
         std::string error;
-        store_ = GetParam().open(dir_, error);
+        store_ = GetParam().open(place_, error);
         ASSERT_TRUE(store_) << error;
     }
     server::Store& S() { return *store_; }
@@ -87,7 +75,7 @@ protected:
         return got;
     }
 
-    std::string dir_;
+    std::string place_;
     std::unique_ptr<server::Store> store_;
 };
 
@@ -218,8 +206,15 @@ TEST_P(StoreTest, EverythingSurvivesReopening) {
     EXPECT_EQ(Bests("all").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(Engines()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(servertest::StoreEngines()),
+                         servertest::EngineName);
+
+// Where the tests must run on PostgreSQL too (scripts/test), they do.
+TEST(StoreEngines, PostgresIsThereWhenItIsRequired) {
+    if (!std::getenv("IVORELA_REQUIRE_POSTGRES")) GTEST_SKIP() << "PostgreSQL is not required here";
+    ASSERT_FALSE(servertest::PostgresServer().empty()) << "IVORELA_TEST_POSTGRES is not set";
+    EXPECT_TRUE(servertest::PostgresAdmin("SELECT 1")) << servertest::PostgresServer();
+}
 
 // A database from a newer server is refused, not half-read.
 TEST(SqliteStore, ADatabaseOfANewerSchemaIsRefused) {

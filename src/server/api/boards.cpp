@@ -47,6 +47,19 @@ std::optional<size_t> Boards::RankOf(int level, const std::string& period, int64
     return Read(level, period, 0, player, 0).rank;
 }
 
+void Boards::Raised(int level, const std::string& period, const BoardEntry& entry) {
+    std::unique_lock<std::shared_mutex> write(mutex_);
+    auto it = boards_.find({level, period});
+    if (it == boards_.end()) return;
+    const std::optional<BoardEntry> now = it->second.EntryOf(entry.player);
+    if (!now || entry.score > now->score) it->second.Set(entry);
+}
+
+void Boards::Forget() {
+    std::unique_lock<std::shared_mutex> write(mutex_);
+    boards_.clear();
+}
+
 void Boards::Posted(const Run& run, const std::vector<std::string>& periods) {
     std::unique_lock<std::shared_mutex> write(mutex_);
     for (const std::string& period : periods) {

@@ -35,6 +35,10 @@ public:
     std::optional<size_t> RankOf(int level, const std::string& period, int64_t player);
     // A run posted and now the player's best in these periods.
     void Posted(const Run& run, const std::vector<std::string>& periods);
+    // A best raised by another process on the same database.
+    void Raised(int level, const std::string& period, const BoardEntry& entry);
+    // The boards are read from the store anew when next asked (announcements were missed).
+    void Forget();
 
 private:
     using Key = std::pair<int, std::string>;

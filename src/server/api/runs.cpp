@@ -46,9 +46,9 @@ std::string Divergence(const engine::RunRecord& record, const replay::ReplayOutc
 void Service::IssueTicket(Call& call) {
     const Millis since = Now() - config_.ticketLifetime;
     if (store_.UnusedTickets(call.player, since) >= static_cast<int64_t>(config_.ticketsInHand)) {
-        return Answer(call, Error(429, "a player holds at most " +
-                                           std::to_string(config_.ticketsInHand) +
-                                           " unused tickets; play on one first"));
+        return Answer(call,
+                      Error(429, "a player holds at most " + std::to_string(config_.ticketsInHand) +
+                                     " unused tickets; play on one first"));
     }
     Ticket t;
     t.id = RandomHex(16);

@@ -20,6 +20,12 @@ Service::Service(Store& store, ServiceConfig config)
       boards_(store),
       workers_(config_.verifyThreads) {
     metrics_.SetQueue([this] { return workers_.Queued(); });
+    BestsWatch watch;
+    watch.raised = [this](int level, const std::string& period, const BoardEntry& e) {
+        boards_.Raised(level, period, e);
+    };
+    watch.resync = [this] { boards_.Forget(); };
+    store_.WatchBests(std::move(watch));
 }
 
 Service::~Service() = default;

@@ -115,7 +115,7 @@ public:
 
     std::vector<std::string> SecretHashes(int64_t player) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        Statement s(db_, "SELECT hash FROM secrets WHERE player = ?");
+        Statement s(db_, "SELECT hash FROM secrets WHERE player = ? ORDER BY rowid");
         s.Bind(1, player);
         std::vector<std::string> hashes;
         while (s.Row()) hashes.push_back(s.Text(0));

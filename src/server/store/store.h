@@ -83,6 +83,14 @@ struct Progress {
     std::string document;
 };
 
+// What a store sharing its database with other server processes tells of their posts.
+struct BestsWatch {
+    // A player's new best on a board, raised by any process on the database.
+    std::function<void(int level, const std::string& period, const BoardEntry& entry)> raised;
+    // Some may have been missed (the listener's connection was made again): read the boards anew.
+    std::function<void()> resync;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -112,6 +120,9 @@ public:
     // Each player's best of a level in a period ("all" or a week), in any order.
     virtual void ForEachBest(int level, const std::string& period,
                              const std::function<void(const BoardEntry&)>& take) = 0;
+    // An engine that several processes share tells each of the others' bests as they come, from
+    // a thread of its own; one that is never shared has nothing to tell.
+    virtual void WatchBests(BestsWatch watch) { (void)watch; }
 
     // True when it is newly unlocked.
     virtual bool Unlock(int64_t player, const std::string& achievement, Millis now) = 0;
@@ -131,5 +142,9 @@ public:
 
 // The embedded default: one SQLite file (WAL). Null, with `error` set, when it cannot be opened.
 std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& error);
+// The store of record for several processes: PostgreSQL at `url` (a libpq connection string),
+// with `connections` connections in its pool.
+std::unique_ptr<Store> OpenPostgresStore(const std::string& url, size_t connections,
+                                         std::string& error);
 
 }  // namespace server
