@@ -57,8 +57,8 @@ protected:
     }
     // The server's arguments: its data folder and port, and the store's when not SQLite.
     std::vector<std::string> Args(uint16_t port) const {
-        std::vector<std::string> args = {"--data-dir", dir_, "--listen",
-                                         "127.0.0.1:" + std::to_string(port), "--workers", "2"};
+        std::vector<std::string> args = {
+            "--data-dir", dir_, "--listen", "127.0.0.1:" + std::to_string(port), "--workers", "2"};
         if (!postgres_.empty()) {
             args.push_back("--postgres");
             args.push_back(postgres_);

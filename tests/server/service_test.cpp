@@ -132,6 +132,19 @@ TEST_P(ServiceTest, APlayerIsMadeOnceAndKnownByItsSecretAlone) {
     }
 }
 
+// An unknown route is a 404 whatever its bytes: a path that is not UTF-8 once stopped the
+// answer from being written at all.
+TEST_P(ServiceTest, AnyRequestIsAnsweredWithJson) {
+    for (const std::string& target : {std::string("/v1/\xff\xfe\x80"), std::string(9000, 'a'),
+                                      std::string("/v1/players/me/name/../../x")}) {
+        const Response r = Call("GET", target);
+        EXPECT_EQ(r.status, 404);
+        EXPECT_FALSE(Body(r).is_discarded()) << r.body;
+        EXPECT_LT(r.body.size(), 300u);
+    }
+    EXPECT_EQ(Call("BREW", "/v1/players").status, 404);
+}
+
 TEST_P(ServiceTest, NamesKeepTheirRulesAndAFewRenamesADay) {
     const Account a = NewPlayer();
     struct Case {

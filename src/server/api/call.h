@@ -25,10 +25,12 @@ struct Service::Call {
     std::shared_ptr<Call> self;  // keeps the call alive until it is answered
 };
 
+// Text that is not UTF-8 (a request's path, say) is written with U+FFFD in its place, never
+// refused: an answer is always written.
 inline Response Json(int status, const nlohmann::json& body) {
     Response r;
     r.status = status;
-    r.body = body.dump();
+    r.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return r;
 }
 

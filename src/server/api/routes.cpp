@@ -127,8 +127,8 @@ void Service::Route(Call& call) {
     if (is("POST", {"v1", "transfer-codes", "claim"})) {
         return open("/v1/transfer-codes/claim"), ClaimTransferCode(call);
     }
-    Answer(call, Error(404, "no such route: " + m + " " +
-                                call.request.target.substr(0, call.request.target.find('?'))));
+    const std::string path = call.request.target.substr(0, call.request.target.find('?'));
+    Answer(call, Error(404, "no such route: " + m.substr(0, 16) + " " + path.substr(0, 120)));
 }
 
 }  // namespace server

@@ -28,7 +28,8 @@ Service::Service(Store& store, ServiceConfig config)
     store_.WatchBests(std::move(watch));
 }
 
-Service::~Service() = default;
+// The store's listener calls into the boards: it stops before they go.
+Service::~Service() { store_.StopWatching(); }
 
 Millis Service::Now() const {
     if (config_.now) return config_.now();

@@ -206,10 +206,7 @@ std::string Announcement(const Run& run, const std::string& period) {
 class PostgresStore : public Store {
 public:
     PostgresStore(std::string url) : url_(std::move(url)) {}
-    ~PostgresStore() override {
-        stopping_ = true;
-        if (listener_.joinable()) listener_.join();
-    }
+    ~PostgresStore() override { StopWatching(); }
 
     bool Open(size_t connections, std::string& error) {
         if (!pool_.Open(url_, connections, error)) return false;
@@ -395,8 +392,15 @@ public:
     }
 
     void WatchBests(BestsWatch watch) override {
+        StopWatching();
         watch_ = std::move(watch);
+        stopping_ = false;
         listener_ = std::thread([this] { Listen(); });
+    }
+
+    void StopWatching() override {
+        stopping_ = true;
+        if (listener_.joinable()) listener_.join();
     }
 
     bool Unlock(int64_t player, const std::string& achievement, Millis now) override {

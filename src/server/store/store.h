@@ -121,8 +121,9 @@ public:
     virtual void ForEachBest(int level, const std::string& period,
                              const std::function<void(const BoardEntry&)>& take) = 0;
     // An engine that several processes share tells each of the others' bests as they come, from
-    // a thread of its own; one that is never shared has nothing to tell.
+    // a thread of its own, until StopWatching returns; one never shared has nothing to tell.
     virtual void WatchBests(BestsWatch watch) { (void)watch; }
+    virtual void StopWatching() {}
 
     // True when it is newly unlocked.
     virtual bool Unlock(int64_t player, const std::string& achievement, Millis now) = 0;
