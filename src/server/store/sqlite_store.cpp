@@ -1,11 +1,13 @@
 // The SQLite engine: one file in write-ahead-log mode, every write a transaction flushed to disk
-// before it returns, statements prepared with bound parameters, calls serialised on one
-// connection.
+// before it returns, statements prepared with bound parameters; writes serialised on one
+// connection, the reads that boards and sign-ins make on connections of their own.
 #include <sqlite3.h>
 
 #include <mutex>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "server/store/migrations.h"
 #include "server/store/store.h"
@@ -88,9 +90,50 @@ Run RunFrom(const Statement& s) {
     return r;
 }
 
+// Connections that only read, lent one to a call: in write-ahead-log mode they read beside the
+// writer and beside each other, and each sees every write committed before its read began.
+class Readers {
+public:
+    explicit Readers(std::string path) : path_(std::move(path)) {}
+    ~Readers() {
+        for (sqlite3* db : idle_) sqlite3_close(db);
+    }
+    Readers(const Readers&) = delete;
+    Readers& operator=(const Readers&) = delete;
+
+    // A connection, or null when none can be opened (the caller then reads on the writer).
+    sqlite3* Take() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!idle_.empty()) {
+                sqlite3* db = idle_.back();
+                idle_.pop_back();
+                return db;
+            }
+        }
+        sqlite3* db = nullptr;
+        const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path_.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return nullptr;
+        }
+        sqlite3_busy_timeout(db, 5000);
+        return db;
+    }
+    void Give(sqlite3* db) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        idle_.push_back(db);
+    }
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::vector<sqlite3*> idle_;
+};
+
 class SqliteStore : public Store {
 public:
-    explicit SqliteStore(sqlite3* db) : db_(db) {}
+    SqliteStore(sqlite3* db, const std::string& path) : db_(db), readers_(path) {}
     ~SqliteStore() override { sqlite3_close(db_); }
 
     int64_t CreatePlayer(const std::string& name, const std::string& secretHash,
@@ -106,19 +149,21 @@ public:
     }
 
     std::optional<Player> FindPlayer(int64_t id) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Statement s(db_, "SELECT id, name, created FROM players WHERE id = ?");
-        if (!s.Bind(1, id).Row()) return std::nullopt;
-        return Player{s.Int(0), s.Text(1), s.Int(2)};
+        return Read([id](sqlite3* db) -> std::optional<Player> {
+            Statement s(db, "SELECT id, name, created FROM players WHERE id = ?");
+            if (!s.Bind(1, id).Row()) return std::nullopt;
+            return Player{s.Int(0), s.Text(1), s.Int(2)};
+        });
     }
 
     std::vector<std::string> SecretHashes(int64_t player) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Statement s(db_, "SELECT hash FROM secrets WHERE player = ? ORDER BY rowid");
-        s.Bind(1, player);
-        std::vector<std::string> hashes;
-        while (s.Row()) hashes.push_back(s.Text(0));
-        return hashes;
+        return Read([player](sqlite3* db) {
+            Statement s(db, "SELECT hash FROM secrets WHERE player = ? ORDER BY rowid");
+            s.Bind(1, player);
+            std::vector<std::string> hashes;
+            while (s.Row()) hashes.push_back(s.Text(0));
+            return hashes;
+        });
     }
 
     void AddSecret(int64_t player, const std::string& secretHash) override {
@@ -149,14 +194,20 @@ public:
     }
 
     std::map<int64_t, std::string> Names(const std::vector<int64_t>& players) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        std::map<int64_t, std::string> names;
-        Statement s(db_, "SELECT name FROM players WHERE id = ?");
-        for (int64_t id : players) {
-            s.Reset();
-            if (s.Bind(1, id).Row()) names[id] = s.Text(0);
-        }
-        return names;
+        return Read([&players](sqlite3* db) {
+            // One read transaction for all of them: one look at the log, and names of one moment.
+            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+            std::map<int64_t, std::string> names;
+            {
+                Statement s(db, "SELECT name FROM players WHERE id = ?");
+                for (int64_t id : players) {
+                    s.Reset();
+                    if (s.Bind(1, id).Row()) names[id] = s.Text(0);
+                }
+            }
+            sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+            return names;
+        });
     }
 
     void AddTicket(const Ticket& t) override {
@@ -253,13 +304,15 @@ public:
 
     void ForEachBest(int level, const std::string& period,
                      const std::function<void(const BoardEntry&)>& take) override {
-        std::lock_guard<std::mutex> lock(mutex_);
-        Statement s(db_,
-                    "SELECT player, score, posted, run FROM bests WHERE level = ? AND period = ?");
-        s.Bind(1, level).Bind(2, period);
-        while (s.Row()) {
-            take({s.Int(0), static_cast<int32_t>(s.Int(1)), s.Int(2), s.Int(3)});
-        }
+        Read([&](sqlite3* db) {
+            Statement s(db,
+                        "SELECT player, score, posted, run FROM bests WHERE level = ? AND "
+                        "period = ?");
+            s.Bind(1, level).Bind(2, period);
+            while (s.Row()) {
+                take({s.Int(0), static_cast<int32_t>(s.Int(1)), s.Int(2), s.Int(3)});
+            }
+        });
     }
 
     bool Unlock(int64_t player, const std::string& achievement, Millis now) override {
@@ -329,6 +382,21 @@ public:
     }
 
 private:
+    // `read(connection)` on a reader of its own, or on the writer when no reader can be opened.
+    template <class F>
+    std::invoke_result_t<F&, sqlite3*> Read(F&& read) {
+        struct Lent {
+            Readers& readers;
+            sqlite3* db;
+            ~Lent() {
+                if (db) readers.Give(db);
+            }
+        } lent{readers_, readers_.Take()};
+        if (lent.db) return read(lent.db);
+        std::lock_guard<std::mutex> lock(mutex_);
+        return read(db_);
+    }
+
     std::optional<Run> RunWithHash(const std::string& recordHash) {
         Statement s(db_,
                     "SELECT id, player, level, score, frames, posted, week FROM runs "
@@ -356,6 +424,7 @@ private:
 
     sqlite3* db_;
     std::mutex mutex_;
+    Readers readers_;
 };
 
 }  // namespace
@@ -377,7 +446,7 @@ std::unique_ptr<Store> OpenSqliteStore(const std::string& path, std::string& err
         sqlite3_close(db);
         return nullptr;
     }
-    return std::make_unique<SqliteStore>(db);
+    return std::make_unique<SqliteStore>(db, path);
 }
 
 }  // namespace server
