@@ -127,6 +127,12 @@ float DemoPlayer::PixelsPerUnit() const {
 void DemoPlayer::Steer() {
     const GameManager* gm = GameManager::gameManagerRef;
     if (!gm || !gm->gameIsStarted || gm->isGameOver) return;
+    const engine::Engine& engine = backend_.engine();
+    if (options_.fallAfter && engine.time().FrameCount() >= options_.fallAfter) {
+        backend_.Move({static_cast<float>(engine.screen().width) - 1.0f,
+                       static_cast<float>(engine.screen().height) * 0.3f});
+        return;
+    }
     if (gm->posZTarget != aimedFor_) {
         aimedFor_ = gm->posZTarget;
         // Most aims are close; now and then one is off by up to the player's widest miss.

@@ -19,13 +19,16 @@ struct DemoOptions {
     // Take the relive offers (keys, or the advertisement, watched to its end) instead of
     // declining them.
     bool relive = false;
+    // From this frame on (0: never) the hand drags the ball off the lane: a run of a chosen
+    // length, to its result screen.
+    uint64_t fallAfter = 0;
 };
 
 class DemoPlayer {
 public:
     DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options = {});
     DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, float aimError)
-        : DemoPlayer(backend, seed, DemoOptions{aimError, false}) {}
+        : DemoPlayer(backend, seed, DemoOptions{aimError, false, 0}) {}
 
     // Plays the loaded level until its result screen shows or `maxFrames` have run.
     DemoSummary Play(uint64_t maxFrames);

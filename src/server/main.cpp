@@ -63,6 +63,9 @@ int Serve(const server::ServerOptions& o) {
     config.corsOrigins = o.corsOrigins;
     config.keyHex = key;
     config.verifyThreads = workers;
+    config.addressLimit = o.addressLimit;
+    config.proxies = o.proxies;
+    config.newPlayersLimit = o.addressLimit > 0 ? 1.0 : 0.0;
     server::Service service(*store, config);
     server::HttpServer http(service);
     if (!http.Listen(o.address, o.port, error)) {

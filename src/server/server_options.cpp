@@ -38,7 +38,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool valued = a == "--listen" || a == "--data-dir" || a == "--cors" ||
-                            a == "--workers" || a == "--postgres";
+                            a == "--workers" || a == "--postgres" || a == "--io-threads" ||
+                            a == "--address-limit" || a == "--proxy";
         if (valued && i + 1 >= args.size()) return {o, a + " needs a value"};
         const std::string v = valued ? args[++i] : "";
         if (a == "--help" || a == "-h") {
@@ -58,6 +59,19 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
                 return {o, "--cors takes an origin such as https://ivorela.example.com"};
             o.corsOrigins.push_back(v);
+        } else if (a == "--proxy") {
+            const std::string address = CanonicalAddress(v);
+            if (address.empty()) return {o, "--proxy takes the proxy's address, such as 127.0.0.1"};
+            o.proxies.push_back(address);
+        } else if (a == "--io-threads") {
+            uint16_t n = 0;
+            if (!ParsePort(v, n) || n == 0 || n > 64)
+                return {o, "--io-threads takes a count from 1 to 64"};
+            o.ioThreads = n;
+        } else if (a == "--address-limit") {
+            uint16_t n = 0;
+            if (!ParsePort(v, n)) return {o, "--address-limit takes requests a second, 0 for none"};
+            o.addressLimit = n;
         } else if (a == "--workers") {
             uint16_t n = 0;
             if (!ParsePort(v, n) || n == 0 || n > 256)
@@ -77,7 +91,8 @@ ParsedServerOptions ParseServerOptions(const std::vector<std::string>& args) {
 
 const char* ServerUsage() {
     return "usage: ivorela-server [--listen ADDRESS:PORT] [--data-dir DIR] [--postgres URL]\n"
-           "                      [--public] [--cors ORIGIN]... [--workers N]\n";
+           "                      [--public] [--cors ORIGIN]... [--workers N] [--io-threads N]\n"
+           "                      [--address-limit N] [--proxy ADDRESS]...\n";
 }
 
 std::string DefaultServerDataDir() {

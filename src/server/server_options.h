@@ -17,6 +17,8 @@ struct ServerOptions {
     std::vector<std::string> corsOrigins;
     size_t workers = 0;  // 0: one a core
     size_t ioThreads = 2;
+    double addressLimit = 50.0;  // requests a second from one address; 0 for no limit
+    std::vector<std::string> proxies;  // peers whose X-Forwarded-For names the client
     bool help = false;
 };
 

@@ -20,6 +20,7 @@
 #include "platform/run_shelf.h"
 #include "platform/run_tape.h"
 #include "replay/level_witness.h"
+#include "server/api/limits.h"
 #include "server/api/secrets.h"
 #include "server/api/service.h"
 #include "server/api/week.h"
@@ -374,6 +375,45 @@ TEST_P(ServiceTest, OnlyConfiguredOriginsAreAllowedFromAPage) {
     EXPECT_TRUE(service_->HandleNow(r).headers.empty());
     r.method = "OPTIONS";
     EXPECT_EQ(service_->HandleNow(r).status, 204);
+}
+
+// Behind a proxy it names, the limits count each client the proxy forwards, not the proxy; any
+// other peer is counted as itself whatever it writes in X-Forwarded-For.
+TEST_P(ServiceTest, LimitsCountTheClientsBehindAProxyApart) {
+    server::ServiceConfig config;
+    config.keyHex = server::RandomHex(32);
+    config.now = [this] { return now_.load(); };
+    config.secretCost = server::HashCost::Least;
+    config.proxies = {"10.0.0.9"};
+    server::Service behind(*store_, config);
+    auto newPlayer = [&behind](const std::string& peer, const std::string& forwarded) {
+        Request r;
+        r.method = "POST";
+        r.target = "/v1/players";
+        r.peer = peer;
+        r.headers["x-forwarded-for"] = forwarded;
+        return behind.HandleNow(r).status;
+    };
+    int made = 0;
+    for (int i = 0; i < 12; ++i) made += newPlayer("10.0.0.9", "203.0.113.5, 198.51.100.1") == 201;
+    EXPECT_EQ(made, 10);  // the last address is the one the proxy saw; ten a burst
+    EXPECT_EQ(newPlayer("10.0.0.9", "198.51.100.2"), 201);
+    EXPECT_EQ(newPlayer("10.0.0.9", "not an address"), 201);  // counted as the proxy itself
+    made = 0;
+    for (int i = 0; i < 12; ++i)
+        made += newPlayer("192.0.2.7", "198.51.100." + std::to_string(i)) == 201;
+    EXPECT_EQ(made, 10);  // not a proxy: what it forwards is not believed
+    const std::vector<std::pair<std::string, std::string>> addresses = {
+        {"198.51.100.1", "198.51.100.1"},
+        {"a, 2001:db8::1 ", "2001:db8::1"},
+        {"", "10.0.0.9"},
+        {"1.2.3.4;drop", "10.0.0.9"}};
+    for (const auto& [forwarded, counted] : addresses) {
+        Request r;
+        r.peer = "10.0.0.9";
+        r.headers["x-forwarded-for"] = forwarded;
+        EXPECT_EQ(server::ClientAddress(r, config.proxies), counted) << forwarded;
+    }
 }
 
 // Two hundred clients post at once: every run posts once, none is lost or counted twice.

@@ -5,7 +5,29 @@
 
 namespace server {
 
+namespace {
+
+// Letters of an IPv4 or IPv6 address, and no more than the longest one's.
+bool LooksLikeAddress(const std::string& a) {
+    return !a.empty() && a.size() <= 45 &&
+           a.find_first_not_of("0123456789abcdefABCDEF.:") == std::string::npos;
+}
+
+}  // namespace
+
+std::string ClientAddress(const Request& request, const std::vector<std::string>& proxies) {
+    if (std::find(proxies.begin(), proxies.end(), request.peer) == proxies.end())
+        return request.peer;
+    const std::string forwarded = request.Header("x-forwarded-for");
+    const size_t comma = forwarded.rfind(',');
+    std::string last = comma == std::string::npos ? forwarded : forwarded.substr(comma + 1);
+    last.erase(0, last.find_first_not_of(' '));
+    last.erase(last.find_last_not_of(' ') + 1);
+    return LooksLikeAddress(last) ? last : request.peer;
+}
+
 bool RateLimit::Take(const std::string& key, int64_t nowMs) {
+    if (perSecond_ <= 0.0) return true;
     std::lock_guard<std::mutex> lock(mutex_);
     if (nowMs - lastSweep_ > 60'000) {
         for (auto it = buckets_.begin(); it != buckets_.end();) {

@@ -6,12 +6,19 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <vector>
+
+#include "server/api/http_types.h"
 
 namespace server {
 
+// The address a request's limits count: its peer's, or, when the peer is one of `proxies`, the
+// one that proxy put last in X-Forwarded-For (the address it saw; a client can write the others).
+std::string ClientAddress(const Request& request, const std::vector<std::string>& proxies);
+
 class RateLimit {
 public:
-    // `perSecond` tokens a second, at most `burst` kept.
+    // `perSecond` tokens a second, at most `burst` kept; no limit at all when `perSecond` is 0.
     RateLimit(double perSecond, double burst) : perSecond_(perSecond), burst_(burst) {}
     // Takes a token from `key`'s bucket at time `nowMs`; false when there is none.
     bool Take(const std::string& key, int64_t nowMs);

@@ -18,6 +18,8 @@ Service::Service(Store& store, ServiceConfig config)
       config_(std::move(config)),
       digester_(config_.keyHex),
       boards_(store),
+      perAddress_(config_.addressLimit, config_.addressLimit * 2.0),
+      newPlayers_(config_.newPlayersLimit, config_.newPlayersLimit * 10.0),
       workers_(config_.verifyThreads) {
     metrics_.SetQueue([this] { return workers_.Queued(); });
     BestsWatch watch;
@@ -47,6 +49,7 @@ Response Service::HandleNow(const Request& request) {
 
 void Service::Handle(const Request& request, Reply done) {
     auto call = std::make_shared<Call>(request, std::move(done));
+    call->request.peer = ClientAddress(request, config_.proxies);
     call->started = std::chrono::steady_clock::now();
     call->self = call;
     if (!Allowed(*call, perAddress_, call->request.peer)) return;

@@ -31,6 +31,12 @@ struct ServiceConfig {
     size_t verifyThreads = 2;
     std::string keyHex;  // the server's own key (32 bytes as hex): digests of secrets and codes
     HashCost secretCost = HashCost::Interactive;
+    // The proxies in front, whose X-Forwarded-For names the client.
+    std::vector<std::string> proxies;
+    // Requests a second from one address (bursts of twice as many), and new players a second;
+    // 0 for no limit.
+    double addressLimit = 50.0;
+    double newPlayersLimit = 1.0;
     std::function<Millis()> now;  // the clock; the system's when empty
 };
 
@@ -89,8 +95,8 @@ private:
     Digester digester_;
     Boards boards_;
     Metrics metrics_;
-    RateLimit perAddress_{50.0, 100.0};
-    RateLimit newPlayers_{1.0, 10.0};
+    RateLimit perAddress_;
+    RateLimit newPlayers_;
     RateLimit perPlayer_{10.0, 40.0};
     RateLimit runs_{2.0, 10.0};
     RateLimit claims_{0.1, 5.0};  // transfer-code guesses, per address

@@ -240,4 +240,10 @@ bool IsLoopback(const std::string& address) {
     return !ec && ip.is_loopback();
 }
 
+std::string CanonicalAddress(const std::string& address) {
+    beast::error_code ec;
+    const asio::ip::address ip = asio::ip::make_address(address, ec);
+    return ec ? std::string() : ip.to_string();
+}
+
 }  // namespace server

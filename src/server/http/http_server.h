@@ -40,5 +40,7 @@ private:
 
 // Whether an address is this machine's own (127.0.0.0/8, ::1, localhost).
 bool IsLoopback(const std::string& address);
+// An IP address as a connection's peer is written ("::1", "10.0.0.2"), or empty for no address.
+std::string CanonicalAddress(const std::string& address);
 
 }  // namespace server
