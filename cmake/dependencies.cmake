@@ -28,6 +28,11 @@ if(IVORELA_SERVER)
     find_package(Boost 1.74 REQUIRED)
 endif()
 
+# libcurl: the desktop's HTTP client for the online services.
+if(NOT EMSCRIPTEN)
+    find_package(CURL REQUIRED)
+endif()
+
 # GoogleTest: the installed package on the desktop; on the web, Debian's sources built with the
 # toolchain, without threads.
 function(ivorela_find_gtest)

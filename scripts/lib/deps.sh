@@ -37,6 +37,7 @@ IVORELA_DEBIAN_PACKAGES=(
     libpq-dev
     postgresql
     pkg-config
+    libcurl4-openssl-dev
 )
 
 # Commands taken from Debian only when the machine has none: Node.js and npm may come with

@@ -22,9 +22,8 @@
 
 #include "engines.h"
 #include "platform/run_shelf.h"
+#include "server_process.h"
 #include "ticketed_run.h"
-
-extern char** environ;
 
 namespace {
 
@@ -33,12 +32,7 @@ namespace http = boost::beast::http;
 using nlohmann::json;
 using tcp = asio::ip::tcp;
 
-// A port no one listens on now.
-uint16_t FreePort() {
-    asio::io_context ioc;
-    tcp::acceptor a(ioc, {asio::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
+using servertest::FreePort;
 
 class ServerProcessTest : public ::testing::Test {
 protected:
@@ -66,25 +60,14 @@ protected:
         return args;
     }
     void Start(std::vector<std::string> args = {}) {
-        if (args.empty()) args = Args(port_);
-        args.insert(args.begin(), IVORELA_SERVER_EXECUTABLE);
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        pid_ = servertest::SpawnServer(args.empty() ? Args(port_) : std::move(args));
+        ASSERT_GT(pid_, 0);
     }
     // The exit status, -signal, or -999 after 20 s.
     int Wait() {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -999;
+        const int status = servertest::WaitForExit(pid_);
+        if (status != -999) pid_ = -1;
+        return status;
     }
     // An answer, or status 0 when nothing answers.
     std::pair<int, std::string> Call(http::verb verb, const std::string& target,
