@@ -127,6 +127,11 @@ public:
     bool Capturing() const override;
     void OnPointer(const PointerEvent& event) override;
     void OnBack() override;
+    LocalServices* LocalPart() override { return this; }
+
+    // The record of the leaderboards and achievements, where a provider built around this one
+    // keeps its own values too (under keys of its own).
+    PrefStore& Record() { return record_; }
 
     LocalServicesState State() const;
     void SetState(const LocalServicesState& state);

@@ -39,7 +39,7 @@ MobileServices::MobileServices(Engine& engine, Settings settings,
     : engine_(engine),
       settings_(std::move(settings)),
       provider_(OrLocal(std::move(provider), engine, settings_)),
-      local_(dynamic_cast<LocalServices*>(provider_.get())) {
+      local_(provider_->LocalPart()) {
     provider_->Attach(*this);
 }
 

@@ -59,10 +59,11 @@ public:
     MobileServices& operator=(const MobileServices&) = delete;
 
     const Settings& GetSettings() const { return settings_; }
-    // The local provider's controls and views (command line, scripts, renderer, tests); null
-    // when another provider is in use.
+    // The local provider's controls and views (command line, scripts, renderer, tests): the
+    // provider's local part (null when it has none).
     LocalServices* Local() { return local_; }
     const LocalServices* Local() const { return local_; }
+    ServicesProvider& Provider() { return *provider_; }
 
     // Package start-up. Initialising also starts the game services' sign-in.
     bool IsInitialized() const { return initialized_; }
@@ -132,7 +133,7 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // read by posted events
     Settings settings_;
     std::unique_ptr<ServicesProvider> provider_;
-    LocalServices* local_ = nullptr;  // provider_, when it is the local one
+    LocalServices* local_ = nullptr;  // provider_'s local part
     bool initialized_ = false;
 
     std::vector<Listener> adCompleted_, adSkipped_, signInSucceeded_, signInFailed_;

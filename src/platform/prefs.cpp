@@ -60,6 +60,13 @@ void PrefStore::SetString(std::string_view key, std::string_view value) {
     Set(key, std::string(value));
 }
 
+void PrefStore::DeleteKey(std::string_view key) {
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    if (watcher_) watcher_->Written(key);
+    values_.erase(it);
+}
+
 void PrefStore::Set(std::string_view key, PrefValue value) {
     if (!Fits(key, value)) return;
     if (watcher_) watcher_->Written(key);

@@ -85,6 +85,8 @@ public:
     void SetInt(std::string_view key, int32_t value);
     void SetFloat(std::string_view key, float value);
     void SetString(std::string_view key, std::string_view value);
+    // The key and its value are gone (a later read gives the default).
+    void DeleteKey(std::string_view key);
 
     // Hands the current values to the backend; never waits for a disk.
     void Save();

@@ -45,6 +45,8 @@ inline constexpr std::string_view kDefaultPlacement = "Default";
 
 enum class ToastLength : uint8_t { Short, Long };
 
+class LocalServices;
+
 // What a provider reports; MobileServices is the one that listens.
 class ServicesEvents {
 public:
@@ -64,7 +66,7 @@ public:
     ServicesProvider& operator=(const ServicesProvider&) = delete;
 
     // MobileServices hands over where reports go before it makes any other call.
-    void Attach(ServicesEvents& events) { events_ = &events; }
+    virtual void Attach(ServicesEvents& events) { events_ = &events; }
 
     virtual void Start() = 0;
 
@@ -89,6 +91,10 @@ public:
     virtual void RequestStoreReview() = 0;
 
     virtual void Advance(double realSeconds) = 0;
+
+    // The local provider at the heart of this one (itself, or the one an online provider keeps
+    // the game's own behaviour in), for its controls and views; null when there is none.
+    virtual LocalServices* LocalPart() { return nullptr; }
 
 protected:
     ServicesEvents& Events() const { return *events_; }

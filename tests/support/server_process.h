@@ -5,7 +5,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,14 +61,22 @@ inline bool Healthy(uint16_t port) {
     return answer.rfind("HTTP/1.1 200", 0) == 0;
 }
 
-// Starts the executable with `args`; its pid, or -1.
+// Starts the executable with `args`; its pid, or -1. It is killed when the test's process
+// ends however it ends, so a crashed test leaves no server holding the test run's output.
 inline pid_t SpawnServer(std::vector<std::string> args) {
     args.insert(args.begin(), IVORELA_SERVER_EXECUTABLE);
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    pid_t pid = -1;
-    return ::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0 ? pid : -1;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) ::_exit(127);  // the test ended before the line above
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
+    return pid;
 }
 
 // The exit status, -signal, or -999 when it has not ended within `seconds`.

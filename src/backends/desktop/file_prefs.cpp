@@ -211,7 +211,8 @@ std::string HomeDirectory() {
 
 bool PosixDisk::WriteNewFile(const std::string& path, const std::string& bytes) {
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    const int fd = ::open(path.c_str(), flags, 0644);
+    // The owner's alone: the services' record holds the player's secret for the server.
+    const int fd = ::open(path.c_str(), flags, 0600);
     if (fd < 0) return false;
     return CloseKeeping(fd, WriteAll(fd, bytes));
 }

@@ -1,0 +1,134 @@
+// The online provider: the game's services on Ivorela's own server. The game sees the local
+// provider's behaviour exactly (its sign-in, its reports, its screens' record), so a run plays
+// the same whether the network is there or not; beside it, the player's account, the tickets
+// in hand and every report for the server wait in the services' record and go out one request
+// at a time when the server can be reached, retried with backoff until it answers.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backends/online/online_queue.h"
+#include "platform/http_client.h"
+#include "platform/local_services.h"
+
+namespace engine {
+
+enum class OnlineLink : uint8_t {
+    Offline,     // no address, or the server cannot be reached now
+    Connecting,  // a first answer is awaited
+    Online,
+};
+
+// A one-use ticket: its id and the seeds the run it is used for starts from.
+struct OnlineTicket {
+    std::string id;
+    uint64_t engineSeed = 0;
+    uint64_t gameSeed = 0;
+    int64_t expiresMs = 0;  // Unix time
+};
+
+// What the server said of a posted run.
+struct PostedRun {
+    std::string run;  // the server's id of it
+    int level = 0;
+    int64_t score = 0;
+    std::optional<int64_t> rank;
+    std::optional<int64_t> weekRank;
+};
+
+class OnlineServices : public ServicesProvider {
+public:
+    // `serverUrl` as "http://host:port" (no path); `nowMs` the Unix clock in milliseconds (the
+    // system's when empty).
+    OnlineServices(std::unique_ptr<LocalServices> local, std::unique_ptr<HttpClient> http,
+                   std::string serverUrl, std::function<int64_t()> nowMs = {});
+    ~OnlineServices() override;
+
+    // The provider contract: the local provider's, with the online side beside it.
+    void Attach(ServicesEvents& events) override;
+    void Start() override;
+    bool IsRewardedAdReady(std::string_view network, std::string_view placement) const override;
+    void ShowRewardedAd(std::string_view network, std::string_view placement) override;
+    void LoadRewardedAd() override;
+    bool IsSignedIn() const override;
+    void SignIn() override;
+    void UnlockAchievement(const std::string& name, const std::string& id) override;
+    void ReportScore(int64_t score, const std::string& leaderboard, const std::string& id,
+                     std::function<void(bool)> done) override;
+    void ShowLeaderboardScreen() override;
+    void ShowAchievementScreen() override;
+    void ShowToast(std::string text, ToastLength length) override;
+    void ShowAlert(std::string title, std::string message, std::string button0, std::string button1,
+                   std::function<void(int)> onButton) override;
+    Picture CaptureScreen() override;
+    void ShareImage(const Picture& picture, const std::string& fileName, const std::string& message,
+                    const std::string& subject) override;
+    void RequestStoreReview() override;
+    void Advance(double realSeconds) override;
+    bool Capturing() const override;
+    void OnPointer(const PointerEvent& event) override;
+    void OnBack() override;
+    LocalServices* LocalPart() override { return local_.get(); }
+
+    // The online side.
+    OnlineLink Link() const { return link_; }
+    const std::string& ServerUrl() const { return url_; }
+    // The player on the server; empty before the first sign-in there.
+    std::string PlayerId() const;
+    std::string PlayerName() const;
+    // A ticket in hand for the next run, taken out of the record (none while there is none).
+    std::optional<OnlineTicket> TakeTicket();
+    size_t TicketsInHand() const;
+    // A finished run played on `ticket`, queued for the server.
+    void PostRun(const std::string& ticket, int level, const std::string& recordBytes);
+    // Reports queued and not yet answered.
+    size_t Waiting() const { return queue_.Size(); }
+    // A request of the player's own (signed in as them when they are known), sent after the
+    // queue's next answer; `done` comes in Advance.
+    void Ask(std::string method, std::string path, std::string body,
+             std::function<void(const HttpResponse&)> done);
+
+    // The answers to posted runs and to refused reports, as they come.
+    std::function<void(const PostedRun&)> onPosted;
+    std::function<void(const std::string& what, const std::string& reason)> onRefused;
+
+private:
+    struct Errand;
+    void Pump();
+    void Send(HttpRequest request, std::function<void(const HttpResponse&)> done);
+    void Failed(const HttpResponse& r);
+    void Answered();
+    bool KnowsPlayer() const;
+    void CreatePlayer();
+    void CheckPlayer();
+    void FetchTicket();
+    void SendHead();
+    void HeadAnswered(const QueuedReport& head, const HttpResponse& r);
+    void SendAsked();
+    void Forget();
+    std::vector<OnlineTicket> Tickets() const;
+    void KeepTickets(const std::vector<OnlineTicket>& tickets);
+    int64_t Now() const;
+    std::string Auth() const;
+
+    std::unique_ptr<LocalServices> local_;
+    std::unique_ptr<HttpClient> http_;
+    std::string url_;
+    std::function<int64_t()> nowMs_;
+    PrefStore& record_;
+    OnlineQueue queue_;
+    OnlineLink link_ = OnlineLink::Connecting;
+    bool started_ = false;
+    bool busy_ = false;     // one request of ours is on its way
+    bool checked_ = false;  // the server has known the player since the start
+    double retryIn_ = 0.0;  // seconds until the next try after a failure
+    double backoff_ = 0.0;
+    std::vector<std::unique_ptr<Errand>> asked_;
+};
+
+}  // namespace engine

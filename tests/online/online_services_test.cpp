@@ -1,0 +1,191 @@
+// The online provider against the real server on loopback: a player made and signed in again,
+// tickets in hand, a run posted and ranked, an edited one refused, and reports made while the
+// server is down kept in the services' record and posted once when it is back, across a restart.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "backends/curl/curl_http.h"
+#include "backends/desktop/file_prefs.h"
+#include "backends/headless/headless.h"
+#include "backends/online/online_services.h"
+#include "platform/run_record.h"
+#include "server_process.h"
+#include "ticketed_run.h"
+
+namespace {
+
+using engine::OnlineLink;
+using engine::OnlineServices;
+using nlohmann::json;
+
+class OnlineServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ivorela-online-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        online_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    std::string RecordPath() const { return dir_ + "/game_services.json"; }
+
+    // A provider on the record in the test's folder, as the game makes one at its start.
+    void Open(const std::string& url) {
+        online_.reset();
+        auto local = std::make_unique<engine::LocalServices>(
+            backend_.engine(), engine::Settings::Defaults(),
+            std::make_unique<engine::FilePrefBackend>(RecordPath()));
+        online_ = std::make_unique<OnlineServices>(std::move(local),
+                                                   std::make_unique<engine::CurlHttpClient>(), url);
+        online_->Attach(events_);
+        online_->Start();
+        online_->SignIn();
+    }
+
+    // The provider's clock runs until `done` holds, or 15 s of real time have gone.
+    template <class F>
+    bool RunUntil(F&& done, double seconds = 15.0) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end) {
+            online_->Advance(0.02);
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    bool Ready() {
+        return RunUntil([this] {
+            return online_->Link() == OnlineLink::Online && online_->TicketsInHand() == 3 &&
+                   online_->Waiting() == 0;
+        });
+    }
+
+    // A run of `level` played on a ticket in hand, ready to post.
+    std::pair<std::string, engine::RunRecord> PlayOnATicket(int level, uint64_t hand) {
+        const std::optional<engine::OnlineTicket> t = online_->TakeTicket();
+        EXPECT_TRUE(t);
+        if (!t) return {};
+        return {t->id, servertest::TicketedRun(level, t->engineSeed, t->gameSeed, hand)};
+    }
+
+    json Board(const servertest::ServerProcess& server, int level) {
+        engine::CurlHttpClient client;
+        json board;
+        bool ended = false;
+        engine::HttpRequest r;
+        r.url = server.Url() + "/v1/leaderboards/" + std::to_string(level);
+        client.Send(r, [&](engine::HttpResponse a) {
+            board = json::parse(a.body, nullptr, false);
+            ended = true;
+        });
+        for (int i = 0; i < 2000 && !ended; ++i) {
+            client.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return board;
+    }
+
+    struct Events : engine::ServicesEvents {
+        void AdCompleted(const std::string&, const std::string&) override {}
+        void AdSkipped(const std::string&, const std::string&) override {}
+        void SignInSucceeded() override {}
+        void SignInFailed() override {}
+    };
+
+    std::string dir_;
+    engine::HeadlessBackend backend_;
+    Events events_;
+    std::unique_ptr<OnlineServices> online_;
+};
+
+TEST_F(OnlineServicesTest, APlayerIsMadeOnceHoldsTicketsAndARunPostsWithItsRank) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Url());
+    ASSERT_TRUE(Ready());
+    const std::string id = online_->PlayerId();
+    EXPECT_FALSE(id.empty());
+    EXPECT_FALSE(online_->PlayerName().empty());
+    struct stat info {};
+    ASSERT_EQ(::stat(RecordPath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);  // it holds the player's secret
+
+    std::vector<engine::PostedRun> posted;
+    online_->onPosted = [&](const engine::PostedRun& p) { posted.push_back(p); };
+    auto [ticket, run] = PlayOnATicket(2, 5);
+    online_->PostRun(ticket, 2, engine::EncodeRunRecord(run));
+    ASSERT_TRUE(RunUntil([&] { return !posted.empty(); }));
+    EXPECT_EQ(posted[0].level, 2);
+    EXPECT_EQ(posted[0].score, run.claim.score);
+    EXPECT_EQ(posted[0].rank, 1);
+    const json board = Board(server, 2);
+    ASSERT_EQ(board["entries"].size(), 1u);
+    EXPECT_EQ(board["entries"][0]["name"], online_->PlayerName());
+
+    // Opened again it is the same player, known to the server.
+    Open(server.Url());
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(online_->PlayerId(), id);
+}
+
+TEST_F(OnlineServicesTest, AnEditedScoreIsRefusedAndTheBoardStaysAsItWas) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Url());
+    ASSERT_TRUE(Ready());
+    std::vector<std::string> refused;
+    online_->onRefused = [&](const std::string& what, const std::string& reason) {
+        refused.push_back(what + ": " + reason);
+    };
+    auto [ticket, run] = PlayOnATicket(3, 7);
+    run.claim.score += 100;
+    online_->PostRun(ticket, 3, engine::EncodeRunRecord(run));
+    ASSERT_TRUE(RunUntil([&] { return !refused.empty(); }));
+    EXPECT_NE(refused[0].find("the run of level 3"), std::string::npos) << refused[0];
+    EXPECT_EQ(online_->Waiting(), 0u);  // not sent again
+    EXPECT_EQ(Board(server, 3)["players"], 0);
+}
+
+// The server goes down; a run and an unlock made meanwhile wait in the record through a restart
+// of the game and post once when it is back.
+TEST_F(OnlineServicesTest, ReportsMadeWhileTheServerIsDownPostOnceWhenItIsBack) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Url());
+    ASSERT_TRUE(Ready());
+    EXPECT_EQ(server.Kill(), -SIGKILL);
+    auto [ticket, run] = PlayOnATicket(4, 9);
+    online_->PostRun(ticket, 4, engine::EncodeRunRecord(run));
+    online_->UnlockAchievement("AchivementScore100", "achievement_score_100");
+    ASSERT_TRUE(RunUntil([&] { return online_->Link() == OnlineLink::Offline; }));
+    EXPECT_EQ(online_->Waiting(), 2u);
+
+    Open(server.Url());  // the game closed and opened again, still offline
+    RunUntil([] { return false; }, 1.0);
+    EXPECT_EQ(online_->Link(), OnlineLink::Offline);
+    EXPECT_EQ(online_->Waiting(), 2u);
+
+    std::vector<engine::PostedRun> posted;
+    online_->onPosted = [&](const engine::PostedRun& p) { posted.push_back(p); };
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(RunUntil([&] { return online_->Waiting() == 0; }));
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].rank, 1);
+    const json board = Board(server, 4);
+    EXPECT_EQ(board["players"], 1);
+    EXPECT_EQ(board["entries"][0]["score"], run.claim.score);
+}
+
+}  // namespace
