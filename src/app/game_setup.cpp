@@ -1,13 +1,27 @@
 // Building the game's services from the options, on a headless backend or any engine.
 #include "app/game_setup.h"
 
+#include "app/online_play.h"
 #include "platform/local_services.h"
+#include "platform/log.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/scenes.h"
 
 namespace ivorela {
 namespace {
+
+// The online provider around the local one when there is a server and a way to reach it.
+std::unique_ptr<engine::ServicesProvider> OnlineAround(std::unique_ptr<engine::LocalServices> local,
+                                                       const std::string& url) {
+    if (url.empty()) return local;
+    std::unique_ptr<engine::HttpClient> http = MakeHttpClient();
+    if (!http) {
+        engine::Log("online: this build cannot reach " + url + "; the game services stay local");
+        return local;
+    }
+    return std::make_unique<engine::OnlineServices>(std::move(local), std::move(http), url);
+}
 
 engine::Settings SettingsFor(const Options& options, const engine::Storage* storage) {
     engine::Settings settings = storage ? storage->LoadSettings() : engine::Settings::Defaults();
@@ -25,12 +39,17 @@ void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* 
     scenes::RegisterScenes(engine);
 
     if (storage) engine.prefs().Open(storage->OpenStore());
-    auto services = std::make_unique<engine::MobileServices>(
-        engine, SettingsFor(options, storage), storage ? storage->OpenServicesRecord() : nullptr);
-    engine::LocalServices& local = *services->Local();
-    if (storage) local.SetShareTarget(storage->OpenShareTarget());
-    if (options.ads) local.SetAdReadiness(*options.ads);
-    engine.SetServices(std::move(services));
+    const engine::Settings settings = SettingsFor(options, storage);
+    auto local = std::make_unique<engine::LocalServices>(
+        engine, settings, storage ? storage->OpenServicesRecord() : nullptr);
+    if (storage) local->SetShareTarget(storage->OpenShareTarget());
+    if (options.ads) local->SetAdReadiness(*options.ads);
+    engine.SetServices(std::make_unique<engine::MobileServices>(
+        engine, settings, OnlineAround(std::move(local), ServerUrlFor(options, settings))));
+}
+
+engine::OnlineServices* OnlineOf(engine::Engine& engine) {
+    return dynamic_cast<engine::OnlineServices*>(&engine.services().Provider());
 }
 
 HeadlessGame MakeHeadlessGame(const Options& options, bool useDefaultDataDir, std::string& error) {

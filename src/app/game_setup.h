@@ -9,6 +9,7 @@
 
 #include "app/options.h"
 #include "backends/headless/headless.h"
+#include "backends/online/online_services.h"
 #include "platform/storage.h"
 
 namespace ivorela {
@@ -27,9 +28,12 @@ std::unique_ptr<engine::Storage> OpenDataDirStorage(const Options& options, bool
 // The game on `engine`: the engine's and the game's generators seeded from `seed`, the scenes
 // registered, the store, the services' record, shares and settings from `storage` (all in
 // memory when null; what it opens is the game's, so the storage itself may go afterwards), the
-// advertisement readiness and length from the options.
+// advertisement readiness and length from the options; the game services on the server of
+// --online (else of the settings) when there is one.
 void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* storage,
                uint64_t seed);
+// The online provider the game's services go through; null when they are the local ones.
+engine::OnlineServices* OnlineOf(engine::Engine& engine);
 
 // Loads the home screen, or the level of --level N; a level is stored as the chosen one first,
 // as the home screen does when it opens one, so the run's name, best score and leaderboard are

@@ -10,6 +10,7 @@
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/monkey.h"
+#include "app/online_play.h"
 #include "app/options.h"
 #include "app/quit_signals.h"
 #include "app/record_files.h"
@@ -63,7 +64,18 @@ int RunScript(const ivorela::Options& options) {
     return FinishRecords(records, status);
 }
 
-// Without --seed the demo plays a different run each time.
+// The demo's runs are recorded: for --record, and for the server when it plays online.
+struct DemoRecords {
+    std::optional<ivorela::RecordFiles> files;
+    std::optional<ivorela::RecordFiles> online;  // kept in memory only
+    engine::RunRecorder* Recorder() {
+        if (files) return &files->Recorder();
+        return online ? &online->Recorder() : nullptr;
+    }
+};
+
+// Without --seed the demo plays a different run each time. Online, it waits for a ticket before
+// the run and for the server's answer after it, and says it on a line of its own.
 int RunDemo(ivorela::Options options) {
     if (options.level < 1) options.level = 1;
     const bool seeded = options.seed.has_value();
@@ -77,18 +89,39 @@ int RunDemo(ivorela::Options options) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
-    if (!ivorela::StartFirstScene(game.backend->engine(), options, error)) {
+    engine::Engine& engine = game.backend->engine();
+    DemoRecords records;
+    if (options.record) records.files.emplace(engine, *options.record);
+    engine::OnlineServices* online = ivorela::OnlineOf(engine);
+    std::optional<ivorela::OnlineDemo> asker;
+    std::optional<ivorela::OnlinePlay> play;
+    int status = 0;
+    if (online) {
+        if (!records.files) records.online.emplace(engine, "", false);
+        asker.emplace(*online);
+        play.emplace(*records.Recorder(), *online);
+        if (!asker->WaitForTicket(10.0)) {
+            std::cout << "online: no ticket: the server cannot be reached; the run is played "
+                         "without one\n";
+            status = 4;
+        }
+    }
+    if (!ivorela::StartFirstScene(engine, options, error)) {
         std::cerr << "ivorela: " << error << "\n";
         return 2;
     }
-    std::optional<ivorela::RecordFiles> records;
-    if (options.record) records.emplace(game.backend->engine(), *options.record);
     ivorela::DemoOptions demo;
     demo.relive = options.relive;
     ivorela::DemoPlayer player(*game.backend, *options.seed, demo);
     const ivorela::DemoSummary summary = player.Play(options.frames.value_or(20000));
-    std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << "\n";
-    return FinishRecords(records, 0);
+    std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << std::endl;
+    status = FinishRecords(records.files, status);
+    if (online && status == 0) {
+        const auto [line, answered] = asker->WaitForAnswer(*play, 20.0);
+        std::cout << line << "\n";
+        status = answered;
+    }
+    return status;
 }
 
 }  // namespace

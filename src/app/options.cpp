@@ -63,7 +63,7 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     }
     static const char* const valued[] = {"--script", "--data-dir",   "--level",  "--seed",
                                          "--ads",    "--ad-seconds", "--frames", "--seconds",
-                                         "--record", "--replay"};
+                                         "--record", "--replay",     "--online"};
     if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
         error_ = "unknown option " + name;
         return false;
@@ -79,6 +79,10 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     } else if (name == "--record") {
         if (v.empty()) error_ = "--record needs a file";
         o_.record = v;
+    } else if (name == "--online") {
+        if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+            error_ = "--online takes the server's address, such as http://127.0.0.1:8787";
+        o_.online = v;
     } else if (name == "--data-dir") {
         if (v.empty()) error_ = "--data-dir needs a directory";
         o_.dataDir = v;
@@ -126,6 +130,8 @@ ParsedOptions OptionParser::Parse() {
         return {o_, "--record runs with --demo, --script or --monkey"};
     }
     if (o_.window && o_.mode != RunMode::Replay) return {o_, "--window runs with --replay FILE"};
+    if (o_.online && o_.mode != RunMode::Window && o_.mode != RunMode::Demo)
+        return {o_, "--online runs with the game in a window or --demo"};
     if (o_.mode == RunMode::Replay && (o_.level >= 0 || o_.seed || o_.dataDir || o_.ads ||
                                        o_.adSeconds || o_.frames || o_.relive)) {
         return {o_, "--replay FILE takes only --window: the record holds the rest"};
@@ -142,8 +148,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 const char* Usage() {
     return "usage: ivorela [--level N] [--data-dir DIR] [--seed N] [--ads "
            "ready|none|audience|admob]\n"
-           "               [--ad-seconds S]\n"
+           "               [--ad-seconds S] [--online URL]\n"
            "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive] [--record FILE]\n"
+           "               [--online URL --data-dir DIR]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
            "               [--ad-seconds S] [--record FILE]\n"
            "       ivorela --monkey [--seconds N] [--seed S] [--level N] [--data-dir DIR]\n"

@@ -39,6 +39,7 @@ public:
     // or empty with Error() set.
     std::string WriteLast(const std::string& path);
     const std::vector<std::string>& Written() const { return written_; }
+    engine::RunRecorder& Recorder() { return *recorder_; }
     // The first file that could not be written, as one line; empty when all were.
     const std::string& Error() const { return error_; }
 

@@ -13,6 +13,7 @@
 #include "app/best_runs.h"
 #include "app/game_setup.h"
 #include "app/game_sound.h"
+#include "app/online_play.h"
 #include "app/record_files.h"
 #include "app/scenario_runner.h"
 #include "backends/desktop/desktop_loop.h"
@@ -205,6 +206,9 @@ int RunWindowGame(const Options& options) {
     GameSound sound(engine);
     SetUpGame(engine, options, storage.get(), SessionSeed(options));
     BestRuns bestRuns(engine, storage->OpenRunShelf());
+    std::optional<OnlinePlay> online;
+    if (engine::OnlineServices* services = OnlineOf(engine))
+        online.emplace(bestRuns.Recorder(), *services);
     if (!LoadFirstScene(engine, options)) return 2;
 
     const std::string dataDir = DataDirOf(*storage);

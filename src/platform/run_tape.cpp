@@ -46,6 +46,7 @@ void RunRecorder::BeforeFrame(Engine& engine) {
 // Where the run starts from is read as its first frame begins; the generators, the services
 // and the store as its scene is built, after the old scene has gone (a replay has none).
 void RunRecorder::Begin(Engine& engine, int level) {
+    if (beforeRun) beforeRun();
     recording_ = true;
     built_ = false;
     frames_ = 0;

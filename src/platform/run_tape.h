@@ -46,6 +46,8 @@ public:
     RunRecorder& operator=(const RunRecorder&) = delete;
 
     std::function<void(const RunRecord&)> onRecord;
+    // As a run begins, before its scene is built: the moment to SeedNextRun it.
+    std::function<void()> beforeRun;
 
     bool Recording() const { return recording_; }
     // The run in progress, up to its last whole frame (no claim yet).

@@ -76,6 +76,7 @@ void Apply(const Json& json, Settings& s) {
     Take(Section(json, "push"), "appId", s.pushAppId);
     const Json& games = Section(json, "gameServices");
     Take(games, "signInSeconds", s.signInSeconds);
+    Take(games, "serverUrl", s.serverUrl);
     TakeEntries(games, "leaderboards", s.leaderboards);
     TakeEntries(games, "achievements", s.achievements);
     Take(json, "storePageUrl", s.storePageUrl);

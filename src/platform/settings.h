@@ -26,6 +26,7 @@ struct Settings {
     double testAdSeconds = 5.0;     // how long the local test advertisement covers the screen
     double adReloadSeconds = 1.0;   // after a show, until the network is ready again
     double signInSeconds = 0.5;     // the local game services' sign-in delay
+    std::string serverUrl;          // Ivorela's own game services; empty: the local ones alone
     std::string pushAppId;
     std::string storePageUrl;
     std::vector<GameServiceEntry> leaderboards;

@@ -126,10 +126,7 @@ void OnlineServices::Attach(ServicesEvents& events) {
     local_->Attach(events);  // the game's events are the local provider's
 }
 
-void OnlineServices::Start() {
-    local_->Start();
-    started_ = true;
-}
+void OnlineServices::Start() { local_->Start(); }
 
 bool OnlineServices::IsRewardedAdReady(std::string_view network, std::string_view placement) const {
     return local_->IsRewardedAdReady(network, placement);
@@ -187,6 +184,10 @@ void OnlineServices::RequestStoreReview() { local_->RequestStoreReview(); }
 
 void OnlineServices::Advance(double realSeconds) {
     local_->Advance(realSeconds);
+    Network(realSeconds);
+}
+
+void OnlineServices::Network(double realSeconds) {
     if (url_.empty() || !http_) return;
     http_->Poll();
     if (retryIn_ > 0.0) retryIn_ -= realSeconds;
@@ -252,7 +253,7 @@ void OnlineServices::Ask(std::string method, std::string path, std::string body,
 // --- Talking to the server ---------------------------------------------------------------
 
 void OnlineServices::Pump() {
-    if (!started_ || busy_ || retryIn_ > 0.0) return;
+    if (busy_ || retryIn_ > 0.0) return;
     if (!KnowsPlayer()) return CreatePlayer();
     if (!checked_) return CheckPlayer();
     if (!asked_.empty()) return SendAsked();

@@ -75,7 +75,9 @@ public:
     void OnBack() override;
     LocalServices* LocalPart() override { return local_.get(); }
 
-    // The online side.
+    // The online side. Its requests go out from the start, whether the game's services have
+    // started or not; Network alone (no local timer) moves them on, for a caller that waits.
+    void Network(double realSeconds);
     OnlineLink Link() const { return link_; }
     const std::string& ServerUrl() const { return url_; }
     // The player on the server; empty before the first sign-in there.
@@ -123,7 +125,6 @@ private:
     PrefStore& record_;
     OnlineQueue queue_;
     OnlineLink link_ = OnlineLink::Connecting;
-    bool started_ = false;
     bool busy_ = false;     // one request of ours is on its way
     bool checked_ = false;  // the server has known the player since the start
     double retryIn_ = 0.0;  // seconds until the next try after a failure

@@ -1,0 +1,179 @@
+// The whole path as a shell sees it: `ivorela --demo --online URL --data-dir DIR` plays as a
+// player of a real server on loopback, posts its run and prints its rank; two players see each
+// other on the board; a run played while the server is down, with the game killed before it
+// could post, posts once when the game and the server are back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "backends/curl/curl_http.h"
+#include "server_process.h"
+
+namespace {
+
+using nlohmann::json;
+
+// The game as a process of the test's, its output in files.
+class Game {
+public:
+    // Its output in files of its own beside `dir`.
+    Game(const std::string& dir, std::vector<std::string> args)
+        : out_(dir + "-" + std::to_string(++count_) + ".out"),
+          err_(dir + "-" + std::to_string(count_) + ".err") {
+        args.insert(args.begin(), IVORELA_EXECUTABLE);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string& err = err_;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::dup2(::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+            ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+    }
+    ~Game() {
+        if (pid_ > 0) Kill();
+    }
+    int Wait(double seconds = 60.0) {
+        const int status = servertest::WaitForExit(pid_, seconds);
+        pid_ = -1;
+        return status;
+    }
+    int Kill() {
+        ::kill(pid_, SIGKILL);
+        return Wait();
+    }
+    std::string Out() const { return Read(out_); }
+    // The score on the demo's summary line (a ticket's seeds, not --seed, decide the run).
+    int Score() const {
+        const std::string out = Out();
+        const size_t at = out.find(", score ");
+        return at == std::string::npos ? -1 : std::atoi(out.c_str() + at + 8);
+    }
+    // How many of the log's lines say `text`.
+    int Logged(const std::string& text) const {
+        std::istringstream log(Read(err_));
+        int n = 0;
+        for (std::string line; std::getline(log, line);) n += line.find(text) != std::string::npos;
+        return n;
+    }
+    // Waits until the output holds `text`.
+    bool Says(const std::string& text, double seconds = 60.0) {
+        for (int i = 0; i < seconds * 100; ++i) {
+            if (Out().find(text) != std::string::npos) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    static inline int count_ = 0;
+    std::string out_, err_;
+    pid_t pid_ = -1;
+};
+
+class DemoOnlineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/ivorela-demo-online-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        ASSERT_TRUE(server_.Start());
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    // A player's data folder (made once).
+    std::string Player(const std::string& name) {
+        const std::string dir = dir_ + "/" + name;
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+    Game Demo(const std::string& player, int seed) {
+        // Frames enough for the demo's hand to reach the result screen on any ticket's run.
+        return Game(Player(player),
+                    {"--demo", "--level", "2", "--seed", std::to_string(seed), "--frames", "60000",
+                     "--online", server_.Url(), "--data-dir", Player(player)});
+    }
+    json Board() {
+        engine::CurlHttpClient client;
+        engine::HttpRequest r;
+        r.url = server_.Url() + "/v1/leaderboards/2";
+        json board;
+        bool ended = false;
+        client.Send(r, [&](engine::HttpResponse a) {
+            board = json::parse(a.body, nullptr, false);
+            ended = true;
+        });
+        for (int i = 0; i < 2000 && !ended; ++i) {
+            client.Poll();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return board;
+    }
+
+    std::string dir_;
+    servertest::ServerProcess server_;
+};
+
+TEST_F(DemoOnlineTest, TwoPlayersPostAndSeeEachOtherWithTheirRanks) {
+    Game first = Demo("ada", 3);
+    ASSERT_EQ(first.Wait(), 0) << first.Out();
+    EXPECT_NE(first.Out().find("ranks 1 on level 2"), std::string::npos) << first.Out();
+    Game second = Demo("bo", 4);
+    ASSERT_EQ(second.Wait(), 0) << second.Out();
+    const int a = first.Score(), b = second.Score();
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_NE(second.Out().find("posted, score " + std::to_string(b) + ";"), std::string::npos);
+    // Of two equal scores the earlier run ranks higher.
+    const std::string rank = b > a ? "ranks 1 on level 2" : "ranks 2 on level 2";
+    EXPECT_NE(second.Out().find(rank), std::string::npos) << second.Out();
+    const json board = Board();
+    ASSERT_EQ(board["players"], 2);
+    EXPECT_EQ(board["entries"][0]["score"], std::max(a, b));
+    EXPECT_EQ(board["entries"][1]["score"], std::min(a, b));
+    EXPECT_EQ(board["entries"][1]["rank"], 2);
+}
+
+TEST_F(DemoOnlineTest, ARunPlayedWhileTheServerIsDownPostsOnceAfterAKill) {
+    Game online = Demo("ada", 3);  // online once: the player and tickets in hand
+    ASSERT_EQ(online.Wait(), 0) << online.Out();
+    ASSERT_EQ(server_.Kill(), -SIGKILL);
+    Game offline = Demo("ada", 4);  // on a ticket in hand; it waits for the server...
+    ASSERT_TRUE(offline.Says("demo level 2"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(offline.Kill(), -SIGKILL);  // ...and is killed before it could post
+    EXPECT_TRUE(Board().is_discarded());  // nothing answers
+
+    ASSERT_TRUE(server_.Start());
+    Game back = Demo("ada", 5);
+    ASSERT_EQ(back.Wait(), 0) << back.Out();
+    EXPECT_EQ(back.Logged("online: the run of level 2 is posted"), 2);  // the waiting one too
+    const json board = Board();
+    ASSERT_EQ(board["players"], 1);
+    EXPECT_EQ(board["entries"][0]["score"],
+              std::max({online.Score(), offline.Score(), back.Score()}));
+    Game again = Demo("ada", 6);
+    ASSERT_EQ(again.Wait(), 0) << again.Out();
+    EXPECT_EQ(again.Logged("online: the run of level 2 is posted"), 1);  // its own alone
+}
+
+}  // namespace
