@@ -1,5 +1,7 @@
 // Ivorela's static file server for the web build, on Node's standard library only: used by
-// `scripts/play --web` and the browser tests; run it as a script or import serve().
+// `scripts/play --web`, `scripts/serve --web` and the browser tests; run it as a script or import
+// serve(). With an API address it also passes the game services' requests (/v1/..., /healthz)
+// on to that server, and tells the page so, which then plays online with its own origin.
 import fs from 'node:fs';
 import fsp from 'node:fs/promises';
 import http from 'node:http';
@@ -117,7 +119,64 @@ function sendText(res, status, text, headers = {}) {
     res.end(res.req.method === 'HEAD' ? undefined : body);
 }
 
-async function handle(realRoot, req, res) {
+// The page as served beside the game services: it says so, and plays online at its own origin.
+const ONLINE_META = '<meta name="ivorela-online" content="same-origin">';
+
+async function sendPage(real, stat, req, res) {
+    const raw = await fsp.readFile(real, 'utf8');
+    // Into the head, else after the doctype, else first.
+    const at = /<head[^>]*>/i.exec(raw) ?? /<!doctype[^>]*>/i.exec(raw);
+    const cut = at ? at.index + at[0].length : 0;
+    const text = `${raw.slice(0, cut)}\n${ONLINE_META}\n${raw.slice(cut)}`;
+    const body = Buffer.from(text);
+    const etag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}-online"`;
+    const headers = {
+        'Content-Type': TYPES['.html'],
+        'X-Content-Type-Options': 'nosniff',
+        'Cache-Control': 'no-cache',
+        ETag: etag,
+    };
+    if (etagMatches(req.headers['if-none-match'], etag)) {
+        res.writeHead(304, headers);
+        res.end();
+        return;
+    }
+    res.writeHead(200, { ...headers, 'Content-Length': body.length });
+    res.end(req.method === 'HEAD' ? undefined : body);
+}
+
+// Whether a request's path is the game services' (checked before anything else is read of it).
+function isApi(rawPath) {
+    return rawPath === '/healthz' || rawPath.startsWith('/v1/');
+}
+
+// Passes the request on to the game services as it came, with the client's address as the one
+// X-Forwarded-For holds (any the client wrote is replaced); the answer comes back as it went.
+function proxy(api, req, res) {
+    const target = new URL(req.url, api);
+    const headers = { ...req.headers, host: target.host, 'x-forwarded-for': req.socket.remoteAddress };
+    delete headers.connection;
+    const out = http.request(target, { method: req.method, headers }, (answer) => {
+        res.writeHead(answer.statusCode, answer.headers);
+        answer.pipe(res);
+    });
+    out.on('error', () => {
+        if (res.headersSent) {
+            res.destroy();
+            return;
+        }
+        sendText(res, 502, 'The game services cannot be reached', { 'Cache-Control': 'no-store' });
+    });
+    req.pipe(out);
+}
+
+async function handle(realRoot, req, res, api) {
+    const requested = req.url ?? '';
+    const pathOnly = requested.split(/[?#]/)[0];
+    if (api && isApi(pathOnly)) {
+        proxy(api, req, res);
+        return;
+    }
     if (req.method !== 'GET' && req.method !== 'HEAD') {
         sendText(res, 405, 'Method not allowed', { Allow: 'GET, HEAD' });
         return;
@@ -150,6 +209,10 @@ async function handle(realRoot, req, res) {
 
     const { real, stat } = found;
     const ext = path.extname(real).toLowerCase();
+    if (api && path.basename(real) === 'index.html' && path.dirname(real) === realRoot) {
+        await sendPage(real, stat, req, res);
+        return;
+    }
     const compressible = !UNCOMPRESSED.has(ext);
     const encoding = compressible ? chooseEncoding(req.headers['accept-encoding']) : null;
     const base = `${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}`;
@@ -189,15 +252,17 @@ function urlOf(address) {
     return `http://${host}:${address.port}/`;
 }
 
-// Starts serving `root`; resolves once listening, with the real URL and a close() that ends
-// open connections too.
-export async function serve({ root, port = 8080, host = '127.0.0.1' }) {
+// Starts serving `root` (and passing the game services' requests on to `api`, an http:// address,
+// when given); resolves once listening, with the real URL and a close() that ends open
+// connections too.
+export async function serve({ root, port = 8080, host = '127.0.0.1', api = null }) {
+    if (api && !/^http:\/\/[^/]+\/?$/.test(api)) throw new Error(`serve: not a server's address: ${api}`);
     if (!root) throw new Error('serve: a root folder is required');
     const realRoot = await fsp.realpath(root);
     if (!(await fsp.stat(realRoot)).isDirectory()) throw new Error(`serve: not a folder: ${root}`);
 
     const server = http.createServer((req, res) => {
-        handle(realRoot, req, res).catch((error) => {
+        handle(realRoot, req, res, api).catch((error) => {
             if (res.headersSent) {
                 res.destroy();
                 return;
@@ -228,6 +293,7 @@ async function main() {
                 root: { type: 'string' },
                 port: { type: 'string', default: '8080' },
                 host: { type: 'string', default: '127.0.0.1' },
+                api: { type: 'string' },
             },
         }));
     } catch (error) {
@@ -237,12 +303,12 @@ async function main() {
     const port = Number(options.port);
     if (!options.root || !Number.isInteger(port) || port < 0 || port > 65535) {
         console.error('usage: serve.mjs --root DIR [--port N (default 8080, 0 for any free)]'
-            + ' [--host ADDR (default 127.0.0.1)]');
+            + ' [--host ADDR (default 127.0.0.1)] [--api http://HOST:PORT (the game services)]');
         process.exit(2);
     }
     let served;
     try {
-        served = await serve({ root: options.root, port, host: options.host });
+        served = await serve({ root: options.root, port, host: options.host, api: options.api });
     } catch (error) {
         console.error(`serve: ${error.message}`);
         process.exit(1);

@@ -4,7 +4,7 @@
 
 namespace ivorela {
 
-std::unique_ptr<engine::HttpClient> MakeHttpClient() {
+std::unique_ptr<engine::HttpClient> BuiltInHttpClient() {
     return std::make_unique<engine::CurlHttpClient>();
 }
 

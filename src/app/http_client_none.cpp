@@ -3,6 +3,6 @@
 
 namespace ivorela {
 
-std::unique_ptr<engine::HttpClient> MakeHttpClient() { return nullptr; }
+std::unique_ptr<engine::HttpClient> BuiltInHttpClient() { return nullptr; }
 
 }  // namespace ivorela

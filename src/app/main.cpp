@@ -116,6 +116,7 @@ int RunDemo(ivorela::Options options) {
     const ivorela::DemoSummary summary = player.Play(options.frames.value_or(20000));
     std::cout << "demo " << summary.Line() << (seeded ? "" : " (unseeded)") << std::endl;
     status = FinishRecords(records.files, status);
+    if (records.online) records.online->Finish();  // a run past its frames ends here, cut short
     if (online && status == 0) {
         const auto [line, answered] = asker->WaitForAnswer(*play, 20.0);
         std::cout << line << "\n";

@@ -9,6 +9,23 @@
 
 namespace ivorela {
 
+namespace {
+
+std::function<std::unique_ptr<engine::HttpClient>()>& Maker() {
+    static std::function<std::unique_ptr<engine::HttpClient>()> make;
+    return make;
+}
+
+}  // namespace
+
+std::unique_ptr<engine::HttpClient> MakeHttpClient() {
+    return Maker() ? Maker()() : BuiltInHttpClient();
+}
+
+void UseHttpClients(std::function<std::unique_ptr<engine::HttpClient>()> make) {
+    Maker() = std::move(make);
+}
+
 std::string ServerUrlFor(const Options& options, const engine::Settings& settings) {
     return options.online ? *options.online : settings.serverUrl;
 }

@@ -3,6 +3,7 @@
 // recorder and that provider.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,8 +19,12 @@ namespace ivorela {
 // --online, else the build's setting; empty for none.
 std::string ServerUrlFor(const Options& options, const engine::Settings& settings);
 
-// This platform's HTTP client; null where the build has none.
+// This platform's HTTP client; null where the build has none. A program with a client of its
+// own (the page's fetch) says so before the game is set up.
 std::unique_ptr<engine::HttpClient> MakeHttpClient();
+void UseHttpClients(std::function<std::unique_ptr<engine::HttpClient>()> make);
+// The build's own client (http_client_desktop.cpp, or none: http_client_none.cpp).
+std::unique_ptr<engine::HttpClient> BuiltInHttpClient();
 
 // Each run the recorder records starts from a ticket in hand when there is one, and is posted
 // with it when it finishes; a run without a ticket stands on the player's own best alone.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "app/game_setup.h"
 #include "platform/local_services.h"
 
 namespace ivorela {
@@ -81,6 +82,21 @@ Json PositionJson(engine::Vec3 p) {
     return Json::array({RoundForDump(p.x), RoundForDump(p.y), RoundForDump(p.z)});
 }
 
+namespace {
+
+// The online side of the services: how the server is reached, whom as, what waits for it.
+Json OnlineJson(const engine::OnlineServices& online) {
+    const engine::OnlineLink link = online.Link();
+    return {{"link", link == engine::OnlineLink::Online    ? "online"
+                     : link == engine::OnlineLink::Offline ? "offline"
+                                                           : "connecting"},
+            {"player", online.PlayerName()},
+            {"waiting", online.Waiting()},
+            {"tickets", online.TicketsInHand()}};
+}
+
+}  // namespace
+
 Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
     Json json = Json::object();
     json["frame"] = engine.time().FrameCount();
@@ -92,6 +108,8 @@ Json StateDumper::Dump(engine::Engine& engine, engine::LogCapture& log) {
     if (const engine::LocalServices* services = engine.services().Local()) {
         AddServices(*services, json);
     }
+    if (const engine::OnlineServices* online = OnlineOf(engine))
+        json["online"] = OnlineJson(*online);
     json["log"] = log.TakeLines();
     return json;
 }

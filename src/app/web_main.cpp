@@ -16,12 +16,14 @@
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/game_sound.h"
+#include "app/online_play.h"
 #include "app/options.h"
 #include "app/run_state.h"
 #include "app/state_dump.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/web/browser_resources.h"
 #include "backends/web/browser_storage.h"
+#include "backends/web/fetch_http.h"
 #include "backends/web/page_overlay.h"
 #include "backends/web/web_loop.h"
 #include "backends/web/web_window.h"
@@ -40,8 +42,26 @@ EM_JS(char*, ivorela_page_query, (), {
 });
 // clang-format on
 
+// The page's own origin when the page that was served says its server serves the game services
+// too (<meta name="ivorela-online" content="same-origin">); empty otherwise.
+// clang-format off
+EM_JS(char*, ivorela_page_server, (), {
+    const meta = document.querySelector('meta[name="ivorela-online"]');
+    const same = meta && meta.content === 'same-origin' && /^https?:$/.test(location.protocol);
+    return allocateUTF8(same ? location.origin : "");
+});
+// clang-format on
+
+std::string PageServer() {
+    char* raw = ivorela_page_server();
+    std::string origin = raw ? raw : "";
+    std::free(raw);
+    return origin;
+}
+
 // The few options a page address may carry (?level=3&seed=7&ads=none&ad-seconds=1), checked by
-// the same parser as the command line; anything else is ignored.
+// the same parser as the command line; anything else is ignored. The game services' server is
+// never the address's to choose: only the page's own origin, when it serves them.
 Options PageOptions() {
     char* raw = ivorela_page_query();
     std::istringstream query(raw ? raw : "");
@@ -59,8 +79,9 @@ Options PageOptions() {
     ParsedOptions parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
         std::cerr << "ivorela: the page address asks for " << parsed.error << "; ignored\n";
-        return Options{};
+        parsed.options = Options{};
     }
+    if (const std::string server = PageServer(); !server.empty()) parsed.options.online = server;
     return parsed.options;
 }
 
@@ -78,6 +99,7 @@ struct PageGame {
     std::unique_ptr<engine::GlesRenderer> renderer;
     std::unique_ptr<GameSound> sound;
     std::unique_ptr<BestRuns> bestRuns;
+    std::unique_ptr<OnlinePlay> online;
 };
 
 PageGame* game = nullptr;
@@ -157,8 +179,11 @@ int Start() {
     game->engine.SetCapabilities(game->window.GetCapabilities());
     game->sound = std::make_unique<GameSound>(game->engine);
     engine::BrowserStorage storage;
+    UseHttpClients([] { return std::make_unique<engine::FetchHttpClient>(); });
     SetUpGame(game->engine, options, &storage, PageSeed(options));
     game->bestRuns = std::make_unique<BestRuns>(game->engine, storage.OpenRunShelf());
+    if (engine::OnlineServices* online = OnlineOf(game->engine))
+        game->online = std::make_unique<OnlinePlay>(game->bestRuns->Recorder(), *online);
     if (!StartFirstScene(game->engine, options, error)) {
         engine::ShowPageMessage("Ivorela cannot start: " + error + ".");
         return 2;

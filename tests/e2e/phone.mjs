@@ -26,8 +26,9 @@ function chromiumPath() {
         .toString().trim();
 }
 
-export async function startPhone() {
-    const server = await serve({ root: webDir, port: 0, host: '127.0.0.1' });
+// With `api`, the page is served beside those game services, and plays online.
+export async function startPhone({ api = null } = {}) {
+    const server = await serve({ root: webDir, port: 0, host: '127.0.0.1', api });
     const browser = await chromium.launch({
         executablePath: chromiumPath(),
         // Software WebGL 2 that keeps its context headless; no calls home from a closed machine.

@@ -61,7 +61,7 @@ after(async () => {
 });
 
 // One raw request: the path goes on the wire untouched (no normalising of `..` or escapes).
-function request(urlPath, { method = 'GET', headers = {}, base = served.url } = {}) {
+function request(urlPath, { method = 'GET', headers = {}, base = served.url, body } = {}) {
     const { hostname, port } = new URL(base);
     return new Promise((resolve, reject) => {
         const req = http.request({ hostname, port, path: urlPath, method, headers, agent: false }, (res) => {
@@ -71,7 +71,7 @@ function request(urlPath, { method = 'GET', headers = {}, base = served.url } = 
             res.on('error', reject);
         });
         req.on('error', reject);
-        req.end();
+        req.end(body);
     });
 }
 
@@ -260,6 +260,69 @@ describe('revalidation', () => {
         assert.equal(after.status, 200);
         assert.notEqual(after.headers.etag, before.headers.etag);
         assert.equal(decoded(after).toString(), 'let second = 2;\n');
+    });
+});
+
+describe('beside the game services', () => {
+    let api;
+    let beside;
+    before(async () => {
+        // A stand-in for the services that says what reached it.
+        api = http.createServer((req, res) => {
+            const chunks = [];
+            req.on('data', (c) => chunks.push(c));
+            req.on('end', () => {
+                const said = JSON.stringify({
+                    method: req.method, url: req.url, forwarded: req.headers['x-forwarded-for'],
+                    body: Buffer.concat(chunks).toString(),
+                });
+                res.writeHead(201, { 'Content-Type': 'application/json' });
+                res.end(said);
+            });
+        });
+        await new Promise((resolve) => api.listen(0, '127.0.0.1', resolve));
+        beside = await serve({ root, port: 0, api: `http://127.0.0.1:${api.address().port}` });
+    });
+    after(async () => {
+        await beside?.close();
+        await new Promise((resolve) => api?.close(resolve));
+    });
+
+    test('its requests go on as they came, with the client\'s own address', async () => {
+        const res = await request('/v1/players?x=1', {
+            method: 'POST', base: beside.url, body: '{"name":"Ada"}',
+            headers: { 'X-Forwarded-For': '203.0.113.9', 'Content-Length': 14 },
+        });
+        assert.equal(res.status, 201);
+        const said = JSON.parse(res.body);
+        assert.equal(said.method, 'POST');
+        assert.equal(said.url, '/v1/players?x=1');
+        assert.equal(said.forwarded, '127.0.0.1');  // not what the client wrote
+        assert.equal(said.body, '{"name":"Ada"}');
+        assert.equal(JSON.parse((await request('/healthz', { base: beside.url })).body).url, '/healthz');
+        // Anything else is a file, as before.
+        assert.equal((await request('/v1x', { base: beside.url })).status, 404);
+        assert.equal((await request('/ivorela.js', { base: beside.url })).status, 200);
+    });
+
+    test('the page says it plays online; without the services it does not', async () => {
+        for (const at of ['/', '/index.html']) {
+            const page = decoded(await request(at, { base: beside.url })).toString();
+            assert.ok(page.includes('<meta name="ivorela-online" content="same-origin">'), page);
+        }
+        assert.ok(!decoded(await request('/sub/', { base: beside.url })).toString().includes('ivorela-online'));
+        assert.ok(!decoded(await request('/')).toString().includes('ivorela-online'));
+        assert.equal((await request('/v1/players', { method: 'POST' })).status, 405);
+    });
+
+    test('services that cannot be reached are a 502', async () => {
+        const port = api.address().port;
+        const gone = await serve({ root, port: 0, api: `http://127.0.0.1:${port + 1 === 65536 ? 1 : port + 1}` });
+        try {
+            assert.equal((await request('/healthz', { base: gone.url })).status, 502);
+        } finally {
+            await gone.close();
+        }
     });
 });
 

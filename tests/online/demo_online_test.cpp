@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -45,13 +46,16 @@ public:
     ~Game() {
         if (pid_ > 0) Kill();
     }
+    // Its exit status (kept: asking again gives it again).
     int Wait(double seconds = 60.0) {
-        const int status = servertest::WaitForExit(pid_, seconds);
-        pid_ = -1;
-        return status;
+        if (pid_ > 0) {
+            status_ = servertest::WaitForExit(pid_, seconds);
+            pid_ = -1;
+        }
+        return status_;
     }
     int Kill() {
-        ::kill(pid_, SIGKILL);
+        if (pid_ > 0) ::kill(pid_, SIGKILL);
         return Wait();
     }
     std::string Out() const { return Read(out_); }
@@ -88,6 +92,7 @@ private:
     static inline int count_ = 0;
     std::string out_, err_;
     pid_t pid_ = -1;
+    int status_ = -1;
 };
 
 class DemoOnlineTest : public ::testing::Test {
@@ -106,11 +111,31 @@ protected:
         std::filesystem::create_directories(dir);
         return dir;
     }
-    Game Demo(const std::string& player, int seed) {
-        // Frames enough for the demo's hand to reach the result screen on any ticket's run.
-        return Game(Player(player),
-                    {"--demo", "--level", "2", "--seed", std::to_string(seed), "--frames", "60000",
-                     "--online", server_.Url(), "--data-dir", Player(player)});
+    // The player's demo, as a shell starts it. A ticket's seeds, not --seed, decide the run;
+    // --seed is the hand's.
+    std::unique_ptr<Game> Demo(const std::string& player, int seed) {
+        return std::make_unique<Game>(
+            Player(player),
+            std::vector<std::string>{"--demo", "--level", "2", "--seed", std::to_string(seed),
+                                     "--frames", "25000", "--online", server_.Url(), "--data-dir",
+                                     Player(player)});
+    }
+    // A demo whose run reaches its result screen within its frames (kept so that its record
+    // stays well within the server's 64 KB): another hand is tried while one runs past them.
+    // With `toTheEnd` the demo is waited for, else only until its summary line.
+    std::unique_ptr<Game> Finished(const std::string& player, int& seed, bool toTheEnd = true) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            std::unique_ptr<Game> game = Demo(player, seed++);
+            if (!toTheEnd) {
+                EXPECT_TRUE(game->Says("demo level 2"));
+                if (game->Out().find("ended: result screen") != std::string::npos) return game;
+                game->Wait();
+                continue;
+            }
+            if (game->Wait() != 5) return game;
+        }
+        ADD_FAILURE() << "no run reached its result screen";
+        return nullptr;
     }
     json Board() {
         engine::CurlHttpClient client;
@@ -134,18 +159,21 @@ protected:
 };
 
 TEST_F(DemoOnlineTest, TwoPlayersPostAndSeeEachOtherWithTheirRanks) {
-    Game first = Demo("ada", 3);
-    ASSERT_EQ(first.Wait(), 0) << first.Out();
-    EXPECT_NE(first.Out().find("ranks 1 on level 2"), std::string::npos) << first.Out();
-    Game second = Demo("bo", 4);
-    ASSERT_EQ(second.Wait(), 0) << second.Out();
-    const int a = first.Score(), b = second.Score();
+    int seed = 3;
+    const std::unique_ptr<Game> first = Finished("ada", seed);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->Wait(), 0) << first->Out();
+    EXPECT_NE(first->Out().find("ranks 1 on level 2"), std::string::npos) << first->Out();
+    const std::unique_ptr<Game> second = Finished("bo", seed);
+    ASSERT_TRUE(second);
+    ASSERT_EQ(second->Wait(), 0) << second->Out();
+    const int a = first->Score(), b = second->Score();
     ASSERT_GE(a, 0);
     ASSERT_GE(b, 0);
-    EXPECT_NE(second.Out().find("posted, score " + std::to_string(b) + ";"), std::string::npos);
+    EXPECT_NE(second->Out().find("posted, score " + std::to_string(b) + ";"), std::string::npos);
     // Of two equal scores the earlier run ranks higher.
     const std::string rank = b > a ? "ranks 1 on level 2" : "ranks 2 on level 2";
-    EXPECT_NE(second.Out().find(rank), std::string::npos) << second.Out();
+    EXPECT_NE(second->Out().find(rank), std::string::npos) << second->Out();
     const json board = Board();
     ASSERT_EQ(board["players"], 2);
     EXPECT_EQ(board["entries"][0]["score"], std::max(a, b));
@@ -154,26 +182,30 @@ TEST_F(DemoOnlineTest, TwoPlayersPostAndSeeEachOtherWithTheirRanks) {
 }
 
 TEST_F(DemoOnlineTest, ARunPlayedWhileTheServerIsDownPostsOnceAfterAKill) {
-    Game online = Demo("ada", 3);  // online once: the player and tickets in hand
-    ASSERT_EQ(online.Wait(), 0) << online.Out();
+    int seed = 3;
+    const std::unique_ptr<Game> online = Finished("ada", seed);  // the player, tickets in hand
+    ASSERT_TRUE(online);
+    ASSERT_EQ(online->Wait(), 0) << online->Out();
     ASSERT_EQ(server_.Kill(), -SIGKILL);
-    Game offline = Demo("ada", 4);  // on a ticket in hand; it waits for the server...
-    ASSERT_TRUE(offline.Says("demo level 2"));
+    // On a ticket in hand; it waits for the server, and is killed before it could post.
+    const std::unique_ptr<Game> offline = Finished("ada", seed, false);
+    ASSERT_TRUE(offline);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(offline.Kill(), -SIGKILL);  // ...and is killed before it could post
+    EXPECT_EQ(offline->Kill(), -SIGKILL);
     EXPECT_TRUE(Board().is_discarded());  // nothing answers
 
     ASSERT_TRUE(server_.Start());
-    Game back = Demo("ada", 5);
-    ASSERT_EQ(back.Wait(), 0) << back.Out();
-    EXPECT_EQ(back.Logged("online: the run of level 2 is posted"), 2);  // the waiting one too
+    const std::unique_ptr<Game> back = Finished("ada", seed);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Wait(), 0) << back->Out();
+    EXPECT_EQ(back->Logged("online: the run of level 2 is posted"), 2);  // the waiting one too
     const json board = Board();
     ASSERT_EQ(board["players"], 1);
     EXPECT_EQ(board["entries"][0]["score"],
-              std::max({online.Score(), offline.Score(), back.Score()}));
-    Game again = Demo("ada", 6);
-    ASSERT_EQ(again.Wait(), 0) << again.Out();
-    EXPECT_EQ(again.Logged("online: the run of level 2 is posted"), 1);  // its own alone
+              std::max({online->Score(), offline->Score(), back->Score()}));
+    const std::unique_ptr<Game> again = Finished("ada", seed);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Logged("online: the run of level 2 is posted"), 1);  // its own alone
 }
 
 }  // namespace

@@ -11,8 +11,8 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kHeadsKey = "online.queue";
-constexpr const char* kNextKey = "online.queue.next";
+constexpr const char* kHeadsKey = "queue";
+constexpr const char* kNextKey = "queue.next";
 constexpr size_t kPartChars = 48 * 1024;  // within a stored text's limit
 
 json ToJson(const QueuedReport& r) {
@@ -36,8 +36,9 @@ std::optional<QueuedReport> FromJson(const json& j) {
 
 }  // namespace
 
-OnlineQueue::OnlineQueue(PrefStore& record) : record_(record) {
-    const json heads = json::parse(record_.GetString(kHeadsKey, "[]"), nullptr, false);
+OnlineQueue::OnlineQueue(PrefStore& record, std::string prefix)
+    : record_(record), prefix_(std::move(prefix)) {
+    const json heads = json::parse(record_.GetString(prefix_ + kHeadsKey, "[]"), nullptr, false);
     if (!heads.is_array()) {
         Log("online: the queue in the services' record is damaged; it starts empty");
         return;
@@ -47,13 +48,13 @@ OnlineQueue::OnlineQueue(PrefStore& record) : record_(record) {
     }
 }
 
-std::string OnlineQueue::PartKey(int64_t number, int part) {
-    return "online.queue." + std::to_string(number) + "." + std::to_string(part);
+std::string OnlineQueue::PartKey(int64_t number, int part) const {
+    return prefix_ + "queue." + std::to_string(number) + "." + std::to_string(part);
 }
 
 void OnlineQueue::Add(QueuedReport report) {
-    report.number = record_.GetInt(kNextKey, 1);
-    record_.SetInt(kNextKey, static_cast<int32_t>(report.number + 1));
+    report.number = record_.GetInt(prefix_ + kNextKey, 1);
+    record_.SetInt(prefix_ + kNextKey, static_cast<int32_t>(report.number + 1));
     const std::string text = ToBase64(report.record);
     report.parts = 0;
     for (size_t at = 0; at < text.size(); at += kPartChars)
@@ -97,7 +98,7 @@ bool OnlineQueue::Queues(const std::string& kind, const std::string& name) const
 void OnlineQueue::SaveHeads() {
     json heads = json::array();
     for (const QueuedReport& r : heads_) heads.push_back(ToJson(r));
-    record_.SetString(kHeadsKey, heads.dump());
+    record_.SetString(prefix_ + kHeadsKey, heads.dump());
     record_.Save();
 }
 

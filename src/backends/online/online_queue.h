@@ -24,8 +24,8 @@ struct QueuedReport {
 
 class OnlineQueue {
 public:
-    // Reads what the record holds.
-    explicit OnlineQueue(PrefStore& record);
+    // Reads what the record holds under keys that begin with `prefix`.
+    OnlineQueue(PrefStore& record, std::string prefix);
 
     // Queued and saved.
     void Add(QueuedReport report);
@@ -40,9 +40,10 @@ public:
 
 private:
     void SaveHeads();
-    static std::string PartKey(int64_t number, int part);
+    std::string PartKey(int64_t number, int part) const;
 
     PrefStore& record_;
+    std::string prefix_;
     std::vector<QueuedReport> heads_;  // without their records
 };
 

@@ -17,14 +17,18 @@ namespace {
 
 using nlohmann::json;
 
-constexpr const char* kIdKey = "online.id";
-constexpr const char* kSecretKey = "online.secret";
-constexpr const char* kNameKey = "online.name";
-constexpr const char* kServerKey = "online.server";
-constexpr const char* kTicketsKey = "online.tickets";
+constexpr const char* kIdKey = "id";
+constexpr const char* kSecretKey = "secret";
+constexpr const char* kNameKey = "name";
+constexpr const char* kTicketsKey = "tickets";
 constexpr size_t kTicketsInHand = 3;
 constexpr double kLongestBackoff = 60.0;
 constexpr int64_t kTicketMarginMs = 60'000;  // a ticket this close to its end is not played
+
+std::string TrimmedUrl(std::string url) {
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    return url;
+}
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t DaysOf(int64_t y, int64_t m, int64_t d) {
@@ -104,14 +108,11 @@ OnlineServices::OnlineServices(std::unique_ptr<LocalServices> local,
                                std::function<int64_t()> nowMs)
     : local_(std::move(local)),
       http_(std::move(http)),
-      url_(std::move(serverUrl)),
+      url_(TrimmedUrl(std::move(serverUrl))),
       nowMs_(std::move(nowMs)),
       record_(local_->Record()),
-      queue_(record_) {
-    while (!url_.empty() && url_.back() == '/') url_.pop_back();
+      queue_(record_, "online." + url_ + ".") {
     if (url_.empty() || !http_) link_ = OnlineLink::Offline;
-    // An account is a server's own: another server's is not sent there.
-    if (!url_.empty() && record_.GetString(kServerKey) != url_ && KnowsPlayer()) Forget();
 }
 
 OnlineServices::~OnlineServices() {
@@ -144,7 +145,7 @@ void OnlineServices::SignIn() { local_->SignIn(); }
 
 void OnlineServices::UnlockAchievement(const std::string& name, const std::string& id) {
     local_->UnlockAchievement(name, id);
-    if (!local_->IsSignedIn() || record_.GetInt("online.sent." + name) == 1 ||
+    if (!local_->IsSignedIn() || record_.GetInt(Key("sent." + name)) == 1 ||
         queue_.Queues("achievement", name))
         return;
     QueuedReport r;
@@ -202,9 +203,9 @@ void OnlineServices::OnBack() { local_->OnBack(); }
 
 // --- The online side ---------------------------------------------------------------------
 
-std::string OnlineServices::PlayerId() const { return record_.GetString(kIdKey); }
+std::string OnlineServices::PlayerId() const { return record_.GetString(Key(kIdKey)); }
 
-std::string OnlineServices::PlayerName() const { return record_.GetString(kNameKey); }
+std::string OnlineServices::PlayerName() const { return record_.GetString(Key(kNameKey)); }
 
 std::optional<OnlineTicket> OnlineServices::TakeTicket() {
     std::vector<OnlineTicket> tickets = Tickets();
@@ -277,8 +278,10 @@ void OnlineServices::Answered() {
 }
 
 void OnlineServices::Failed(const HttpResponse& r) {
-    if (r.status == 0) {
-        if (link_ != OnlineLink::Offline) Log("online: the server cannot be reached: " + r.error);
+    // A proxy in front that cannot reach the server says so with 502 to 504.
+    if (r.status == 0 || (r.status >= 502 && r.status <= 504)) {
+        if (link_ != OnlineLink::Offline)
+            Log("online: the server cannot be reached: " + ErrorOf(r));
         link_ = OnlineLink::Offline;
     } else {
         link_ = OnlineLink::Online;  // it answered, only not yet
@@ -288,11 +291,11 @@ void OnlineServices::Failed(const HttpResponse& r) {
 }
 
 bool OnlineServices::KnowsPlayer() const {
-    return !record_.GetString(kIdKey).empty() && !record_.GetString(kSecretKey).empty();
+    return !record_.GetString(Key(kIdKey)).empty() && !record_.GetString(Key(kSecretKey)).empty();
 }
 
 std::string OnlineServices::Auth() const {
-    return "Bearer " + record_.GetString(kIdKey) + ":" + record_.GetString(kSecretKey);
+    return "Bearer " + record_.GetString(Key(kIdKey)) + ":" + record_.GetString(Key(kSecretKey));
 }
 
 void OnlineServices::CreatePlayer() {
@@ -304,10 +307,9 @@ void OnlineServices::CreatePlayer() {
         if (answer.status != 201 || !body.is_object() || !body.value("id", json()).is_string() ||
             !body.value("secret", json()).is_string())
             return Failed(answer);
-        record_.SetString(kIdKey, body["id"].get<std::string>());
-        record_.SetString(kSecretKey, body["secret"].get<std::string>());
-        record_.SetString(kNameKey, body.value("name", ""));
-        record_.SetString(kServerKey, url_);
+        record_.SetString(Key(kIdKey), body["id"].get<std::string>());
+        record_.SetString(Key(kSecretKey), body["secret"].get<std::string>());
+        record_.SetString(Key(kNameKey), body.value("name", ""));
         record_.Save();
         checked_ = true;
         Log("online: a new player on the server, " + PlayerName());
@@ -324,7 +326,7 @@ void OnlineServices::CheckPlayer() {
         const json body = json::parse(answer.body, nullptr, false);
         if (answer.status != 200 || !body.is_object()) return Failed(answer);
         if (body.value("name", json()).is_string())
-            record_.SetString(kNameKey, body["name"].get<std::string>());
+            record_.SetString(Key(kNameKey), body["name"].get<std::string>());
         checked_ = true;
         Log("online: signed in on the server as " + PlayerName());
         Answered();
@@ -333,7 +335,7 @@ void OnlineServices::CheckPlayer() {
 
 void OnlineServices::Forget() {
     Log("online: the server does not know this player; a new one is made");
-    for (const char* key : {kIdKey, kSecretKey, kNameKey, kTicketsKey}) record_.DeleteKey(key);
+    for (const char* key : {kIdKey, kSecretKey, kNameKey, kTicketsKey}) record_.DeleteKey(Key(key));
     record_.Save();
     checked_ = false;
 }
@@ -396,7 +398,7 @@ void OnlineServices::HeadAnswered(const QueuedReport& head, const HttpResponse& 
         return;
     }
     if (head.kind != "run") {
-        record_.SetInt("online.sent." + head.name, 1);
+        record_.SetInt(Key("sent." + head.name), 1);
         record_.Save();
         return;
     }
@@ -430,7 +432,7 @@ void OnlineServices::SendAsked() {
 
 std::vector<OnlineTicket> OnlineServices::Tickets() const {
     std::vector<OnlineTicket> tickets;
-    const json list = json::parse(record_.GetString(kTicketsKey, "[]"), nullptr, false);
+    const json list = json::parse(record_.GetString(Key(kTicketsKey), "[]"), nullptr, false);
     if (!list.is_array()) return tickets;
     for (const json& t : list) {
         if (!t.is_object() || !t.value("id", json()).is_string()) continue;
@@ -452,8 +454,12 @@ void OnlineServices::KeepTickets(const std::vector<OnlineTicket>& tickets) {
                         {"game", t.gameSeed},
                         {"expires", t.expiresMs}});
     }
-    record_.SetString(kTicketsKey, list.dump());
+    record_.SetString(Key(kTicketsKey), list.dump());
     record_.Save();
+}
+
+std::string OnlineServices::Key(const std::string& name) const {
+    return "online." + url_ + "." + name;
 }
 
 int64_t OnlineServices::Now() const {

@@ -116,6 +116,9 @@ private:
     std::vector<OnlineTicket> Tickets() const;
     void KeepTickets(const std::vector<OnlineTicket>& tickets);
     int64_t Now() const;
+    // A key of the services' record that belongs to this server: each server its own player,
+    // tickets and queue.
+    std::string Key(const std::string& name) const;
     std::string Auth() const;
 
     std::unique_ptr<LocalServices> local_;
