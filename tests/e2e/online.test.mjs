@@ -10,7 +10,7 @@ import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fileURLToPath } from 'node:url';
-import { built, openGame, startPhone, webDir } from './phone.mjs';
+import { built, missAndDecline, openGame, startPhone, webDir } from './phone.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const serverBin = path.resolve(process.env.IVORELA_SERVER_BIN ||
@@ -59,14 +59,7 @@ async function playARun(game) {
     await game.waitFor('a ticket in hand', (s) => s.online && s.online.tickets > 0);
     await game.tap('MainScreenManager.OpenLevel(1)');
     await game.waitFor('level 1', (s) => s.scene === 1 && s.run);
-    await game.down(await game.canvasPoint(0.5, 0.7));
-    await game.waitFor('the relive offer', (s) => s.run.isGameOver &&
-                       s.objects.PreOutScreenCanvas?.active);
-    await game.up();
-    const decline = await game.state().then((s) => (s.objects.AdCOuntDownPanel?.active
-        ? 'AdNoThanksBtn' : 'KeyNoThanksBtn'));
-    await game.tap(decline);
-    const over = await game.waitFor('the result screen', (s) => s.objects.OutScreenCan?.active);
+    const over = await missAndDecline(game);
     return over.prefs._LASTSCORE ?? 0;
 }
 

@@ -151,3 +151,16 @@ export class Game {
 
     storage(key) { return this.page.evaluate((k) => localStorage.getItem(k), key); }
 }
+
+// A run ended without steering: the finger goes down, the ball misses a tile, the relive offer
+// is declined; the state at the result screen.
+export async function missAndDecline(game) {
+    await game.down(await game.canvasPoint(0.5, 0.7));
+    await game.waitFor('the relive offer', (s) => s.run.isGameOver &&
+                       s.objects.PreOutScreenCanvas?.active);
+    await game.up();
+    const decline = await game.state().then((s) => (s.objects.AdCOuntDownPanel?.active
+        ? 'AdNoThanksBtn' : 'KeyNoThanksBtn'));
+    await game.tap(decline);
+    return game.waitFor('the result screen', (s) => s.objects.OutScreenCan?.active);
+}

@@ -3,7 +3,7 @@
 // each in the build folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, openGame, phone, startPhone, webDir } from './phone.mjs';
+import { built, missAndDecline, openGame, phone, startPhone, webDir } from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
 
@@ -240,15 +240,7 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
             }),
         });
         await game.waitFor('the level', (s) => s.scene === 1 && s.run);
-        // No steering: the ball misses a tile; the relive offer is declined.
-        await game.down(await game.canvasPoint(0.5, 0.7));
-        await game.waitFor('the relive offer', (s) => s.run.isGameOver &&
-                           s.objects.PreOutScreenCanvas?.active);
-        await game.up();
-        const decline = await game.state().then((s) => (s.objects.AdCOuntDownPanel?.active
-            ? 'AdNoThanksBtn' : 'KeyNoThanksBtn'));
-        await game.tap(decline);
-        await game.waitFor('the result screen', (s) => s.objects.OutScreenCan?.active);
+        await missAndDecline(game);
         // The run ended at its result screen: its record is the level's best, kept in the page.
         const kept = await game.storage('ivorela.replay.1');
         assert.ok(kept, 'no run kept for level 1');

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/curl/curl_http.h"
+#include "get_json.h"
 #include "server_process.h"
 
 namespace {
@@ -137,22 +137,7 @@ protected:
         ADD_FAILURE() << "no run reached its result screen";
         return nullptr;
     }
-    json Board() {
-        engine::CurlHttpClient client;
-        engine::HttpRequest r;
-        r.url = server_.Url() + "/v1/leaderboards/2";
-        json board;
-        bool ended = false;
-        client.Send(r, [&](engine::HttpResponse a) {
-            board = json::parse(a.body, nullptr, false);
-            ended = true;
-        });
-        for (int i = 0; i < 2000 && !ended; ++i) {
-            client.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return board;
-    }
+    json Board() { return onlinetest::GetJson(server_.Url() + "/v1/leaderboards/2"); }
 
     std::string dir_;
     servertest::ServerProcess server_;

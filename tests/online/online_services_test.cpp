@@ -17,6 +17,7 @@
 #include "backends/desktop/file_prefs.h"
 #include "backends/headless/headless.h"
 #include "backends/online/online_services.h"
+#include "get_json.h"
 #include "platform/run_record.h"
 #include "server_process.h"
 #include "ticketed_run.h"
@@ -81,20 +82,7 @@ protected:
     }
 
     json Board(const servertest::ServerProcess& server, int level) {
-        engine::CurlHttpClient client;
-        json board;
-        bool ended = false;
-        engine::HttpRequest r;
-        r.url = server.Url() + "/v1/leaderboards/" + std::to_string(level);
-        client.Send(r, [&](engine::HttpResponse a) {
-            board = json::parse(a.body, nullptr, false);
-            ended = true;
-        });
-        for (int i = 0; i < 2000 && !ended; ++i) {
-            client.Poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return board;
+        return onlinetest::GetJson(server.Url() + "/v1/leaderboards/" + std::to_string(level));
     }
 
     struct Events : engine::ServicesEvents {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "platform/datetime.h"
 #include "platform/log.h"
 #include "platform/run_shelf.h"
 
@@ -30,25 +31,18 @@ std::string TrimmedUrl(std::string url) {
     return url;
 }
 
-// Days since 1970-01-01 of a civil date (proleptic Gregorian).
-int64_t DaysOf(int64_t y, int64_t m, int64_t d) {
-    y -= m <= 2 ? 1 : 0;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const int64_t yoe = y - era * 400;
-    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 // "2027-01-08T09:00:00Z" as Unix milliseconds; none for anything else.
 std::optional<int64_t> MillisOfIso(const std::string& text) {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
     char z = 0;
     if (text.size() != 20 ||
         std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &z) != 7 ||
-        z != 'Z' || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 60)
+        z != 'Z')
         return std::nullopt;
-    return (DaysOf(y, mo, d) * 86400 + h * 3600 + mi * 60 + s) * 1000;
+    const std::optional<DateTime> at = DateTime::FromParts(y, mo, d, h, mi, s);
+    if (!at) return std::nullopt;
+    static const int64_t unixEpoch = DateTime::FromParts(1970, 1, 1)->SecondsSinceEpoch();
+    return (at->SecondsSinceEpoch() - unixEpoch) * 1000;
 }
 
 // A path's segment with everything but letters, digits and "-._~" percent-encoded.

@@ -1,0 +1,31 @@
+// A test's own look at the server: one GET through the desktop's HTTP client, waited for.
+#pragma once
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+
+#include "backends/curl/curl_http.h"
+
+namespace onlinetest {
+
+// The answer's JSON; a discarded value when nothing or no JSON answered within 10 s.
+inline nlohmann::json GetJson(const std::string& url) {
+    engine::CurlHttpClient client;
+    engine::HttpRequest r;
+    r.url = url;
+    nlohmann::json answer = nlohmann::json(nlohmann::json::value_t::discarded);
+    bool ended = false;
+    client.Send(r, [&](engine::HttpResponse a) {
+        answer = nlohmann::json::parse(a.body, nullptr, false);
+        ended = true;
+    });
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return answer;
+}
+
+}  // namespace onlinetest
