@@ -3,7 +3,7 @@
 // each in the build folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, missAndDecline, openGame, phone, startPhone, webDir } from './phone.mjs';
+import { built, Game, missAndDecline, openGame, phone, startPhone, webDir } from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
 
@@ -286,6 +286,25 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         assert.equal(state.scene, 0);
         await game.shot('offline');
         await game.context.close();
+    });
+
+    test('a second tab says the game is open in the first and plays once it closes',
+         async () => {
+        const first = await openGame(rig, seeded);
+        const second = await first.context.newPage();
+        await second.goto(rig.url + seeded);
+        await second.waitForFunction(() => !document.getElementById('message').hidden, null,
+                                     { timeout: 5000 });
+        assert.match(await second.textContent('#message'), /open in another tab/);
+        await second.waitForTimeout(1000);
+        assert.equal(await second.evaluate(() => Boolean(window.Module?.ivorelaInspect)), false,
+                     'the second tab started the game');
+        await new Game(first.context, second).shot('second-tab');
+        await first.page.close();
+        await second.waitForFunction(() => window.Module?.ivorelaInspect?.state().frame >= 2,
+                                     null, { timeout: 15000 });
+        assert.equal(await second.evaluate(() => document.getElementById('message').hidden), true);
+        await first.context.close();
     });
 
     test('a lost graphics context says so and the game comes back with it', async () => {
