@@ -41,6 +41,16 @@ BestRuns::BestRuns(engine::Engine& engine, std::unique_ptr<engine::RunShelf> she
     }
 }
 
+bool BestRuns::WatchRecord(engine::RunRecord record) {
+    recorder_.Finish();  // a run in progress is left here
+    return watching_.Start(std::move(record));
+}
+
+void BestRuns::WatchFrom(engine::OnlineServices& online) {
+    if (engine::OnlineBoards* boards = online.Boards())
+        boards->watchRun = [this](const engine::RunRecord& r) { return WatchRecord(r); };
+}
+
 bool BestRuns::WatchBest(int level) {
     if (!HasBest(level)) return false;
     std::optional<engine::RunRecord> record = engine::LoadBest(*shelf_, level);

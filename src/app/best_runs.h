@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "backends/online/online_services.h"
 #include "platform/engine.h"
 #include "platform/run_shelf.h"
 #include "platform/run_tape.h"
@@ -27,6 +28,10 @@ public:
     bool HasBest(int level) const { return level >= 0 && level < kLevels && kept_[level]; }
     // Plays the level's kept run; false when there is none or it cannot be played.
     bool WatchBest(int level);
+    // Plays a run of anyone's (from everyone's boards); false when it cannot be played.
+    bool WatchRecord(engine::RunRecord record);
+    // The runs on everyone's boards are watched here too.
+    void WatchFrom(engine::OnlineServices& online);
 
 private:
     static constexpr int kLevels = 14;  // by level number; 0 names none

@@ -130,8 +130,9 @@ ParsedOptions OptionParser::Parse() {
         return {o_, "--record runs with --demo, --script or --monkey"};
     }
     if (o_.window && o_.mode != RunMode::Replay) return {o_, "--window runs with --replay FILE"};
-    if (o_.online && o_.mode != RunMode::Window && o_.mode != RunMode::Demo)
-        return {o_, "--online runs with the game in a window or --demo"};
+    if (o_.online && o_.mode != RunMode::Window && o_.mode != RunMode::Demo &&
+        o_.mode != RunMode::Script)
+        return {o_, "--online runs with the game in a window, --demo or --script"};
     if (o_.mode == RunMode::Replay && (o_.level >= 0 || o_.seed || o_.dataDir || o_.ads ||
                                        o_.adSeconds || o_.frames || o_.relive)) {
         return {o_, "--replay FILE takes only --window: the record holds the rest"};
@@ -152,7 +153,7 @@ const char* Usage() {
            "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive] [--record FILE]\n"
            "               [--online URL --data-dir DIR]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
-           "               [--ad-seconds S] [--record FILE]\n"
+           "               [--ad-seconds S] [--record FILE] [--online URL]\n"
            "       ivorela --monkey [--seconds N] [--seed S] [--level N] [--data-dir DIR]\n"
            "               [--ads ...] [--ad-seconds S] [--record FILE]\n"
            "       ivorela --replay FILE [--window]\n";

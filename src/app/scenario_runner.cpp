@@ -1,12 +1,15 @@
 // Executing a scenario script on the headless backend.
 #include "app/scenario_runner.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <thread>
 #include <variant>
 
 #include "app/demo_player.h"
+#include "app/game_setup.h"
 #include "platform/datetime.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
@@ -136,6 +139,24 @@ bool ScenarioRunner::Do(const cmd::Until& c) {
                       " after " + SecondsText(c.seconds) + " s";
     if (!AnyObjectNamed(engine_, c.name)) why += " (no object has that name)";
     return Fail(why);
+}
+
+// The network's answers come in real time: a frame, then a little of it, over and over.
+bool ScenarioRunner::Do(const cmd::OnlineSettle& c) {
+    const engine::OnlineServices* online = OnlineOf(engine_);
+    if (!online) return Fail("online settle: the game services are not online (--online URL)");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(c.seconds);
+    while (true) {
+        Frame();
+        const engine::OnlineBoards* boards = OnlineOf(engine_)->Boards();
+        const bool loading = boards && boards->View().state == engine::BoardScreenState::Loading &&
+                             Local() && Local()->ShownBoards();
+        if (online->Settled() && !loading) return true;
+        if (std::chrono::steady_clock::now() >= end || engine_.QuitRequested()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return Fail("online settle: the game services had not settled after " + SecondsText(c.seconds) +
+                " s");
 }
 
 bool ScenarioRunner::Do(const cmd::ClockSet& c) {

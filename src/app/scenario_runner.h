@@ -74,6 +74,7 @@ private:
     bool Do(const cmd::Load& c);
     bool Do(const cmd::Screenshot& c);
     bool Do(const cmd::Dump& c);
+    bool Do(const cmd::OnlineSettle& c);
 
     engine::HeadlessBackend& backend_;
     engine::Engine& engine_;

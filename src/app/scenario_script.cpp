@@ -112,6 +112,7 @@ private:
     bool ClockAdvance();
     bool Ads();
     bool Services();
+    bool Online();
     bool Load();
     bool Screenshot();
     bool Autoplay();
@@ -280,6 +281,14 @@ bool Parser::Services() {
     return Choice(2, "ok", "fail", c.succeeds, usage) && Set(c);
 }
 
+bool Parser::Online() {
+    constexpr const char* usage = "online settle [S]";
+    cmd::OnlineSettle c;
+    if (!Count(2, 3, usage) || Word(1) != "settle") return Usage(usage);
+    if (line_.words.size() == 3 && !Number(2, 0.0, kMaxSeconds, c.seconds, "S")) return false;
+    return Set(c);
+}
+
 bool Parser::Load() {
     cmd::Load c;
     return Count(2, 2, "load INDEX") && Integer(1, 0, 1000, c.scene, "INDEX") && Set(c);
@@ -341,6 +350,7 @@ std::optional<ScriptError> Parser::Parse(Command& out) {
         {"clock", &Parser::Clock},
         {"ads", &Parser::Ads},
         {"services", &Parser::Services},
+        {"online", &Parser::Online},
         {"load", &Parser::Load},
         {"screenshot", &Parser::Screenshot},
         {"autoplay", &Parser::Autoplay},

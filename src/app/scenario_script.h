@@ -85,6 +85,10 @@ struct Autoplay {
     double seconds = 600.0;  // the time it steers for, or how long before a goal fails
 };
 struct Dump {};
+// Frames run, with a little real time between them, until the game services have settled.
+struct OnlineSettle {
+    double seconds = 30.0;  // how long before it fails
+};
 
 }  // namespace cmd
 
@@ -92,7 +96,7 @@ using Command =
     std::variant<cmd::Frames, cmd::Seconds, cmd::Until, cmd::Press, cmd::Move, cmd::Release,
                  cmd::Tap, cmd::Back, cmd::Alert, cmd::Focus, cmd::PrefSet, cmd::ClockSet,
                  cmd::ClockAdvance, cmd::AdsReady, cmd::AdsComplete, cmd::AdsSkip, cmd::SignIn,
-                 cmd::Load, cmd::Screenshot, cmd::Autoplay, cmd::Dump>;
+                 cmd::Load, cmd::Screenshot, cmd::Autoplay, cmd::Dump, cmd::OnlineSettle>;
 
 // A command with the line it was written on, for the message when it fails.
 struct ScriptCommand {

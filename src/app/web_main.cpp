@@ -182,8 +182,10 @@ int Start() {
     UseHttpClients([] { return std::make_unique<engine::FetchHttpClient>(); });
     SetUpGame(game->engine, options, &storage, PageSeed(options));
     game->bestRuns = std::make_unique<BestRuns>(game->engine, storage.OpenRunShelf());
-    if (engine::OnlineServices* online = OnlineOf(game->engine))
+    if (engine::OnlineServices* online = OnlineOf(game->engine)) {
         game->online = std::make_unique<OnlinePlay>(game->bestRuns->Recorder(), *online);
+        game->bestRuns->WatchFrom(*online);
+    }
     if (!StartFirstScene(game->engine, options, error)) {
         engine::ShowPageMessage("Ivorela cannot start: " + error + ".");
         return 2;

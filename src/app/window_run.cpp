@@ -207,8 +207,10 @@ int RunWindowGame(const Options& options) {
     SetUpGame(engine, options, storage.get(), SessionSeed(options));
     BestRuns bestRuns(engine, storage->OpenRunShelf());
     std::optional<OnlinePlay> online;
-    if (engine::OnlineServices* services = OnlineOf(engine))
+    if (engine::OnlineServices* services = OnlineOf(engine)) {
         online.emplace(bestRuns.Recorder(), *services);
+        bestRuns.WatchFrom(*services);
+    }
     if (!LoadFirstScene(engine, options)) return 2;
 
     const std::string dataDir = DataDirOf(*storage);

@@ -13,7 +13,8 @@ namespace engine {
 namespace {
 
 constexpr int kCloseControl = 2;
-constexpr int kWatchControl = 3;  // and up: the board's row, from kWatchControl
+constexpr int kBoardControl = 3;  // one of the board screen's (pressedBoard_)
+constexpr int kWatchControl = 4;  // and up: the board's row, from kWatchControl
 
 std::string BestKey(const std::string& id) { return "best:" + id; }
 std::string UnlockedKey(const std::string& id) { return "unlocked:" + id; }
@@ -214,6 +215,7 @@ void LocalServices::OpenRecordScreen(ServiceScreen screen, const char* needs) {
 
 void LocalServices::ShowLeaderboardScreen() {
     OpenRecordScreen(ServiceScreen::Leaderboards, "leaderboards");
+    if (ShownBoards()) boards_->Opened();
 }
 
 void LocalServices::ShowAchievementScreen() {
@@ -252,7 +254,7 @@ Rect LocalServices::WatchControl(size_t row) const {
 }
 
 int LocalServices::WatchControlAt(Vec2 screen) const {
-    if (screen_ != ServiceScreen::Leaderboards) return -1;
+    if (screen_ != ServiceScreen::Leaderboards || boards_) return -1;
     for (size_t i = 0; i < settings_.leaderboards.size(); ++i) {
         if (RecordRow(i).y < 0.0f) break;
         if (WatchControl(i).Contains(screen) && Watchable(settings_.leaderboards[i].name))
@@ -375,10 +377,16 @@ int LocalServices::AlertButtonAt(Vec2 screen) const {
 void LocalServices::OnPointer(const PointerEvent& event) {
     if (event.kind == PointerEventKind::Press) {
         const int watch = alert_ || ad_ ? -1 : WatchControlAt(event.position);
-        pressedControl_ = alert_                           ? AlertButtonAt(event.position)
-                          : InCloseControl(event.position) ? kCloseControl
-                          : watch >= 0                     ? kWatchControl + watch
-                                                           : -1;
+        pressedBoard_ = BoardControl::None;
+        if (!alert_ && !ad_ && ShownBoards()) {
+            pressedBoard_ = BoardControlAt(boards_->View(), BoardLayout(engine_.screen()),
+                                           event.position, pressedBoardRow_);
+        }
+        pressedControl_ = alert_                                ? AlertButtonAt(event.position)
+                          : InCloseControl(event.position)      ? kCloseControl
+                          : watch >= 0                          ? kWatchControl + watch
+                          : pressedBoard_ != BoardControl::None ? kBoardControl
+                                                                : -1;
     } else if (event.kind == PointerEventKind::Release) {
         Release(event.position);
     }
@@ -394,6 +402,7 @@ void LocalServices::Release(Vec2 screen) {
         return;
     }
     if (pressed >= kWatchControl) return PressedWatch(pressed - kWatchControl, screen);
+    if (pressed == kBoardControl) return PressedBoard(screen);
     if (pressed != kCloseControl || !InCloseControl(screen)) return;
     if (ad_) {
         SkipAd();
@@ -410,6 +419,32 @@ void LocalServices::PressedWatch(int row, Vec2 screen) {
     CloseScreen();
     Log("game services: watching the best run of " + board);
     watch_(board);
+}
+
+// A board control acts when the press ends on the same one (the same row, for a Watch).
+void LocalServices::PressedBoard(Vec2 screen) {
+    if (!ShownBoards()) return;
+    size_t row = 0;
+    const BoardControl at =
+        BoardControlAt(boards_->View(), BoardLayout(engine_.screen()), screen, row);
+    if (at != pressedBoard_ || (at == BoardControl::Watch && row != pressedBoardRow_)) return;
+    switch (at) {
+        case BoardControl::PreviousLevel:
+            return boards_->StepLevel(-1);
+        case BoardControl::NextLevel:
+            return boards_->StepLevel(+1);
+        case BoardControl::AllTime:
+            return boards_->ShowWeek(false);
+        case BoardControl::ThisWeek:
+            return boards_->ShowWeek(true);
+        case BoardControl::Watch: {
+            BoardScreen* boards = boards_;
+            CloseScreen();
+            return boards->Watch(row);
+        }
+        case BoardControl::None:
+            return;
+    }
 }
 
 void LocalServices::OnBack() {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/board_screen.h"
 #include "platform/mobile_services.h"
 #include "platform/prefs.h"
 #include "platform/services_provider.h"
@@ -132,6 +133,7 @@ public:
     // The record of the leaderboards and achievements, where a provider built around this one
     // keeps its own values too (under keys of its own).
     PrefStore& Record() { return record_; }
+    const Settings& GetSettings() const { return settings_; }
 
     LocalServicesState State() const;
     void SetState(const LocalServicesState& state);
@@ -152,6 +154,13 @@ public:
     void SetWatch(std::function<bool(const std::string&)> watchable,
                   std::function<void(const std::string&)> watch);
     bool Watchable(const std::string& leaderboard) const;
+    // Everyone's boards in place of this provider's own leaderboards screen (null: its own); the
+    // screen must outlive its time here.
+    void SetBoardScreen(BoardScreen* screen) { boards_ = screen; }
+    // The board screen on show, or null.
+    const BoardScreen* ShownBoards() const {
+        return screen_ == ServiceScreen::Leaderboards ? boards_ : nullptr;
+    }
 
     // What is on screen and what happened, for renderers, scripts and tests.
     const ShownAd* CurrentAd() const { return ad_ ? &*ad_ : nullptr; }
@@ -187,6 +196,7 @@ private:
     void OpenRecordScreen(ServiceScreen screen, const char* needs);
     void Release(Vec2 screen);
     void PressedWatch(int row, Vec2 screen);
+    void PressedBoard(Vec2 screen);
 
     Engine& engine_;
     Settings settings_;
@@ -209,6 +219,9 @@ private:
     ServiceScreen screen_ = ServiceScreen::None;
     std::function<bool(const std::string&)> watchable_;
     std::function<void(const std::string&)> watch_;
+    BoardScreen* boards_ = nullptr;
+    BoardControl pressedBoard_ = BoardControl::None;
+    size_t pressedBoardRow_ = 0;
     std::vector<Toast> toasts_;
     std::vector<ShownAd> adsShown_;
     std::vector<GameServiceReport> reports_;

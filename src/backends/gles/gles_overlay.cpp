@@ -20,6 +20,7 @@ constexpr Color kShadow{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Color kDark{0.12f, 0.13f, 0.2f, 1.0f};
 constexpr Color kMuted{0.35f, 0.37f, 0.45f, 1.0f};
+constexpr Color kTabText{0.72f, 0.75f, 0.88f, 1.0f};  // a period tab not chosen
 constexpr Color kRim{0.0f, 0.0f, 0.0f, 0.5f};
 constexpr gles::TextStyle kBold{true, {0.0f, 0.0f, 0.0f, 0.0f}};
 constexpr gles::TextStyle kBoldRimmed{true, kRim};
@@ -144,6 +145,85 @@ void RecordScreen(const LocalServices& services, const Settings& settings, const
     CloseControl(s, font, batch);
 }
 
+// A small round button with a glyph: the board screen's arrows.
+void RoundButton(const Layout& s, Rect r, const std::string& glyph, const Font& font,
+                 QuadBatch& batch) {
+    Button(s, r, {0.26f, 0.46f, 0.88f, 1.0f}, batch);
+    batch.Text(font, glyph, r.height * 0.55f, {r.x, r.y + 2.0f * s.unit, r.width, r.height},
+               TextAlign::Center, kWhite, kBoldRimmed);
+}
+
+void BoardHeader(const BoardScreenView& view, const BoardLayout& at, const Layout& s,
+                 const Font& font, QuadBatch& batch) {
+    batch.Text(font, "Leaderboards", 46.0f * s.unit, at.Title(), TextAlign::Center, kWhite,
+               kBoldRimmed);
+    const Rect bar = at.LevelBar();
+    batch.Rounded(bar, bar.height * 0.5f, {1.0f, 1.0f, 1.0f, 0.10f});
+    const std::string name = "Level " + std::to_string(view.level) + ": " + view.title;
+    batch.Text(font, name, 32.0f * s.unit, bar, TextAlign::Center, kWhite, kBold);
+    RoundButton(s, at.Arrow(-1), "<", font, batch);
+    RoundButton(s, at.Arrow(+1), ">", font, batch);
+    for (const bool week : {false, true}) {
+        const Rect tab = at.Tab(week);
+        const Rect inner{tab.x + 4.0f * s.unit, tab.y + 4.0f * s.unit, tab.width - 8.0f * s.unit,
+                         tab.height - 8.0f * s.unit};
+        if (week == view.week) {
+            Button(s, inner, {0.95f, 0.70f, 0.20f, 1.0f}, batch);
+        } else {
+            batch.Rounded(inner, 16.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
+        }
+        batch.Text(font, week ? "This week" : "All time", 28.0f * s.unit, inner, TextAlign::Center,
+                   week == view.week ? kWhite : kTabText, kBold);
+    }
+}
+
+void BoardRow(const BoardRowView& row, Rect r, Rect watch, const Layout& s, const Font& font,
+              QuadBatch& batch) {
+    batch.Rounded(r, 12.0f * s.unit,
+                  row.mine ? Color{1.0f, 0.80f, 0.30f, 0.30f} : Color{1.0f, 1.0f, 1.0f, 0.08f});
+    const float size = 28.0f * s.unit;
+    const Color text = row.mine ? Color{1.0f, 0.92f, 0.62f, 1.0f} : kWhite;
+    const std::string rank = row.rank > 0 ? std::to_string(row.rank) : "-";
+    batch.Text(font, rank, size, {r.x + 10.0f * s.unit, r.y, 70.0f * s.unit, r.height},
+               TextAlign::Right, text, kBold);
+    batch.Text(font, row.name, size, {r.x + 100.0f * s.unit, r.y, r.width * 0.5f, r.height},
+               TextAlign::Left, text, row.mine ? kBold : gles::TextStyle{});
+    const float right = row.watchable ? watch.x - 12.0f * s.unit : r.x + r.width - 16.0f * s.unit;
+    batch.Text(font, std::to_string(row.score), size,
+               {r.x + r.width * 0.5f, r.y, right - r.x - r.width * 0.5f, r.height},
+               TextAlign::Right, text, kBold);
+    if (!row.watchable) return;
+    Button(s, watch, {0.26f, 0.46f, 0.88f, 1.0f}, batch);
+    batch.Text(font, "Watch", 26.0f * s.unit,
+               {watch.x, watch.y + 2.0f * s.unit, watch.width, watch.height}, TextAlign::Center,
+               kWhite, kBoldRimmed);
+}
+
+// Everyone's board of a level: its name between arrows, the period's tabs, the top rows and the
+// rows around the player after a gap, and a plain note at the foot.
+void BoardScreenDraw(const BoardScreenView& view, const Layout& s, const Font& font,
+                     QuadBatch& batch) {
+    batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
+    const BoardLayout at(Screen{static_cast<int>(s.w), static_cast<int>(s.h)});
+    BoardHeader(view, at, s, font, batch);
+    const size_t fit = at.RowsThatFit();
+    for (size_t i = 0; i < view.rows.size(); ++i) {
+        const size_t drawn = DrawnRow(view, i);
+        if (drawn >= fit) break;
+        BoardRow(view.rows[i], at.Row(drawn), at.WatchOf(drawn), s, font, batch);
+    }
+    if (view.aroundFrom < view.rows.size() && view.aroundFrom < fit) {
+        batch.Text(font, ". . .", 30.0f * s.unit, at.Row(view.aroundFrom), TextAlign::Center,
+                   kMuted, kBold);
+    }
+    // Alone, the note stands where the rows would be; under rows, at the foot.
+    const Rect foot{24.0f * s.unit, 0.02f * s.h, s.w - 48.0f * s.unit, 0.05f * s.h};
+    const Rect middle{24.0f * s.unit, 0.50f * s.h, s.w - 48.0f * s.unit, 0.06f * s.h};
+    batch.Text(font, view.note, (view.rows.empty() ? 32.0f : 28.0f) * s.unit,
+               view.rows.empty() ? middle : foot, TextAlign::Center, {0.78f, 0.85f, 1.0f, 1.0f});
+    CloseControl(s, font, batch);
+}
+
 // Toasts stack upwards from above the home screen's bottom bar of controls (about 160 reference
 // units tall with its margin), so they never lie over a control.
 void Toasts(const std::vector<Toast>& toasts, const Layout& s, const Font& font, QuadBatch& batch) {
@@ -174,6 +254,8 @@ void BuildServiceScreens(const Engine& engine, const Font& font, QuadBatch& batc
     if (!services) return;
     if (const ShownAd* ad = services->CurrentAd()) {
         Advertisement(*ad, s, font, batch);
+    } else if (const BoardScreen* boards = services->ShownBoards()) {
+        BoardScreenDraw(boards->View(), s, font, batch);
     } else if (services->OpenScreen() != ServiceScreen::None) {
         RecordScreen(*services, engine.settings(), s, font, batch);
     }

@@ -106,10 +106,16 @@ OnlineServices::OnlineServices(std::unique_ptr<LocalServices> local,
       nowMs_(std::move(nowMs)),
       record_(local_->Record()),
       queue_(record_, "online." + url_ + ".") {
-    if (url_.empty() || !http_) link_ = OnlineLink::Offline;
+    if (url_.empty() || !http_) {
+        link_ = OnlineLink::Offline;
+        return;
+    }
+    boards_ = std::make_unique<OnlineBoards>(*this);
+    local_->SetBoardScreen(boards_.get());
 }
 
 OnlineServices::~OnlineServices() {
+    local_->SetBoardScreen(nullptr);
     http_.reset();  // no answer comes after this
     record_.Save();
 }
@@ -229,6 +235,12 @@ void OnlineServices::PostRun(const std::string& ticket, int level, const std::st
     queue_.Add(std::move(r));
 }
 
+bool OnlineServices::Settled() const {
+    if (url_.empty() || !http_) return true;
+    if (busy_ || !asked_.empty()) return false;
+    return retryIn_ > 0.0 || (checked_ && queue_.Size() == 0 && TicketsInHand() >= kTicketsInHand);
+}
+
 void OnlineServices::Ask(std::string method, std::string path, std::string body,
                          std::function<void(const HttpResponse&)> done) {
     auto errand = std::make_unique<Errand>();
@@ -248,10 +260,12 @@ void OnlineServices::Ask(std::string method, std::string path, std::string body,
 // --- Talking to the server ---------------------------------------------------------------
 
 void OnlineServices::Pump() {
-    if (busy_ || retryIn_ > 0.0) return;
+    if (busy_) return;
+    // What the player asks for goes first, and at once: the screen waits for it.
+    if (!asked_.empty()) return SendAsked();
+    if (retryIn_ > 0.0) return;
     if (!KnowsPlayer()) return CreatePlayer();
     if (!checked_) return CheckPlayer();
-    if (!asked_.empty()) return SendAsked();
     if (queue_.Size() > 0) return SendHead();
     if (TicketsInHand() < kTicketsInHand) FetchTicket();
 }

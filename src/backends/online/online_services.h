@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/online/online_boards.h"
 #include "backends/online/online_queue.h"
 #include "platform/http_client.h"
 #include "platform/local_services.h"
@@ -90,6 +91,11 @@ public:
     void PostRun(const std::string& ticket, int level, const std::string& recordBytes);
     // Reports queued and not yet answered.
     size_t Waiting() const { return queue_.Size(); }
+    // Nothing is on its way or about to go: no request out, none asked for, and the player,
+    // tickets and reports are as the server has them (or wait for a retry).
+    bool Settled() const;
+    // Everyone's boards, shown on the leaderboards screen; null without a server.
+    OnlineBoards* Boards() { return boards_.get(); }
     // A request of the player's own (signed in as them when they are known), sent after the
     // queue's next answer; `done` comes in Advance.
     void Ask(std::string method, std::string path, std::string body,
@@ -133,6 +139,7 @@ private:
     double retryIn_ = 0.0;  // seconds until the next try after a failure
     double backoff_ = 0.0;
     std::vector<std::unique_ptr<Errand>> asked_;
+    std::unique_ptr<OnlineBoards> boards_;
 };
 
 }  // namespace engine
