@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -40,14 +41,16 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    std::string RecordPath() const { return dir_ + "/game_services.json"; }
+    std::string RecordPath(const std::string& player = "game_services") const {
+        return dir_ + "/" + player + ".json";
+    }
 
-    // A provider on the record in the test's folder, as the game makes one at its start.
-    void Open(const std::string& url) {
+    // A provider on a player's record in the test's folder, as the game makes one at its start.
+    void Open(const std::string& url, const std::string& player = "game_services") {
         online_.reset();
         auto local = std::make_unique<engine::LocalServices>(
             backend_.engine(), engine::Settings::Defaults(),
-            std::make_unique<engine::FilePrefBackend>(RecordPath()));
+            std::make_unique<engine::FilePrefBackend>(RecordPath(player)));
         online_ = std::make_unique<OnlineServices>(std::move(local),
                                                    std::make_unique<engine::CurlHttpClient>(), url);
         online_->Attach(events_);
@@ -174,6 +177,78 @@ TEST_F(OnlineServicesTest, ReportsMadeWhileTheServerIsDownPostOnceWhenItIsBack) 
     const json board = Board(server, 4);
     EXPECT_EQ(board["players"], 1);
     EXPECT_EQ(board["entries"][0]["score"], run.claim.score);
+}
+
+// The board screen a player opens: levels and periods turned with its controls, everyone's
+// rows in order, a run watched from its row, and the player's own score alone while offline.
+TEST_F(OnlineServicesTest, TheBoardsScreenShowsEveryonesRunsAndSaysWhenItIsOffline) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    std::vector<int32_t> scores;
+    for (const char* player : {"ada", "bo", "cy"}) {  // three players post on level 3
+        Open(server.Url(), player);
+        ASSERT_TRUE(Ready());
+        auto [ticket, run] = PlayOnATicket(3, 20 + scores.size());
+        scores.push_back(run.claim.score);
+        online_->PostRun(ticket, 3, engine::EncodeRunRecord(run));
+        ASSERT_TRUE(RunUntil([this] { return online_->Waiting() == 0; }));
+    }
+    std::sort(scores.rbegin(), scores.rend());
+    Open(server.Url(), "dee");  // a fourth, who has not played level 3
+    ASSERT_TRUE(Ready());
+    engine::OnlineBoards& boards = *online_->Boards();
+    std::optional<engine::RunRecord> watched;
+    boards.watchRun = [&](const engine::RunRecord& r) {
+        watched = r;
+        return true;
+    };
+    engine::LocalServices& local = *online_->LocalPart();
+    const engine::BoardLayout layout(backend_.engine().screen());
+    auto tap = [&](engine::Rect r) {
+        online_->OnPointer({engine::PointerEventKind::Press, r.Center()});
+        online_->OnPointer({engine::PointerEventKind::Release, r.Center()});
+    };
+    auto settled = [&] {
+        return RunUntil([&] { return boards.View().state != engine::BoardScreenState::Loading; });
+    };
+    online_->ShowLeaderboardScreen();
+    ASSERT_EQ(local.ShownBoards(), &boards);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(boards.View().level, 1);
+    EXPECT_EQ(boards.View().state, engine::BoardScreenState::Empty);
+    tap(layout.Arrow(-1));  // round to the last level, then back and on to the third
+    EXPECT_EQ(boards.View().level, 13);
+    for (int i = 0; i < 3; ++i) tap(layout.Arrow(+1));
+    ASSERT_TRUE(settled());
+    const engine::BoardScreenView& view = boards.View();
+    EXPECT_EQ(view.level, 3);
+    EXPECT_EQ(view.title, "Helloween");
+    ASSERT_EQ(view.state, engine::BoardScreenState::Filled);
+    ASSERT_EQ(view.rows.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(view.rows[i].rank, static_cast<int64_t>(i + 1));
+        EXPECT_EQ(view.rows[i].score, scores[i]);
+        EXPECT_FALSE(view.rows[i].mine);
+        EXPECT_TRUE(view.rows[i].watchable);
+    }
+    EXPECT_EQ(view.note, "3 players. Play this level to join the board.");
+    tap(layout.Tab(true));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(boards.View().week);
+    EXPECT_EQ(boards.View().rows.size(), 3u);  // all of this week
+
+    tap(layout.WatchOf(0));  // the best run: the screen closes and the run plays
+    EXPECT_EQ(local.ShownBoards(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return watched.has_value(); }));
+    EXPECT_EQ(watched->claim.score, scores[0]);
+    EXPECT_EQ(watched->start.level, 3);
+
+    EXPECT_EQ(server.Kill(), -SIGKILL);
+    online_->ShowLeaderboardScreen();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(boards.View().state, engine::BoardScreenState::Offline);
+    EXPECT_TRUE(boards.View().rows.empty());  // this player has no score of their own here
+    EXPECT_NE(boards.View().note.find("Offline"), std::string::npos);
 }
 
 }  // namespace
