@@ -25,8 +25,8 @@ using nlohmann::json;
 // The game as a process of the test's, its output in files.
 class Game {
 public:
-    // Its output in files of its own beside `dir`.
-    Game(const std::string& dir, std::vector<std::string> args)
+    // Its output in files of its own beside `dir`; it runs in `cwd` (the test's own by default).
+    Game(const std::string& dir, std::vector<std::string> args, const std::string& cwd = "")
         : out_(dir + "-" + std::to_string(++count_) + ".out"),
           err_(dir + "-" + std::to_string(count_) + ".err") {
         args.insert(args.begin(), IVORELA_EXECUTABLE);
@@ -39,6 +39,7 @@ public:
             ::prctl(PR_SET_PDEATHSIG, SIGKILL);
             ::dup2(::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
             ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -59,6 +60,7 @@ public:
         return Wait();
     }
     std::string Out() const { return Read(out_); }
+    std::string Err() const { return Read(err_); }
     // The score on the demo's summary line (a ticket's seeds, not --seed, decide the run).
     int Score() const {
         const std::string out = Out();
@@ -191,6 +193,46 @@ TEST_F(DemoOnlineTest, ARunPlayedWhileTheServerIsDownPostsOnceAfterAKill) {
     const std::unique_ptr<Game> again = Finished("ada", seed);
     ASSERT_TRUE(again);
     EXPECT_EQ(again->Logged("online: the run of level 2 is posted"), 1);  // its own alone
+}
+
+// The screens scripts that play online reach every state they name and draw it, on a server
+// where a few players have posted (or, for the offline one, where nothing listens).
+TEST_F(DemoOnlineTest, TheOnlineScreenScriptsDrawEveryStateTheyName) {
+    int seed = 3;
+    for (const char* player : {"ada", "bo", "cy"}) {
+        const std::unique_ptr<Game> posted = Finished(player, seed);
+        ASSERT_TRUE(posted);
+        ASSERT_EQ(posted->Wait(), 0) << posted->Out();
+    }
+    const std::string shots = dir_ + "/shots";
+    std::filesystem::create_directories(shots);
+    int scripts = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(IVORELA_SCREENS_DIR) + "/online")) {
+        if (entry.path().extension() != ".scn") continue;
+        ++scripts;
+        std::ifstream in(entry.path());
+        std::ostringstream text;
+        text << in.rdbuf();
+        const bool unreachable = text.str().find("# screens: unreachable") != std::string::npos;
+        const std::string me = dir_ + "/as-" + entry.path().stem().string();
+        std::filesystem::copy(Player("ada"), me, std::filesystem::copy_options::recursive);
+        const std::string url = unreachable
+                                    ? "http://127.0.0.1:" + std::to_string(servertest::FreePort())
+                                    : server_.Url();
+        Game script(shots + "/" + entry.path().stem().string(),
+                    {"--headless", "--script", entry.path().string(), "--seed", "1", "--online",
+                     url, "--data-dir", me},
+                    shots);
+        ASSERT_EQ(script.Wait(), 0) << entry.path() << "\n" << script.Err();
+        for (size_t at = 0; (at = text.str().find("screenshot ", at)) != std::string::npos;) {
+            const size_t end = text.str().find('\n', at);
+            const std::string file = text.str().substr(at + 11, end - at - 11);
+            EXPECT_TRUE(std::filesystem::exists(shots + "/" + file)) << file;
+            at = end;
+        }
+    }
+    EXPECT_GE(scripts, 2);
 }
 
 }  // namespace
