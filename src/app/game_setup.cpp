@@ -1,6 +1,7 @@
 // Building the game's services from the options, on a headless backend or any engine.
 #include "app/game_setup.h"
 
+#include "app/achievements_screen.h"
 #include "app/online_play.h"
 #include "platform/local_services.h"
 #include "platform/log.h"
@@ -46,6 +47,9 @@ void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* 
     if (options.ads) local->SetAdReadiness(*options.ads);
     engine.SetServices(std::make_unique<engine::MobileServices>(
         engine, settings, OnlineAround(std::move(local), ServerUrlFor(options, settings))));
+    engine::LocalServices& services = *engine.services().Local();
+    services.SetAchievementScreen(
+        std::make_unique<GameAchievementsScreen>(engine, services, OnlineOf(engine)));
 }
 
 engine::OnlineServices* OnlineOf(engine::Engine& engine) {

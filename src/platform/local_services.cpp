@@ -220,6 +220,7 @@ void LocalServices::ShowLeaderboardScreen() {
 
 void LocalServices::ShowAchievementScreen() {
     OpenRecordScreen(ServiceScreen::Achievements, "achievements");
+    if (ShownAchievements()) achievements_->Opened();
 }
 
 void LocalServices::CloseScreen() { screen_ = ServiceScreen::None; }
@@ -378,10 +379,7 @@ void LocalServices::OnPointer(const PointerEvent& event) {
     if (event.kind == PointerEventKind::Press) {
         const int watch = alert_ || ad_ ? -1 : WatchControlAt(event.position);
         pressedBoard_ = BoardControl::None;
-        if (!alert_ && !ad_ && ShownBoards()) {
-            pressedBoard_ = BoardControlAt(boards_->View(), BoardLayout(engine_.screen()),
-                                           event.position, pressedBoardRow_);
-        }
+        if (!alert_ && !ad_) pressedBoard_ = ScreenControlAt(event.position, pressedBoardRow_);
         pressedControl_ = alert_                                ? AlertButtonAt(event.position)
                           : InCloseControl(event.position)      ? kCloseControl
                           : watch >= 0                          ? kWatchControl + watch
@@ -421,13 +419,27 @@ void LocalServices::PressedWatch(int row, Vec2 screen) {
     watch_(board);
 }
 
-// A board control acts when the press ends on the same one (the same row, for a Watch).
+// The control of the board screen or of the achievements screen (their page arrows) under a
+// point.
+BoardControl LocalServices::ScreenControlAt(Vec2 at, size_t& row) const {
+    const BoardLayout layout(engine_.screen());
+    if (ShownBoards()) return BoardControlAt(boards_->View(), layout, at, row);
+    if (!ShownAchievements()) return BoardControl::None;
+    if (layout.Arrow(-1).Contains(at)) return BoardControl::PreviousLevel;
+    if (layout.Arrow(+1).Contains(at)) return BoardControl::NextLevel;
+    return BoardControl::None;
+}
+
+// A control acts when the press ends on the same one (the same row, for a Watch).
 void LocalServices::PressedBoard(Vec2 screen) {
-    if (!ShownBoards()) return;
     size_t row = 0;
-    const BoardControl at =
-        BoardControlAt(boards_->View(), BoardLayout(engine_.screen()), screen, row);
+    const BoardControl at = ScreenControlAt(screen, row);
     if (at != pressedBoard_ || (at == BoardControl::Watch && row != pressedBoardRow_)) return;
+    if (ShownAchievements()) {
+        if (at == BoardControl::PreviousLevel || at == BoardControl::NextLevel)
+            achievements_->StepPage(at == BoardControl::NextLevel ? 1 : -1);
+        return;
+    }
     switch (at) {
         case BoardControl::PreviousLevel:
             return boards_->StepLevel(-1);

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/achievement_screen.h"
 #include "platform/board_screen.h"
 #include "platform/mobile_services.h"
 #include "platform/prefs.h"
@@ -157,6 +158,13 @@ public:
     // Everyone's boards in place of this provider's own leaderboards screen (null: its own); the
     // screen must outlive its time here.
     void SetBoardScreen(BoardScreen* screen) { boards_ = screen; }
+    // The game's own achievements screen in place of this provider's list (null: its own).
+    void SetAchievementScreen(std::unique_ptr<AchievementScreen> screen) {
+        achievements_ = std::move(screen);
+    }
+    const AchievementScreen* ShownAchievements() const {
+        return screen_ == ServiceScreen::Achievements ? achievements_.get() : nullptr;
+    }
     // The board screen on show, or null.
     const BoardScreen* ShownBoards() const {
         return screen_ == ServiceScreen::Leaderboards ? boards_ : nullptr;
@@ -197,6 +205,7 @@ private:
     void Release(Vec2 screen);
     void PressedWatch(int row, Vec2 screen);
     void PressedBoard(Vec2 screen);
+    BoardControl ScreenControlAt(Vec2 at, size_t& row) const;
 
     Engine& engine_;
     Settings settings_;
@@ -220,6 +229,7 @@ private:
     std::function<bool(const std::string&)> watchable_;
     std::function<void(const std::string&)> watch_;
     BoardScreen* boards_ = nullptr;
+    std::unique_ptr<AchievementScreen> achievements_;
     BoardControl pressedBoard_ = BoardControl::None;
     size_t pressedBoardRow_ = 0;
     std::vector<Toast> toasts_;

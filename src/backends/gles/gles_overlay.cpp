@@ -224,6 +224,76 @@ void BoardScreenDraw(const BoardScreenView& view, const Layout& s, const Font& f
     CloseControl(s, font, batch);
 }
 
+// An achievement: a badge, its title, what earns it and its name underneath on the left; how
+// many have it and when it was unlocked, or how far along its steps, on the right.
+void AchievementRow(const AchievementRowView& row, Rect r, const Layout& s, const Font& font,
+                    QuadBatch& batch) {
+    batch.Rounded(r, 14.0f * s.unit,
+                  row.unlocked ? Color{1.0f, 0.80f, 0.30f, 0.22f} : Color{1.0f, 1.0f, 1.0f, 0.08f});
+    const float line = r.height / 3.0f;
+    const Vec2 badge{r.x + 44.0f * s.unit, r.y + r.height * 0.5f};
+    const float radius = 26.0f * s.unit;
+    batch.Disc(badge, radius, row.unlocked ? Color{0.95f, 0.70f, 0.20f, 1.0f} : kMuted);
+    batch.Disc(badge, radius * 0.8f,
+               row.unlocked ? Color{1.0f, 0.84f, 0.36f, 1.0f} : Color{0.14f, 0.15f, 0.24f, 1.0f});
+    batch.Text(font, row.unlocked ? "+" : "?", radius,
+               {badge.x - radius, badge.y - radius, 2 * radius, 2 * radius}, TextAlign::Center,
+               row.unlocked ? kWhite : kTabText, kBoldRimmed);
+    const float left = r.x + 86.0f * s.unit;
+    const float width = r.width * 0.58f;
+    batch.Text(font, row.title, 29.0f * s.unit, {left, r.y + 2 * line, width, line},
+               TextAlign::Left, kWhite, kBold);
+    batch.Text(font, row.line, 23.0f * s.unit, {left, r.y + line, width, line}, TextAlign::Left,
+               {0.86f, 0.88f, 0.96f, 1.0f});
+    batch.Text(font, row.identifier, 17.0f * s.unit, {left, r.y, width, line}, TextAlign::Left,
+               kTabText);
+    const Rect right{r.x + r.width * 0.62f, r.y, r.width * 0.36f, r.height};
+    if (row.share >= 0.0) {
+        const int percent = static_cast<int>(row.share * 100.0 + 0.5);
+        batch.Text(font, std::to_string(percent) + "% of players", 22.0f * s.unit,
+                   {right.x, r.y + 2 * line, right.width, line}, TextAlign::Right, kTabText);
+    }
+    std::string state = row.unlocked ? "Unlocked" : "Not yet";
+    if (row.unlocked && !row.when.empty()) state += " " + row.when;
+    batch.Text(font, state, 22.0f * s.unit, {right.x, r.y + line, right.width, line},
+               TextAlign::Right, row.unlocked ? Color{1.0f, 0.9f, 0.6f, 1.0f} : kTabText, kBold);
+    if (row.target <= 0) return;
+    const float bar = right.width * 0.55f;
+    const Rect track{right.x + right.width - bar, r.y + line * 0.35f, bar, line * 0.3f};
+    batch.Rounded(track, track.height * 0.5f, {0.0f, 0.0f, 0.0f, 0.35f});
+    const float done = static_cast<float>(row.progress) / static_cast<float>(row.target);
+    if (done > 0.0f)
+        batch.Rounded({track.x, track.y, track.width * done, track.height}, track.height * 0.5f,
+                      {0.36f, 0.78f, 0.45f, 1.0f});
+    batch.Text(font, std::to_string(row.progress) + " / " + std::to_string(row.target),
+               20.0f * s.unit, {right.x, r.y, right.width - bar - 10.0f * s.unit, line},
+               TextAlign::Right, kTabText);
+}
+
+// The game's achievements, a group a page between arrows, with a plain note at the foot.
+void AchievementScreenDraw(const AchievementScreenView& view, const Layout& s, const Font& font,
+                           QuadBatch& batch) {
+    batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
+    const AchievementLayout at(Screen{static_cast<int>(s.w), static_cast<int>(s.h)});
+    batch.Text(font, "Achievements", 46.0f * s.unit, at.Title(), TextAlign::Center, kWhite,
+               kBoldRimmed);
+    const Rect bar = at.LevelBar();
+    batch.Rounded(bar, bar.height * 0.5f, {1.0f, 1.0f, 1.0f, 0.10f});
+    batch.Text(
+        font,
+        view.group + "  (" + std::to_string(view.page + 1) + "/" + std::to_string(view.pages) + ")",
+        32.0f * s.unit, bar, TextAlign::Center, kWhite, kBold);
+    RoundButton(s, at.Arrow(-1), "<", font, batch);
+    RoundButton(s, at.Arrow(+1), ">", font, batch);
+    const size_t fit = at.RowsThatFit();
+    for (size_t i = 0; i < view.rows.size() && i < fit; ++i)
+        AchievementRow(view.rows[i], at.Row(i), s, font, batch);
+    batch.Text(font, view.note, 26.0f * s.unit,
+               {24.0f * s.unit, 0.02f * s.h, s.w - 48.0f * s.unit, 0.05f * s.h}, TextAlign::Center,
+               {0.78f, 0.85f, 1.0f, 1.0f});
+    CloseControl(s, font, batch);
+}
+
 // Toasts stack upwards from above the home screen's bottom bar of controls (about 160 reference
 // units tall with its margin), so they never lie over a control.
 void Toasts(const std::vector<Toast>& toasts, const Layout& s, const Font& font, QuadBatch& batch) {
@@ -256,6 +326,8 @@ void BuildServiceScreens(const Engine& engine, const Font& font, QuadBatch& batc
         Advertisement(*ad, s, font, batch);
     } else if (const BoardScreen* boards = services->ShownBoards()) {
         BoardScreenDraw(boards->View(), s, font, batch);
+    } else if (const AchievementScreen* achievements = services->ShownAchievements()) {
+        AchievementScreenDraw(achievements->View(), s, font, batch);
     } else if (services->OpenScreen() != ServiceScreen::None) {
         RecordScreen(*services, engine.settings(), s, font, batch);
     }

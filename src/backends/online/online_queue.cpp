@@ -62,6 +62,9 @@ void OnlineQueue::Add(QueuedReport report) {
     report.record.clear();
     heads_.push_back(std::move(report));
     SaveHeads();
+    // On disk before this returns: a report is made once (at a run's end, at an unlock), and a
+    // kill right after must not lose it.
+    record_.Flush();
 }
 
 std::optional<QueuedReport> OnlineQueue::Head() {

@@ -27,7 +27,7 @@ public:
     // Reads what the record holds under keys that begin with `prefix`.
     OnlineQueue(PrefStore& record, std::string prefix);
 
-    // Queued and saved.
+    // Queued, and stored before it returns.
     void Add(QueuedReport report);
     // The oldest, with its record read back; none when empty or when its record is damaged
     // (then it is dropped, with a log line).
