@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/achievements_screen.h"
 #include "backends/curl/curl_http.h"
 #include "backends/desktop/file_prefs.h"
 #include "backends/headless/headless.h"
@@ -249,6 +250,47 @@ TEST_F(OnlineServicesTest, TheBoardsScreenShowsEveryonesRunsAndSaysWhenItIsOffli
     EXPECT_EQ(boards.View().state, engine::BoardScreenState::Offline);
     EXPECT_TRUE(boards.View().rows.empty());  // this player has no score of their own here
     EXPECT_NE(boards.View().note.find("Offline"), std::string::npos);
+}
+
+// The achievements screen: its pages turn round, the stored counters give the steps, and what
+// the server knows (the day of an unlock, the share of players) comes in when it opens.
+TEST_F(OnlineServicesTest, TheAchievementsScreenShowsStepsUnlocksAndShares) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Url());
+    ASSERT_TRUE(Ready());
+    online_->UnlockAchievement("AchivementScore250", "achievement_score_250");
+    ASSERT_TRUE(RunUntil([this] { return online_->Waiting() == 0; }));
+    backend_.engine().prefs().SetInt("ReliveCounter", 70);
+    ivorela::GameAchievementsScreen screen(backend_.engine(), *online_->LocalPart(), online_.get());
+    screen.Opened();
+    ASSERT_TRUE(RunUntil([this] { return online_->Settled(); }));
+    const engine::AchievementScreenView& scores = screen.View();
+    EXPECT_EQ(scores.pages, 4);
+    EXPECT_EQ(scores.group, "High scores");
+    ASSERT_EQ(scores.rows.size(), 4u);
+    const engine::AchievementRowView& got = scores.rows[1];
+    EXPECT_EQ(got.identifier, "AchivementScore250");
+    EXPECT_TRUE(got.unlocked);
+    EXPECT_FALSE(got.when.empty());
+    EXPECT_DOUBLE_EQ(got.share, 1.0);  // the one player there is has it
+    EXPECT_FALSE(scores.rows[0].unlocked);
+    EXPECT_DOUBLE_EQ(scores.rows[0].share, 0.0);
+    EXPECT_EQ(scores.note, "");
+    screen.StepPage(+1);
+    const engine::AchievementScreenView& relives = screen.View();
+    ASSERT_EQ(relives.rows.size(), 3u);
+    EXPECT_EQ(relives.rows[0].progress, 10);  // counted to its own end, no further
+    EXPECT_EQ(relives.rows[1].progress, 50);
+    EXPECT_EQ(relives.rows[2].progress, 70);
+    EXPECT_EQ(relives.rows[2].target, 100);
+    screen.StepPage(-2);  // round to the last page
+    EXPECT_EQ(screen.View().page, 3);
+
+    EXPECT_EQ(server.Kill(), -SIGKILL);
+    screen.Opened();
+    ASSERT_TRUE(RunUntil([this] { return online_->Settled(); }));
+    EXPECT_NE(screen.View().note.find("Offline"), std::string::npos);
 }
 
 }  // namespace
