@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "server/store/migrations.h"
 #include "server/store/store.h"
 
 namespace servertest {
@@ -27,6 +29,10 @@ struct EngineCase {
     std::function<std::unique_ptr<server::Store>(const std::string& place, std::string& error)>
         open;
     std::function<void(const std::string& place)> drop;
+    // Runs statements of the engine's own dialect in a place, with no store open on it; false at
+    // the first that fails. Its schema's versions, for a database made by an older server.
+    std::function<bool(const std::string& place, const std::vector<std::string>& statements)> run;
+    std::function<const std::vector<std::vector<std::string>>&()> versions;
 };
 
 inline std::string PostgresServer() {
@@ -34,16 +40,29 @@ inline std::string PostgresServer() {
     return url ? url : "";
 }
 
-// Runs one statement on the server's maintenance database; false when it fails.
-inline bool PostgresAdmin(const std::string& sql) {
-    PGconn* c = PQconnectdb((PostgresServer() + " dbname=postgres").c_str());
+// Runs statements, one by one, on one of the server's databases; false at the first that fails.
+inline bool RunPostgres(const std::string& database, const std::vector<std::string>& statements) {
+    PGconn* c = PQconnectdb((PostgresServer() + " dbname=" + database).c_str());
     bool ok = PQstatus(c) == CONNECTION_OK;
-    if (ok) {
-        PGresult* r = PQexec(c, sql.c_str());
+    for (size_t i = 0; ok && i < statements.size(); ++i) {
+        PGresult* r = PQexec(c, statements[i].c_str());
         ok = PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK;
         PQclear(r);
     }
     PQfinish(c);
+    return ok;
+}
+
+// Runs one statement on the server's maintenance database; false when it fails.
+inline bool PostgresAdmin(const std::string& sql) { return RunPostgres("postgres", {sql}); }
+
+inline bool RunSqlite(const std::string& dir, const std::vector<std::string>& statements) {
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open((dir + "/test.db").c_str(), &db) == SQLITE_OK;
+    for (size_t i = 0; ok && i < statements.size(); ++i) {
+        ok = sqlite3_exec(db, statements[i].c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close(db);
     return ok;
 }
 
@@ -57,7 +76,8 @@ inline std::vector<EngineCase> StoreEngines() {
                        [](const std::string& dir, std::string& error) {
                            return server::OpenSqliteStore(dir + "/test.db", error);
                        },
-                       [](const std::string& dir) { std::filesystem::remove_all(dir); }});
+                       [](const std::string& dir) { std::filesystem::remove_all(dir); }, RunSqlite,
+                       server::SqliteMigrations});
     if (PostgresServer().empty()) return engines;
     engines.push_back({"postgres",
                        [] {
@@ -73,7 +93,8 @@ inline std::vector<EngineCase> StoreEngines() {
                        },
                        [](const std::string& name) {
                            PostgresAdmin("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");
-                       }});
+                       },
+                       RunPostgres, server::PostgresMigrations});
     return engines;
 }
 

@@ -1,6 +1,7 @@
 // The storage interface, for every engine: players and their secrets, tickets, runs posted once
 // with the players' bests raised only upwards, renames a day, idempotent unlocks, versioned
-// progress, one-use transfer codes, and what survives reopening.
+// progress and the copy set aside with a write, one-use transfer codes, what survives reopening,
+// and a database of the first schema brought up to date.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -174,14 +175,41 @@ TEST_P(StoreTest, ProgressMovesOnlyFromTheVersionItIsAt) {
     const int64_t p = Player();
     EXPECT_EQ(S().ReadProgress(p).version, 0);
     bool written = false;
-    EXPECT_EQ(S().WriteProgress(p, 0, "{\"_KEY\":3}", written).version, 1);
+    EXPECT_EQ(S().WriteProgress(p, 0, "{\"_KEY\":3}", nullptr, written).version, 1);
     EXPECT_TRUE(written);
-    const server::Progress stale = S().WriteProgress(p, 0, "{\"_KEY\":9}", written);
+    const server::Progress stale = S().WriteProgress(p, 0, "{\"_KEY\":9}", nullptr, written);
     EXPECT_FALSE(written);
     EXPECT_EQ(stale.version, 1);
     EXPECT_EQ(stale.document, "{\"_KEY\":3}");
-    EXPECT_EQ(S().WriteProgress(p, 1, "{\"_KEY\":4}", written).version, 2);
+    EXPECT_EQ(S().WriteProgress(p, 1, "{\"_KEY\":4}", nullptr, written).version, 2);
     EXPECT_TRUE(written);
+}
+
+// The copy not kept goes in with the write that keeps the other, or not at all; a later one
+// takes its place, and a write without one leaves it.
+TEST_P(StoreTest, ASetAsideCopyIsStoredOnlyWithItsWrite) {
+    const int64_t p = Player("A");
+    const int64_t q = Player("B");
+    bool written = false;
+    S().WriteProgress(p, 0, "{\"_KEY\":1}", nullptr, written);
+    EXPECT_FALSE(S().ReadSetAside(p));
+    const server::SetAside stale{"{\"_KEY\":2}", 4000};
+    EXPECT_EQ(S().WriteProgress(p, 0, "{\"_KEY\":3}", &stale, written).document, "{\"_KEY\":1}");
+    EXPECT_FALSE(written);
+    EXPECT_FALSE(S().ReadSetAside(p));
+    const server::SetAside first{"{\"_KEY\":1}", 5000};
+    EXPECT_EQ(S().WriteProgress(p, 1, "{\"_KEY\":3}", &first, written).version, 2);
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(S().ReadSetAside(p));
+    EXPECT_EQ(S().ReadSetAside(p)->document, "{\"_KEY\":1}");
+    EXPECT_EQ(S().ReadSetAside(p)->at, 5000);
+    const server::SetAside second{"{\"_KEY\":3}", 6000};
+    S().WriteProgress(p, 2, "{\"_KEY\":4}", &second, written);
+    S().WriteProgress(p, 3, "{\"_KEY\":5}", nullptr, written);
+    EXPECT_EQ(S().ReadProgress(p).version, 4);
+    EXPECT_EQ(S().ReadSetAside(p)->document, "{\"_KEY\":3}");
+    EXPECT_EQ(S().ReadSetAside(p)->at, 6000);
+    EXPECT_FALSE(S().ReadSetAside(q));
 }
 
 TEST_P(StoreTest, ATransferCodeIsUsedOnceAndOnlyInTime) {
@@ -198,12 +226,38 @@ TEST_P(StoreTest, EverythingSurvivesReopening) {
     const int64_t p = Player();
     const auto posted = S().PostRun(Run(p, Ticket(p, "t1"), 40, 5000));
     bool written = false;
-    S().WriteProgress(p, 0, "{}", written);
+    const server::SetAside aside{"{\"_KEY\":1}", 5000};
+    S().WriteProgress(p, 0, "{}", &aside, written);
     Reopen();
     EXPECT_EQ(S().FindPlayer(p)->name, "Swift Comet 1");
     EXPECT_EQ(S().FindRun(posted.run.id)->score, 40);
     EXPECT_EQ(S().ReadProgress(p).version, 1);
+    EXPECT_EQ(S().ReadSetAside(p)->document, "{\"_KEY\":1}");
     EXPECT_EQ(Bests("all").size(), 1u);
+}
+
+// A database the first server made, a player's progress in it, takes the later versions when
+// it opens, once (a second opening applies none again), and keeps what it had.
+TEST_P(StoreTest, ADatabaseOfTheFirstSchemaIsBroughtUpToDateOnce) {
+    store_.reset();
+    GetParam().drop(place_);
+    place_ = GetParam().make();
+    std::vector<std::string> first = {"CREATE TABLE schema_version(version INTEGER NOT NULL)"};
+    for (const std::string& sql : GetParam().versions().at(0)) first.push_back(sql);
+    first.push_back("INSERT INTO schema_version(version) VALUES(1)");
+    first.push_back("INSERT INTO players(id, name, created) VALUES(7, 'Old Hand', 1000)");
+    first.push_back("INSERT INTO progress(player, version, document) VALUES(7, 3, '{}')");
+    ASSERT_TRUE(GetParam().run(place_, first));
+    ASSERT_FALSE(GetParam().run(place_, {"SELECT 1 FROM progress_aside"}));
+    Reopen();
+    EXPECT_EQ(S().FindPlayer(7)->name, "Old Hand");
+    EXPECT_EQ(S().ReadProgress(7).version, 3);
+    bool written = false;
+    const server::SetAside aside{"{\"_KEY\":1}", 5000};
+    S().WriteProgress(7, 3, "{\"_KEY\":2}", &aside, written);
+    EXPECT_TRUE(written);
+    Reopen();
+    EXPECT_EQ(S().ReadSetAside(7)->document, "{\"_KEY\":1}");
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::ValuesIn(servertest::StoreEngines()),

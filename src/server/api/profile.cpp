@@ -136,7 +136,7 @@ void Service::WriteProgress(Call& call) {
     }
     bool written = false;
     const Progress p = store_.WriteProgress(call.player, body["version"].get<int64_t>(),
-                                            body["document"].dump(), written);
+                                            body["document"].dump(), nullptr, written);
     if (written) return Answer(call, Json(200, {{"version", p.version}}));
     json stale = {{"error", "the progress changed since that version"}, {"version", p.version}};
     stale["document"] = p.version == 0 ? json::object() : json::parse(p.document, nullptr, false);

@@ -36,6 +36,11 @@ const std::vector<std::vector<std::string>>& SqliteMigrations() {
             "CREATE TABLE transfer_codes(code_hash TEXT PRIMARY KEY, player INTEGER NOT NULL "
             "REFERENCES players(id), expires INTEGER NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
         },
+        // 2: each player's set-aside copy of their progress.
+        {
+            "CREATE TABLE progress_aside(player INTEGER PRIMARY KEY REFERENCES players(id), "
+            "document TEXT NOT NULL, set_at INTEGER NOT NULL)",
+        },
     };
     return versions;
 }
@@ -67,6 +72,11 @@ const std::vector<std::vector<std::string>>& PostgresMigrations() {
             "version BIGINT NOT NULL, document TEXT NOT NULL)",
             "CREATE TABLE transfer_codes(code_hash TEXT PRIMARY KEY, player BIGINT NOT NULL "
             "REFERENCES players(id), expires BIGINT NOT NULL, used INTEGER NOT NULL DEFAULT 0)",
+        },
+        // 2: as SQLite's version 2.
+        {
+            "CREATE TABLE progress_aside(player BIGINT PRIMARY KEY REFERENCES players(id), "
+            "document TEXT NOT NULL, set_at BIGINT NOT NULL)",
         },
     };
     return versions;

@@ -439,20 +439,18 @@ public:
     }
 
     Progress WriteProgress(int64_t player, int64_t version, const std::string& document,
-                           bool& written) override {
+                           const SetAside* aside, bool& written) override {
         Pool::Lease c = pool_.Take();
-        // Only on top of `version`: the first write inserts, later ones update that version.
-        const Result r =
-            version == 0 ? Params().Add(player).Add(document).Exec(
-                               *c,
-                               "INSERT INTO progress(player, version, document) VALUES($1, 1, $2) "
-                               "ON CONFLICT (player) DO NOTHING")
-                         : Params().Add(player).Add(version).Add(document).Exec(
-                               *c,
-                               "UPDATE progress SET version = version + 1, document = $3 "
-                               "WHERE player = $1 AND version = $2");
-        written = r.Ok() && r.Changed() == 1;
+        written = WriteOnTop(*c, player, version, document, aside);
         return written ? Progress{version + 1, document} : ProgressOf(*c, player);
+    }
+
+    std::optional<SetAside> ReadSetAside(int64_t player) override {
+        Pool::Lease c = pool_.Take();
+        const Result r = Params().Add(player).Exec(
+            *c, "SELECT document, set_at FROM progress_aside WHERE player = $1");
+        if (!r.Ok() || r.Rows() == 0) return std::nullopt;
+        return SetAside{r.Text(0, 0), r.Int(0, 1)};
     }
 
     void AddTransferCode(const std::string& codeHash, int64_t player, Millis expires) override {
@@ -534,6 +532,39 @@ private:
                                    "excluded.posted, run = excluded.run WHERE excluded.score > "
                                    "bests.score");
         return r.Ok() && r.Changed() == 1;
+    }
+
+    // Only on top of `version`: the first write inserts, later ones update that version (a
+    // write racing it waits for its row, then finds the version moved on). The set-aside copy
+    // goes in the same transaction, so it is stored only with the write it came with.
+    static bool WriteOnTop(PGconn* c, int64_t player, int64_t version, const std::string& document,
+                           const SetAside* aside) {
+        Transaction t(c);
+        const Result r =
+            version == 0 ? Params().Add(player).Add(document).Exec(
+                               c,
+                               "INSERT INTO progress(player, version, document) VALUES($1, 1, $2) "
+                               "ON CONFLICT (player) DO NOTHING")
+                         : Params().Add(player).Add(version).Add(document).Exec(
+                               c,
+                               "UPDATE progress SET version = version + 1, document = $3 "
+                               "WHERE player = $1 AND version = $2");
+        if (!r.Ok() || r.Changed() != 1) return false;
+        if (aside && !PutAside(c, player, *aside)) return false;
+        return t.Commit();
+    }
+
+    // In place of any copy set aside before.
+    static bool PutAside(PGconn* c, int64_t player, const SetAside& aside) {
+        return Params()
+            .Add(player)
+            .Add(aside.document)
+            .Add(aside.at)
+            .Exec(c,
+                  "INSERT INTO progress_aside(player, document, set_at) VALUES($1, $2, $3) "
+                  "ON CONFLICT (player) DO UPDATE SET document = excluded.document, "
+                  "set_at = excluded.set_at")
+            .Ok();
     }
 
     static Progress ProgressOf(PGconn* c, int64_t player) {

@@ -347,7 +347,7 @@ public:
     }
 
     Progress WriteProgress(int64_t player, int64_t version, const std::string& document,
-                           bool& written) override {
+                           const SetAside* aside, bool& written) override {
         std::lock_guard<std::mutex> lock(mutex_);
         Transaction t(db_);
         written = false;
@@ -358,8 +358,16 @@ public:
                     "ON CONFLICT(player) DO UPDATE SET version = excluded.version, "
                     "document = excluded.document");
         if (!s.Bind(1, player).Bind(2, version + 1).Bind(3, document).Done()) return stored;
+        if (aside && !PutAside(player, *aside)) return stored;
         written = t.Commit();
         return written ? Progress{version + 1, document} : stored;
+    }
+
+    std::optional<SetAside> ReadSetAside(int64_t player) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        Statement s(db_, "SELECT document, set_at FROM progress_aside WHERE player = ?");
+        if (!s.Bind(1, player).Row()) return std::nullopt;
+        return SetAside{s.Text(0), s.Int(1)};
     }
 
     void AddTransferCode(const std::string& codeHash, int64_t player, Millis expires) override {
@@ -420,6 +428,15 @@ private:
         Statement s(db_, "SELECT version, document FROM progress WHERE player = ?");
         if (!s.Bind(1, player).Row()) return {};
         return {s.Int(0), s.Text(1)};
+    }
+
+    // In place of any copy set aside before.
+    bool PutAside(int64_t player, const SetAside& aside) {
+        Statement s(db_,
+                    "INSERT INTO progress_aside(player, document, set_at) VALUES(?, ?, ?) "
+                    "ON CONFLICT(player) DO UPDATE SET document = excluded.document, "
+                    "set_at = excluded.set_at");
+        return s.Bind(1, player).Bind(2, aside.document).Bind(3, aside.at).Done();
     }
 
     sqlite3* db_;

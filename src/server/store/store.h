@@ -1,5 +1,6 @@
 // The game services' storage: players and their secrets' hashes, run tickets, verified runs
-// and each player's best on every board, achievements, progress documents and transfer codes.
+// and each player's best on every board, achievements, progress documents (and the copy a player
+// set aside) and transfer codes.
 // One interface; each engine (SQLite, PostgreSQL) fills it and passes the same test suite.
 //
 // Contract of an engine (a new one copies this list):
@@ -83,6 +84,13 @@ struct Progress {
     std::string document;
 };
 
+// The copy of a player's progress not kept when two devices' copies parted, kept so that the
+// choice loses nothing: one a player, the last one set aside.
+struct SetAside {
+    std::string document;
+    Millis at = 0;  // when it was set aside
+};
+
 // What a store sharing its database with other server processes tells of their posts.
 struct BestsWatch {
     // A player's new best on a board, raised by any process on the database.
@@ -132,9 +140,12 @@ public:
     virtual std::map<std::string, int64_t> AchievementCounts() = 0;
 
     virtual Progress ReadProgress(int64_t player) = 0;
-    // Stores the document when `version` is the stored one; the stored progress either way.
+    // Stores the document when `version` is the stored one, and with it `aside` (unless null) in
+    // place of the player's set-aside copy, in one transaction; neither otherwise. The stored
+    // progress either way.
     virtual Progress WriteProgress(int64_t player, int64_t version, const std::string& document,
-                                   bool& written) = 0;
+                                   const SetAside* aside, bool& written) = 0;
+    virtual std::optional<SetAside> ReadSetAside(int64_t player) = 0;
 
     virtual void AddTransferCode(const std::string& codeHash, int64_t player, Millis expires) = 0;
     // The player of an unused, unexpired code, which is used up now.
