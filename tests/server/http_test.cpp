@@ -1,6 +1,7 @@
 // The HTTP front on loopback: answers with their status and JSON, connections kept alive, a body
-// over the limit refused before it is read whole, a client too slow cut off, and a stop that
-// answers the request in flight before it returns.
+// over the limit refused before it is read whole and a progress write with its set-aside copy
+// let through, a client too slow cut off, and a stop that answers the request in flight before
+// it returns.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -9,6 +10,7 @@
 #include <boost/beast/http.hpp>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
 
@@ -60,9 +62,11 @@ protected:
     }
     static http::response<http::string_body> Send(tcp::socket& socket, http::verb verb,
                                                   const std::string& target,
-                                                  const std::string& body = {}) {
+                                                  const std::string& body = {},
+                                                  const std::string& auth = {}) {
         http::request<http::string_body> req{verb, target, 11};
         req.set(http::field::host, "127.0.0.1");
+        if (!auth.empty()) req.set(http::field::authorization, auth);
         req.body() = body;
         req.prepare_payload();
         http::write(socket, req);
@@ -99,6 +103,22 @@ TEST_F(HttpTest, ABodyOverTheLimitIsRefused) {
     tcp::socket socket = Connect();
     const auto big = Send(socket, http::verb::post, "/v1/runs", std::string(200 * 1024, 'x'));
     EXPECT_EQ(big.result_int(), 413);
+}
+
+// A document and the copy set aside beside it, each near its 64 KB, fit in one body.
+TEST_F(HttpTest, AProgressWriteWithItsSetAsideCopyFitsInABody) {
+    tcp::socket socket = Connect();
+    const auto created =
+        nlohmann::json::parse(Send(socket, http::verb::post, "/v1/players").body());
+    const std::string auth =
+        "Bearer " + created["id"].get<std::string>() + ":" + created["secret"].get<std::string>();
+    const nlohmann::json body = {{"version", 0},
+                                 {"document", {{"_KEY", std::string(63 * 1024, 'a')}}},
+                                 {"setAside", {{"_KEY", std::string(63 * 1024, 'b')}}}};
+    EXPECT_EQ(Send(socket, http::verb::put, "/v1/progress", body.dump(), auth).result_int(), 200);
+    const auto aside = Send(socket, http::verb::get, "/v1/progress/aside", "", auth);
+    EXPECT_EQ(aside.result_int(), 200);
+    EXPECT_EQ(nlohmann::json::parse(aside.body())["document"], body["setAside"]);
 }
 
 TEST_F(HttpTest, AClientTooSlowIsCutOff) {

@@ -331,6 +331,74 @@ TEST_P(ServiceTest, ProgressFollowsItsVersionAndAStaleWriteGetsTheCurrentOne) {
     EXPECT_EQ(Body(Call("GET", "/v1/progress", "", a.Auth()))["document"]["_KEY"], 3);
 }
 
+// Two devices parted: the player keeps one copy and the other is set aside on the server, in
+// the same write; a stale write stores neither, and each player sees only their own.
+TEST_P(ServiceTest, TheCopyNotKeptIsSetAsideWithTheWriteThatKeepsTheOther) {
+    const Account a = NewPlayer();
+    const Account b = NewPlayer("127.0.0.2");
+    EXPECT_EQ(Call("GET", "/v1/progress/aside", "", a.Auth()).status, 404);
+    EXPECT_EQ(Call("GET", "/v1/progress/aside").status, 401);
+    const json here = {{"version", 0}, {"document", {{"_KEY", 3}}}};
+    ASSERT_EQ(Call("PUT", "/v1/progress", here.dump(), a.Auth()).status, 200);
+    const json there = {{"version", 0}, {"document", {{"_KEY", 9}}}};
+    ASSERT_EQ(Call("PUT", "/v1/progress", there.dump(), a.Auth()).status, 409);
+    const json kept = {{"version", 1}, {"document", {{"_KEY", 9}}}, {"setAside", {{"_KEY", 3}}}};
+    const Response chosen = Call("PUT", "/v1/progress", kept.dump(), a.Auth());
+    ASSERT_EQ(chosen.status, 200) << chosen.body;
+    EXPECT_EQ(Body(chosen)["version"], 2);
+    const json late = {{"version", 1}, {"document", {{"_KEY", 1}}}, {"setAside", {{"_KEY", 2}}}};
+    EXPECT_EQ(Call("PUT", "/v1/progress", late.dump(), a.Auth()).status, 409);
+    const json progress = Body(Call("GET", "/v1/progress", "", a.Auth()));
+    EXPECT_EQ(progress["version"], 2);
+    EXPECT_EQ(progress["document"], json({{"_KEY", 9}}));
+    const Response aside = Call("GET", "/v1/progress/aside", "", a.Auth());
+    ASSERT_EQ(aside.status, 200) << aside.body;
+    EXPECT_EQ(Body(aside), json({{"document", {{"_KEY", 3}}}, {"at", now_.load()}}));
+    EXPECT_EQ(Call("GET", "/v1/progress/aside", "", b.Auth()).status, 404);
+}
+
+// A JSON object whose compact text is `bytes` long.
+json ObjectOfSize(size_t bytes) { return {{"_KEY", std::string(bytes - 11, 'x')}}; }
+
+// Each copy is bounded as it is stored, whatever spacing the body has, and the body as every
+// body; a write refused stores nothing, neither its document nor its set-aside copy.
+TEST_P(ServiceTest, AProgressWriteIsBoundedByEachCopyAndRefusedWhole) {
+    const Account a = NewPlayer();
+    ASSERT_EQ(ObjectOfSize(100).dump().size(), 100u);
+    const size_t most = server::kMaxProgressBytes;
+    struct Case {
+        const char* what;
+        json document, aside;  // no set-aside copy when null
+        size_t spaces;         // after the body's JSON
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"both copies at 60 KB", ObjectOfSize(60 * 1024), ObjectOfSize(60 * 1024), 0, 200},
+        {"a document of 64 KB, spaced out", ObjectOfSize(most), nullptr, 4096, 200},
+        {"a document over 64 KB", ObjectOfSize(most + 1), ObjectOfSize(100), 0, 413},
+        {"a set-aside copy over 64 KB", ObjectOfSize(100), ObjectOfSize(most + 1), 0, 413},
+        {"a body over 128 KB", ObjectOfSize(100), ObjectOfSize(100), 130 * 1024, 413},
+        {"a set-aside list", ObjectOfSize(100), json::array(), 0, 400},
+        {"a set-aside text", ObjectOfSize(100), "saved", 0, 400},
+        {"a document list", json::array(), ObjectOfSize(100), 0, 400},
+    };
+    int64_t version = 0;
+    for (const Case& c : cases) {
+        json body = {{"version", version}, {"document", c.document}};
+        if (!c.aside.is_null()) body["setAside"] = c.aside;
+        const Response r =
+            Call("PUT", "/v1/progress", body.dump() + std::string(c.spaces, ' '), a.Auth());
+        EXPECT_EQ(r.status, c.status) << c.what << ": " << r.body;
+        if (r.status == 200) ++version;
+        EXPECT_EQ(Body(Call("GET", "/v1/progress", "", a.Auth()))["version"], version) << c.what;
+    }
+    EXPECT_EQ(Body(Call("GET", "/v1/progress/aside", "", a.Auth()))["document"],
+              ObjectOfSize(60 * 1024));
+    const json nullAside = {
+        {"version", version}, {"document", json::object()}, {"setAside", nullptr}};
+    EXPECT_EQ(Call("PUT", "/v1/progress", nullAside.dump(), a.Auth()).status, 400);
+}
+
 TEST_P(ServiceTest, ATransferCodeLinksADeviceOnceInItsTimeAndGuessingIsSlowedDown) {
     const Account a = NewPlayer();
     const Response issued = Call("POST", "/v1/transfer-codes", "", a.Auth());

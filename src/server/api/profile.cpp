@@ -1,4 +1,5 @@
-// Boards, achievements, progress across devices and the transfer codes that link a device.
+// Boards, achievements, progress across devices (and the copy set aside when two parted) and the
+// transfer codes that link a device.
 #include <algorithm>
 #include <cctype>
 #include <nlohmann/json.hpp>
@@ -49,6 +50,43 @@ std::string NormalCode(const std::string& typed) {
         code += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return code;
+}
+
+struct ProgressWrite {
+    int64_t version = 0;
+    std::string document;
+    std::optional<SetAside> aside;
+};
+
+// The write a body asks for, or nothing with `refusal` set. The document and the set-aside copy
+// are each bounded as they are stored (written compactly), whatever spacing the body came with;
+// the body itself is bounded as every body is.
+std::optional<ProgressWrite> ProgressWriteOf(const std::string& text, Millis now,
+                                             Response& refusal) {
+    if (text.size() > kMaxBodyBytes) {
+        refusal = Error(413, "a body is at most 128 KB");
+        return std::nullopt;
+    }
+    const json body = json::parse(text, nullptr, false);
+    if (!body.is_object() || !body.contains("version") || !body["version"].is_number_integer() ||
+        !body.contains("document") || !body["document"].is_object() ||
+        (body.contains("setAside") && !body["setAside"].is_object())) {
+        refusal = Error(400,
+                        "the body is {\"version\": N, \"document\": {...}}, with "
+                        "\"setAside\": {...} when a copy is set aside");
+        return std::nullopt;
+    }
+    ProgressWrite w{body["version"].get<int64_t>(), body["document"].dump(), std::nullopt};
+    if (body.contains("setAside")) w.aside = SetAside{body["setAside"].dump(), now};
+    if (w.document.size() > kMaxProgressBytes) {
+        refusal = Error(413, "a progress document is at most 64 KB");
+        return std::nullopt;
+    }
+    if (w.aside && w.aside->document.size() > kMaxProgressBytes) {
+        refusal = Error(413, "a set-aside copy is at most 64 KB");
+        return std::nullopt;
+    }
+    return w;
 }
 
 }  // namespace
@@ -127,20 +165,23 @@ void Service::ReadProgress(Call& call) {
 }
 
 void Service::WriteProgress(Call& call) {
-    if (call.request.body.size() > kMaxProgressBytes)
-        return Answer(call, Error(413, "a progress document is at most 64 KB"));
-    const json body = json::parse(call.request.body, nullptr, false);
-    if (!body.is_object() || !body.contains("version") || !body["version"].is_number_integer() ||
-        !body.contains("document") || !body["document"].is_object()) {
-        return Answer(call, Error(400, "the body is {\"version\": N, \"document\": {...}}"));
-    }
+    Response refusal;
+    const std::optional<ProgressWrite> w = ProgressWriteOf(call.request.body, Now(), refusal);
+    if (!w) return Answer(call, std::move(refusal));
     bool written = false;
-    const Progress p = store_.WriteProgress(call.player, body["version"].get<int64_t>(),
-                                            body["document"].dump(), nullptr, written);
+    const Progress p = store_.WriteProgress(call.player, w->version, w->document,
+                                            w->aside ? &*w->aside : nullptr, written);
     if (written) return Answer(call, Json(200, {{"version", p.version}}));
     json stale = {{"error", "the progress changed since that version"}, {"version", p.version}};
     stale["document"] = p.version == 0 ? json::object() : json::parse(p.document, nullptr, false);
     Answer(call, Json(409, stale));
+}
+
+void Service::ReadSetAside(Call& call) {
+    const std::optional<SetAside> aside = store_.ReadSetAside(call.player);
+    if (!aside) return Answer(call, Error(404, "no copy of the progress has been set aside"));
+    Answer(call, Json(200, {{"document", json::parse(aside->document, nullptr, false)},
+                            {"at", aside->at}}));
 }
 
 void Service::IssueTransferCode(Call& call) {

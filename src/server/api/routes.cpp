@@ -120,6 +120,10 @@ void Service::Route(Call& call) {
         if (mine("/v1/progress")) WriteProgress(call);
         return;
     }
+    if (is("GET", {"v1", "progress", "aside"})) {
+        if (mine("/v1/progress/aside")) ReadSetAside(call);
+        return;
+    }
     if (is("POST", {"v1", "transfer-codes"})) {
         if (mine("/v1/transfer-codes")) IssueTransferCode(call);
         return;

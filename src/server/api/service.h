@@ -41,6 +41,7 @@ struct ServiceConfig {
 };
 
 inline constexpr size_t kMaxRecordBytes = 64 * 1024;
+// A progress document, and a copy set aside, each as stored.
 inline constexpr size_t kMaxProgressBytes = 64 * 1024;
 inline constexpr size_t kMaxBodyBytes = 128 * 1024;
 
@@ -84,6 +85,7 @@ private:
     void UnlockAchievement(Call& call, const std::string& name);
     void ReadProgress(Call& call);
     void WriteProgress(Call& call);
+    void ReadSetAside(Call& call);
     void IssueTransferCode(Call& call);
     void ClaimTransferCode(Call& call);
 
