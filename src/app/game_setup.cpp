@@ -47,6 +47,7 @@ void SetUpGame(engine::Engine& engine, const Options& options, engine::Storage* 
     if (options.ads) local->SetAdReadiness(*options.ads);
     engine.SetServices(std::make_unique<engine::MobileServices>(
         engine, settings, OnlineAround(std::move(local), ServerUrlFor(options, settings))));
+    if (engine::OnlineServices* online = OnlineOf(engine)) online->BackUpProgress(engine.prefs());
     engine::LocalServices& services = *engine.services().Local();
     services.SetAchievementScreen(
         std::make_unique<GameAchievementsScreen>(engine, services, OnlineOf(engine)));

@@ -202,6 +202,11 @@ bool ScenarioRunner::Do(const cmd::Back&) {
     return true;
 }
 
+bool ScenarioRunner::Do(const cmd::Type& c) {
+    engine_.input().QueueText(c.edit);
+    return true;
+}
+
 bool ScenarioRunner::Do(const cmd::Focus& c) {
     engine_.SetFocus(c.gained);
     return true;

@@ -61,6 +61,7 @@ private:
     bool Do(const cmd::Release& c);
     bool Do(const cmd::Tap& c);
     bool Do(const cmd::Back& c);
+    bool Do(const cmd::Type& c);
     bool Do(const cmd::Focus& c);
     bool Do(const cmd::Autoplay& c);
     // The services' screens and their outcomes.

@@ -104,6 +104,8 @@ private:
     template <typename T>
     bool Alone(const char* usage);
     bool Tap();
+    bool Type();
+    bool Key();
     bool Alert();
     bool Focus();
     bool Pref();
@@ -203,6 +205,23 @@ bool Parser::Alone(const char* usage) {
 
 bool Parser::Tap() {
     return Count(2, SIZE_MAX, "tap NAME") && Set(cmd::Tap{Span(1, line_.words.size() - 1)});
+}
+
+bool Parser::Type() {
+    return Count(2, SIZE_MAX, "type TEXT") &&
+           Set(cmd::Type{
+               {engine::TextEditKind::Type, std::string(Span(1, line_.words.size() - 1))}});
+}
+
+// key enter|erase|cancel
+bool Parser::Key() {
+    static const std::map<std::string_view, engine::TextEditKind> keys = {
+        {"enter", engine::TextEditKind::Submit},
+        {"erase", engine::TextEditKind::Erase},
+        {"cancel", engine::TextEditKind::Cancel}};
+    const auto key = line_.words.size() == 2 ? keys.find(Word(1)) : keys.end();
+    if (key == keys.end()) return Usage("key enter|erase|cancel");
+    return Set(cmd::Type{{key->second, {}}});
 }
 
 bool Parser::Alert() {
@@ -344,6 +363,8 @@ std::optional<ScriptError> Parser::Parse(Command& out) {
         {"release", [](Parser& p) { return p.Alone<cmd::Release>("release"); }},
         {"tap", &Parser::Tap},
         {"back", [](Parser& p) { return p.Alone<cmd::Back>("back"); }},
+        {"type", &Parser::Type},
+        {"key", &Parser::Key},
         {"alert", &Parser::Alert},
         {"focus", &Parser::Focus},
         {"pref", &Parser::Pref},

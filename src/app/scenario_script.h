@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/datetime.h"
+#include "platform/input.h"
 #include "platform/math.h"
 
 namespace ivorela {
@@ -40,6 +41,10 @@ struct Tap {
     std::string name;  // an object's name or a bound operation, `GameManager.ClickToHome()`
 };
 struct Back {};
+// Typed into the text field that has the focus: text, or a key.
+struct Type {
+    engine::TextEdit edit;
+};
 struct Alert {
     int button = 0;
 };
@@ -92,11 +97,11 @@ struct OnlineSettle {
 
 }  // namespace cmd
 
-using Command =
-    std::variant<cmd::Frames, cmd::Seconds, cmd::Until, cmd::Press, cmd::Move, cmd::Release,
-                 cmd::Tap, cmd::Back, cmd::Alert, cmd::Focus, cmd::PrefSet, cmd::ClockSet,
-                 cmd::ClockAdvance, cmd::AdsReady, cmd::AdsComplete, cmd::AdsSkip, cmd::SignIn,
-                 cmd::Load, cmd::Screenshot, cmd::Autoplay, cmd::Dump, cmd::OnlineSettle>;
+using Command = std::variant<cmd::Frames, cmd::Seconds, cmd::Until, cmd::Press, cmd::Move,
+                             cmd::Release, cmd::Tap, cmd::Back, cmd::Type, cmd::Alert, cmd::Focus,
+                             cmd::PrefSet, cmd::ClockSet, cmd::ClockAdvance, cmd::AdsReady,
+                             cmd::AdsComplete, cmd::AdsSkip, cmd::SignIn, cmd::Load,
+                             cmd::Screenshot, cmd::Autoplay, cmd::Dump, cmd::OnlineSettle>;
 
 // A command with the line it was written on, for the message when it fails.
 struct ScriptCommand {

@@ -20,6 +20,7 @@ Vec2 SnapToReferencePixel(Vec2 position, int screenWidth) {
 
 void Input::ClearPending() {
     queue_.clear();
+    textQueue_.clear();
     backQueued_ = false;
 }
 
@@ -36,6 +37,10 @@ void Input::SnapPending(int screenWidth) {
 }
 
 void Input::Sample() {
+    // A field that keeps the focus says so again this frame.
+    nextField_.reset();
+    textEdits_.swap(textQueue_);
+    textQueue_.clear();
     pressed_ = false;
     released_ = false;
     backReleased_ = backQueued_;

@@ -1,9 +1,12 @@
-// Pointer and back-key input. A backend queues what the player did between frames; the engine
-// samples the queue once at the start of each frame, so game code sees one steady state for
-// the whole frame. Screen pixels run from the bottom-left corner, x right and y up.
+// Pointer, back-key and typed-text input. A backend queues what the player did between frames;
+// the engine samples the queue once at the start of each frame, so game code sees one steady
+// state for the whole frame. Screen pixels run from the bottom-left corner, x right and y up.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/math.h"
@@ -15,6 +18,31 @@ enum class PointerEventKind : uint8_t { Press, Move, Release };
 struct PointerEvent {
     PointerEventKind kind = PointerEventKind::Move;
     Vec2 position;
+};
+
+// What the player typed into the text field that has the focus (see UiTextField): a keyboard's
+// characters and keys, or a page's own field, which hands over its whole text as it changes.
+enum class TextEditKind : uint8_t {
+    Type,     // `text` (UTF-8) goes in at the end
+    Erase,    // the last character goes
+    Replace,  // the field now holds `text`
+    Submit,   // Enter: the text is done
+    Cancel,   // the field lets go of the focus, its text as it is
+};
+
+struct TextEdit {
+    TextEditKind kind = TextEditKind::Type;
+    std::string text;
+};
+
+// Where a focused text field lies and what it holds, for a backend that puts a field of the
+// system's own over it (the page's, which brings up a phone's keyboard).
+struct TextFieldSpot {
+    float x = 0.0f, y = 0.0f, width = 0.0f, height = 0.0f;  // screen pixels from the bottom-left
+    std::string text;
+    size_t maxLength = 0;  // characters
+    float fontPixels = 0.0f;
+    bool operator==(const TextFieldSpot&) const = default;
 };
 
 // Screen pixels per reference pixel (the UI's 720-wide layout) on a screen this wide: the same
@@ -49,6 +77,8 @@ public:
     // Where the first finger is, or was last.
     Vec2 FirstTouchPosition() const { return position_; }
     bool BackReleased() const { return backReleased_; }
+    // What was typed this frame, in order.
+    const std::vector<TextEdit>& TextEdits() const { return textEdits_; }
     bool IsMobilePlatform() const { return mobile_; }
 
     // What the primary pointer did this frame, in order; the UI dispatches clicks from it.
@@ -60,6 +90,12 @@ public:
     void QueueRelease();
     void QueueRelease(Vec2 position);
     void QueueBack() { backQueued_ = true; }
+    void QueueText(TextEdit edit) { textQueue_.push_back(std::move(edit)); }
+    // The text field that has the focus, as the last frame left it (none: no field has it);
+    // read between frames.
+    const std::optional<TextFieldSpot>& FocusedField() const { return nextField_; }
+    // Game side: the focused field says where it is, each frame it keeps the focus.
+    void SetFocusedField(TextFieldSpot spot) { nextField_ = std::move(spot); }
     void SetMobilePlatform(bool mobile) { mobile_ = mobile; }
     void SetCapture(InputCapture* capture) { capture_ = capture; }
     // What is queued for the next frame (a run's recorder reads it as the frame begins).
@@ -89,6 +125,9 @@ private:
     bool released_ = false;
     bool backReleased_ = false;
     bool backQueued_ = false;
+    std::vector<TextEdit> textQueue_;
+    std::vector<TextEdit> textEdits_;
+    std::optional<TextFieldSpot> nextField_;
     bool mobile_ = false;
     InputCapture* capture_ = nullptr;
 };

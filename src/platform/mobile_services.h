@@ -64,6 +64,9 @@ public:
     LocalServices* Local() { return local_; }
     const LocalServices* Local() const { return local_; }
     ServicesProvider& Provider() { return *provider_; }
+    // The player's account on the game's server, or null when the services are this device's
+    // alone; its answers come in the package-callback step.
+    PlayerAccount* Account() { return provider_->Account(); }
 
     // Package start-up. Initialising also starts the game services' sign-in.
     bool IsInitialized() const { return initialized_; }

@@ -96,7 +96,21 @@ bool PrefStore::Fits(std::string_view key, const PrefValue& value) {
 }
 
 void PrefStore::Save() {
-    if (!standingIn_) backend_->Commit(values_);
+    if (standingIn_) return;
+    backend_->Commit(values_);
+    ++saves_;
+}
+
+void PrefStore::ReplaceAll(PrefSnapshot values) {
+    if (standingIn_) {
+        ownValues_ = std::move(values);
+        backend_->Commit(ownValues_);
+        ++saves_;
+    } else {
+        values_ = std::move(values);
+        Save();
+    }
+    backend_->Flush();
 }
 
 void PrefStore::BeginStandIn(PrefSnapshot values) {

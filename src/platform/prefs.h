@@ -94,6 +94,11 @@ public:
     void Flush();
 
     const PrefSnapshot& Values() const { return values_; }
+    // Commits handed to the backend so far (a backup follows them).
+    uint64_t Saves() const { return saves_; }
+    // The player's values become `values` and are committed (progress restored from elsewhere);
+    // a stand-in holding the store keeps holding it.
+    void ReplaceAll(PrefSnapshot values);
     PrefBackend& Backend() { return *backend_; }
 
     // Null for none; it must outlive its time here.
@@ -115,6 +120,7 @@ private:
     PrefWatcher* watcher_ = nullptr;
     PrefSnapshot ownValues_;  // the player's, while a stand-in holds the store
     bool standingIn_ = false;
+    uint64_t saves_ = 0;
 };
 
 }  // namespace engine

@@ -46,6 +46,7 @@ inline constexpr std::string_view kDefaultPlacement = "Default";
 enum class ToastLength : uint8_t { Short, Long };
 
 class LocalServices;
+class PlayerAccount;
 
 // What a provider reports; MobileServices is the one that listens.
 class ServicesEvents {
@@ -95,6 +96,9 @@ public:
     // The local provider at the heart of this one (itself, or the one an online provider keeps
     // the game's own behaviour in), for its controls and views; null when there is none.
     virtual LocalServices* LocalPart() { return nullptr; }
+    // The player's account on a game server (platform/player_account.h); null where the game
+    // services are this device's alone.
+    virtual PlayerAccount* Account() { return nullptr; }
 
 protected:
     ServicesEvents& Events() const { return *events_; }

@@ -104,6 +104,97 @@ void UiScrollBar::AddListener(std::function<void(float)> listener) {
     listeners_.push_back(std::move(listener));
 }
 
+namespace {
+
+// Characters of UTF-8 text (its lead bytes).
+size_t Characters(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The text cut to its first `count` characters.
+std::string FirstCharacters(const std::string& text, size_t count) {
+    size_t n = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && n++ == count)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+// A typed line takes no control characters: a keyboard's or a paste's newline or tab ends up
+// nowhere the player could see it.
+std::string Printable(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text)
+        if (c >= 0x20 && c != 0x7F) out += static_cast<char>(c);
+    return out;
+}
+
+}  // namespace
+
+bool UiTextField::Focused() const { return GetEngine().ui().FocusedField() == this; }
+
+void UiTextField::Focus() { GetEngine().ui().SetFocusedField(this); }
+
+void UiTextField::Blur() {
+    if (Focused()) GetEngine().ui().SetFocusedField(nullptr);
+}
+
+void UiTextField::OnDeactivate() { Blur(); }
+
+void UiTextField::OnDestroy() { Blur(); }
+
+std::string UiTextField::Shown(double seconds) const {
+    if (!Focused()) return text.empty() ? placeholder : text;
+    const bool caret = static_cast<int64_t>(seconds * 2.0) % 2 == 0;
+    return text + (caret ? "|" : " ");
+}
+
+void UiTextField::Apply(const TextEdit& edit) {
+    switch (edit.kind) {
+        case TextEditKind::Type:
+            text = FirstCharacters(text + Printable(edit.text), maxLength);
+            break;
+        case TextEditKind::Erase:
+            if (const size_t n = Characters(text); n > 0) text = FirstCharacters(text, n - 1);
+            break;
+        case TextEditKind::Replace:
+            text = FirstCharacters(Printable(edit.text), maxLength);
+            break;
+        case TextEditKind::Submit:
+            Blur();
+            if (onSubmit) onSubmit(text);
+            break;
+        case TextEditKind::Cancel:
+            Blur();
+            break;
+    }
+}
+
+void UiTextField::Say(const UiText& label) const {
+    const UiRect* rect = Object().GetComponent<UiRect>();
+    const UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
+    if (!canvas) return;
+    const Rect r = rect->CanvasRect();
+    const Vec2 at = canvas->CanvasToScreen({r.x, r.y});
+    const Vec2 size = canvas->CanvasToScreen({r.width, r.height});
+    GetEngine().input().SetFocusedField(
+        {at.x, at.y, size.x, size.y, text, maxLength, label.fontSize * canvas->ScaleFactor()});
+}
+
+void UiTextField::OnFrame() {
+    // Index loop: a submit may open or close panels, which never touches the input's list.
+    const std::vector<TextEdit>& edits = GetEngine().input().TextEdits();
+    for (size_t i = 0; i < edits.size() && Focused(); ++i) Apply(edits[i]);
+    if (!label) return;
+    label->text = Shown(GetEngine().time().RealTime());
+    // The hint of what to type reads fainter than what was typed.
+    label->color.a = !Focused() && text.empty() ? 0.5f : 1.0f;
+    if (Focused()) Say(*label);
+}
+
 float UiScrollBar::ValueAt(Vec2 canvasPoint) const {
     const UiRect* rect = Object().GetComponent<UiRect>();
     if (!rect) return value_;

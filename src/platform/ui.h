@@ -17,6 +17,7 @@ namespace engine {
 
 class Engine;
 class Input;
+struct TextEdit;
 
 constexpr float kReferenceWidth = 720.0f;
 constexpr float kReferenceHeight = 1280.0f;
@@ -83,6 +84,8 @@ public:
     Color outline{0.0f, 0.0f, 0.0f, 0.0f};
     // Text catches the pointer only when asked, so labels never steal a button's click.
     bool raycastTarget = false;
+    // Lines wider than the label break between words (a sentence of the game's own).
+    bool wrap = false;
 };
 
 class UiImage : public Component {
@@ -105,6 +108,34 @@ public:
 
 private:
     std::function<void()> action_;
+};
+
+// A line the player types into (their name, a code). Focus() gives it the keyboard: while it
+// has it, the frame's typed text goes into it (Input::TextEdits), it shows a caret in its label
+// and tells the input where it lies; Enter hands the text to `onSubmit`. One field has the
+// focus at a time; a field that goes inactive lets go of it. `label` shows the text, and
+// `placeholder` while the field is empty and not focused.
+class UiTextField : public Component {
+public:
+    std::string text;
+    size_t maxLength = 20;  // characters
+    std::string placeholder;
+    std::function<void(const std::string&)> onSubmit;
+    UiText* label = nullptr;
+
+    bool Focused() const;
+    void Focus();
+    void Blur();
+    // What the label shows for this state (the caret blinks at `seconds`).
+    std::string Shown(double seconds) const;
+
+    void OnFrame() override;
+    void OnDeactivate() override;
+    void OnDestroy() override;
+
+private:
+    void Apply(const TextEdit& edit);
+    void Say(const UiText& label) const;
 };
 
 enum class ScrollDirection : uint8_t { LeftToRight, BottomToTop };
@@ -151,6 +182,9 @@ public:
     // frames' dispatch saw it; a large number for one it has not seen.
     double PopInAge(const SceneObject& element) const;
     const std::vector<UiCanvas*>& Canvases() const { return canvases_; }
+    // The text field with the keyboard, or nullptr.
+    UiTextField* FocusedField() const { return focused_; }
+    void SetFocusedField(UiTextField* field) { focused_ = field; }
 
     void Register(UiCanvas& canvas);
     void Unregister(UiCanvas& canvas);
@@ -183,6 +217,7 @@ private:
     std::vector<PopIn> popIns_;
     uint64_t popInPass_ = 0;
     uint64_t popInsTrackedAt_ = UINT64_MAX;  // the engine's UI version at the last pass
+    UiTextField* focused_ = nullptr;
 };
 
 }  // namespace engine

@@ -6,7 +6,10 @@
 //                        the primary pointer (the left mouse button, or the first finger down,
 //                        followed by its identifier until it lifts) as a press, moves while it
 //                        is down and a release, in framebuffer pixels from the picture's
-//                        bottom-left (Input::Queue*); the back key (Input::QueueBack); focus or
+//                        bottom-left (Input::Queue*); the back key (Input::QueueBack); while a
+//                        text field has the focus (Input::FocusedField, where it lies and what
+//                        it holds), what is typed into it instead (Input::QueueText): keys and
+//                        characters, or a field of the system's own laid over it; focus or
 //                        visibility lost (a held pointer is released first) or regained
 //                        (Engine::SetFocus); the game's picture size in framebuffer pixels (the
 //                        framebuffer, or the part of it a letterboxing backend draws the picture

@@ -1,5 +1,7 @@
 // Builds the home screen's settings panel: the sound and music switches, rating, help, privacy
-// policy, the way to the key shop and the close control, each named after its field.
+// policy, the way to the key shop, the player's account and the close control, each named after
+// its field.
+#include "home/account_manager.h"
 #include "home/main_screen_manager.h"
 #include "home/setting_manager.h"
 #include "scenes/home_panels.h"
@@ -9,8 +11,9 @@ namespace scenes {
 namespace {
 
 const engine::Color kBackdropColor{0.05f, 0.05f, 0.12f, 0.85f};
-// The settings window and the help panel that covers it.
-const Place kWindowPlace{{0.5f, 0.5f}, {0, 0}, {640, 1000}};
+// The settings window and the help and account panels that cover it.
+const Place kWindowPlace{{0.5f, 0.5f}, {0, 0}, {640, 1120}};
+const engine::Color kNoteColor{0.93f, 0.92f, 1.0f, 1.0f};
 
 struct SwitchParts {
     engine::UiImage* background;
@@ -106,6 +109,78 @@ void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
     settings.HelpPanel = &help;
 }
 
+// A plain line of the game's own words, broken to fit.
+engine::UiText& MakeNote(engine::SceneObject& parent, const std::string& name, float y,
+                         float height) {
+    engine::UiText& note =
+        Rimmed(MakeLabel(parent, name, "", {{0.5f, 0.5f}, {0, y}, {560, height}}, 32, kNoteColor));
+    note.wrap = true;
+    return note;
+}
+
+// The player's name and the ways to change it or move it, over the settings window.
+void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
+    engine::SceneObject& panel = MakeWindow(root, "AccountPanel", kWindowPlace);
+    MakeTitle(panel, "AccountTitleText", "Player", -75, 56);
+    account.PlayerNameText = &Bold(
+        Rimmed(MakeLabel(panel, "PlayerNameText", "", {{0.5f, 0.5f}, {0, 380}, {560, 80}}, 52)));
+    account.NameField = &MakeTextField(
+        panel, "NameField", "AccountManager.EditName()", [&account] { account.EditName(); },
+        {{0.5f, 0.5f}, {0, 260}, {520, 96}}, "Type a new name", 20);
+    account.NameField->onSubmit = [&account](const std::string&) { account.SaveName(); };
+    MakeTextButton(
+        panel, "SaveNameBtn", "AccountManager.SaveName()", [&account] { account.SaveName(); }, 140,
+        "Save name");
+    MakeTextButton(
+        panel, "MoveBtn", "AccountManager.MoveToAnotherDevice()",
+        [&account] { account.MoveToAnotherDevice(); }, 0, "Move to another device");
+    account.TransferCodeText = &Bold(Rimmed(MakeLabel(
+        panel, "TransferCodeText", "", {{0.5f, 0.5f}, {0, -110}, {560, 90}}, 64, kTitleColor)));
+    account.AccountNoteText = &MakeNote(panel, "AccountNoteText", -230, 150);
+    MakeTextButton(
+        panel, "HaveCodeBtn", "AccountManager.HaveCode(true)",
+        [&account] { account.HaveCode(true); }, -360, "I have a code");
+    MakeTextButton(
+        panel, "AccountBackBtn", "AccountManager.ShowAccount(false)",
+        [&account] { account.ShowAccount(false); }, -475, "Back");
+    panel.SetActive(false);
+    account.AccountPanel = &panel;
+}
+
+// "I have a code": the code, the restore, over the account window.
+void BuildCodeWindow(engine::SceneObject& root, AccountManager& account) {
+    engine::SceneObject& panel = MakeWindow(root, "CodePanel", kWindowPlace);
+    MakeTitle(panel, "CodeTitleText", "I have a code", -75, 56);
+    account.CodeNoteText = &MakeNote(panel, "CodeNoteText", 300, 180);
+    account.CodeField = &MakeTextField(
+        panel, "CodeField", "AccountManager.EditCode()", [&account] { account.EditCode(); },
+        {{0.5f, 0.5f}, {0, 130}, {520, 96}}, "ABCD-2345", 12);
+    account.CodeField->onSubmit = [&account](const std::string&) { account.Restore(); };
+    MakeTextButton(
+        panel, "RestoreBtn", "AccountManager.Restore()", [&account] { account.Restore(); }, 0,
+        "Restore");
+    MakeTextButton(
+        panel, "CodeBackBtn", "AccountManager.HaveCode(false)",
+        [&account] { account.HaveCode(false); }, -475, "Back");
+    panel.SetActive(false);
+    account.CodePanel = &panel;
+}
+
+// The account lives on an object of its own that stays active with the home screen, so the
+// question of which progress to keep can come while the settings are closed.
+void BuildAccount(engine::SceneObject& root, engine::SceneObject& card) {
+    AccountManager& account =
+        root.GetEngine().CreateObject("AccountManager").AddComponent<AccountManager>();
+    engine::UiButton& open = MakeButton(
+        card, "AccountBtn", "AccountManager.ShowAccount(true)",
+        [&account] { account.ShowAccount(true); }, {{0.5f, 0.5f}, {0, -475}, {520, 100}},
+        "Button/green");
+    account.AccountBtnText = &Bold(Rimmed(MakeLabel(open.Object(), "AccountBtnText", "Player",
+                                                    {{0.5f, 0.5f}, {0, 3}, {500, 90}}, 38)));
+    BuildAccountWindow(root, account);
+    BuildCodeWindow(root, account);
+}
+
 }  // namespace
 
 SettingManager& BuildSettingPanel(engine::SceneObject& panel) {
@@ -118,6 +193,7 @@ SettingManager& BuildSettingPanel(engine::SceneObject& panel) {
     MakeCloseControl(card, "SettingCloseBtn", "MainScreenManager.OpenSetting(false)",
                      CloseSettings);
     BuildHelpPanel(root, settings);
+    BuildAccount(root, card);
     return settings;
 }
 

@@ -64,6 +64,23 @@ engine::UiButton& MakeButton(engine::SceneObject& parent, const std::string& nam
     return button;
 }
 
+engine::UiTextField& MakeTextField(engine::SceneObject& parent, const std::string& name,
+                                   const std::string& operation, std::function<void()> action,
+                                   const Place& at, const std::string& placeholder,
+                                   size_t maxLength) {
+    engine::UiButton& button = MakeButton(parent, name, operation, std::move(action), at);
+    engine::SceneObject& o = button.Object();
+    o.GetComponent<engine::UiImage>()->color = {0.97f, 0.96f, 1.0f, 1.0f};
+    engine::UiText& label = MakeLabel(o, name + "Text", placeholder,
+                                      {{0.5f, 0.5f}, {0, 2}, {at.size.x - 24, at.size.y}}, 40.0f,
+                                      {0.16f, 0.13f, 0.3f, 1.0f});
+    engine::UiTextField& field = o.AddComponent<engine::UiTextField>();
+    field.placeholder = placeholder;
+    field.maxLength = maxLength;
+    field.label = &label;
+    return field;
+}
+
 engine::UiText& Bold(engine::UiText& label) {
     label.bold = true;
     return label;

@@ -52,6 +52,13 @@ engine::SceneObject& PopIn(engine::SceneObject& element);
 // Tints a control's picture by whether the player can pay for it now (drawing only).
 void ShowAffordable(engine::UiImage& picture, bool affordable);
 
+// A line the player types into, named `name`: a tap on it calls `operation` (which gives it the
+// keyboard); its label shows the text, or `placeholder` while empty.
+engine::UiTextField& MakeTextField(engine::SceneObject& parent, const std::string& name,
+                                   const std::string& operation, std::function<void()> action,
+                                   const Place& at, const std::string& placeholder,
+                                   size_t maxLength);
+
 // A panel's window: the rounded window picture, popping in when it opens.
 engine::SceneObject& MakeWindow(engine::SceneObject& parent, const std::string& name,
                                 const Place& at);

@@ -11,10 +11,12 @@
 namespace onlinetest {
 
 // The answer's JSON; a discarded value when nothing or no JSON answered within 10 s.
-inline nlohmann::json GetJson(const std::string& url) {
+// `auth` is a player's "ID:SECRET", or empty for anyone.
+inline nlohmann::json GetJson(const std::string& url, const std::string& auth = "") {
     engine::CurlHttpClient client;
     engine::HttpRequest r;
     r.url = url;
+    if (!auth.empty()) r.headers.push_back({"Authorization", "Bearer " + auth});
     nlohmann::json answer = nlohmann::json(nlohmann::json::value_t::discarded);
     bool ended = false;
     client.Send(r, [&](engine::HttpResponse a) {

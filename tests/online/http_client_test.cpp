@@ -131,10 +131,10 @@ private:
         char ask[1024];
         (void)::read(c, ask, sizeof ask);
         const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 3000000\r\n\r\n";
-        (void)::write(c, head.data(), head.size());
+        (void)::send(c, head.data(), head.size(), MSG_NOSIGNAL);
         const std::string chunk(64 * 1024, 'x');
         for (int i = 0; i < 46; ++i) {
-            if (::write(c, chunk.data(), chunk.size()) < 0) break;
+            if (::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
         }
         ::close(c);
     }

@@ -53,7 +53,7 @@ inline bool Healthy(uint16_t port) {
     if (fd < 0) return false;
     const std::string ask = "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
     std::string answer;
-    if (::write(fd, ask.data(), ask.size()) == static_cast<ssize_t>(ask.size())) {
+    if (::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size())) {
         char chunk[512];
         for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) answer.append(chunk, n);
     }

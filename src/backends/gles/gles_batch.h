@@ -28,6 +28,7 @@ struct FlatVertex {
 struct TextStyle {
     bool bold = false;
     Color outline{0.0f, 0.0f, 0.0f, 0.0f};
+    bool wrap = false;  // lines wider than the box break between words
 };
 
 // Consecutive vertices drawn with one texture: 0 is the font atlas, any other a picture.
@@ -133,7 +134,8 @@ public:
     }
     void Text(const Font& font, std::string_view text, float pixelSize, Rect box, TextAlign align,
               Color color, const TextStyle& style = {}) {
-        const std::vector<GlyphQuad> glyphs = font.Layout(text, pixelSize, box, align, style.bold);
+        const std::vector<GlyphQuad> glyphs =
+            font.Layout(text, pixelSize, box, align, style.bold, style.wrap);
         // About half a pixel of field either side: an edge a pixel wide at any size.
         const float sharp = std::min(0.45f, Font::FieldPerPixel(pixelSize) * 0.6f);
         if (style.outline.a > 0.0f) {

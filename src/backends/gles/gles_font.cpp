@@ -162,14 +162,39 @@ void Font::LayoutLine(std::string_view line, float pixelSize, float left, float 
     }
 }
 
+void Font::Wrap(std::string_view line, float pixelSize, bool bold, float width,
+                std::vector<std::string_view>& out) const {
+    while (LineWidth(line, pixelSize, bold) > width) {
+        // The last space that leaves the head within the width; else the first space.
+        size_t cut = std::string_view::npos;
+        for (size_t at = line.find(' '); at != std::string_view::npos;
+             at = line.find(' ', at + 1)) {
+            if (cut != std::string_view::npos &&
+                LineWidth(line.substr(0, at), pixelSize, bold) > width)
+                break;
+            cut = at;
+        }
+        if (cut == std::string_view::npos) break;
+        out.push_back(line.substr(0, cut));
+        line.remove_prefix(cut + 1);
+    }
+    out.push_back(line);
+}
+
 std::vector<GlyphQuad> Font::Layout(std::string_view text, float pixelSize, Rect box,
-                                    TextAlign align, bool bold) const {
+                                    TextAlign align, bool bold, bool wrap) const {
     std::vector<GlyphQuad> out;
     if (!Loaded() || text.empty() || !(pixelSize > 0.0f)) return out;
     std::vector<std::string_view> lines;
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
-        lines.push_back(text.substr(start, end == std::string_view::npos ? end : end - start));
+        const std::string_view line =
+            text.substr(start, end == std::string_view::npos ? end : end - start);
+        if (wrap && box.width > 0.0f) {
+            Wrap(line, pixelSize, bold, box.width, lines);
+        } else {
+            lines.push_back(line);
+        }
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

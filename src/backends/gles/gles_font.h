@@ -48,10 +48,14 @@ public:
     int AtlasWidth() const { return kAtlasWidth; }
     int AtlasHeight() const { return kAtlasHeight; }
 
-    // Lines split at '\n', each aligned across `box`, the block centred in it vertically.
+    // Lines split at '\n' (and, with `wrap`, between words where a line is wider than the box),
+    // each aligned across `box`, the block centred in it vertically.
     std::vector<GlyphQuad> Layout(std::string_view text, float pixelSize, Rect box, TextAlign align,
-                                  bool bold = false) const;
+                                  bool bold = false, bool wrap = false) const;
     float LineWidth(std::string_view line, float pixelSize, bool bold = false) const;
+    // A line broken between words into lines no wider than `width` (a word wider stays whole).
+    void Wrap(std::string_view line, float pixelSize, bool bold, float width,
+              std::vector<std::string_view>& out) const;
     float LineHeight(float pixelSize) const { return pixelSize * lineHeight_; }
     // How far below kEdge the atlas value lies `pixels` outside a glyph drawn at `pixelSize`
     // (as far as the field reaches): the cut for an outline of that width.

@@ -97,9 +97,11 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
     const float top = 0.40f * s.h + 0.22f * s.h;
     batch.Text(font, alert.title, 40.0f * s.unit,
                {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kDark, kBold);
+    // A long message breaks between words within the alert's margins.
+    const float inset = 24.0f * s.unit;
     batch.Text(font, alert.message, 30.0f * s.unit,
-               {box.x, 0.40f * s.h + 0.06f * s.h, box.width, 0.10f * s.h}, TextAlign::Center,
-               kMuted);
+               {box.x + inset, 0.40f * s.h + 0.06f * s.h, box.width - 2.0f * inset, 0.10f * s.h},
+               TextAlign::Center, kMuted, gles::TextStyle{false, {}, true});
     const float gap = 8.0f * s.unit;
     const Color faces[2] = {{0.22f, 0.62f, 0.35f, 1.0f}, {0.26f, 0.46f, 0.88f, 1.0f}};
     for (int i = 0; i < 2; ++i) {

@@ -140,7 +140,7 @@ gles::TextStyle StyleOf(const UiText& text, const Look& look) {
     Color rim = text.outline;
     if (rim.a > 0.0f && Luminance(text.color) < 0.35f && Luminance(rim) < 0.35f)
         rim = {1.0f, 1.0f, 1.0f, rim.a * 0.55f};
-    return {text.bold, look.Apply(rim)};
+    return {text.bold, look.Apply(rim), text.wrap};
 }
 
 // A slider from the bar's value: a rounded track, a fill up to the value and a round handle.

@@ -224,6 +224,7 @@ void GlfwWindow::Attach() {
     glfwSetMouseButtonCallback(window_, OnMouseButton);
     glfwSetCursorPosCallback(window_, OnCursor);
     glfwSetKeyCallback(window_, OnKey);
+    glfwSetCharCallback(window_, OnChar);
     glfwSetWindowFocusCallback(window_, OnFocus);
     glfwSetWindowIconifyCallback(window_, OnIconify);
 }
@@ -391,8 +392,40 @@ void GlfwWindow::OnKey(GLFWwindow* window, int key, int /*scancode*/, int action
         self.toggleWanted_ = true;
         return;
     }
-    if (action != GLFW_RELEASE) return;
-    if (key == GLFW_KEY_ESCAPE || key == GLFW_KEY_BACKSPACE) self.polling_->input().QueueBack();
+    Input& input = self.polling_->input();
+    // While a text field has the keyboard, its keys are the field's (and repeat as held).
+    if (input.FocusedField() && action != GLFW_RELEASE) {
+        if (key == GLFW_KEY_BACKSPACE) input.QueueText({TextEditKind::Erase, {}});
+        if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER)
+            input.QueueText({TextEditKind::Submit, {}});
+        if (key == GLFW_KEY_ESCAPE) input.QueueText({TextEditKind::Cancel, {}});
+        return;
+    }
+    if (input.FocusedField() || action != GLFW_RELEASE) return;
+    if (key == GLFW_KEY_ESCAPE || key == GLFW_KEY_BACKSPACE) input.QueueBack();
+}
+
+// A character typed, as UTF-8, for the text field that has the keyboard.
+void GlfwWindow::OnChar(GLFWwindow* window, unsigned int codepoint) {
+    GlfwWindow& self = From(window);
+    if (!self.polling_ || !self.polling_->input().FocusedField()) return;
+    std::string utf8;
+    if (codepoint < 0x80) {
+        utf8 += static_cast<char>(codepoint);
+    } else if (codepoint < 0x800) {
+        utf8 += static_cast<char>(0xC0 | (codepoint >> 6));
+        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else if (codepoint < 0x10000) {
+        utf8 += static_cast<char>(0xE0 | (codepoint >> 12));
+        utf8 += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
+    } else if (codepoint < 0x110000) {
+        utf8 += static_cast<char>(0xF0 | (codepoint >> 18));
+        utf8 += static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F));
+        utf8 += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
+    }
+    self.polling_->input().QueueText({TextEditKind::Type, utf8});
 }
 
 void GlfwWindow::OnFocus(GLFWwindow* window, int focused) {

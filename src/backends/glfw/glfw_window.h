@@ -137,6 +137,7 @@ private:
     static void OnMouseButton(GLFWwindow* window, int button, int action, int mods);
     static void OnCursor(GLFWwindow* window, double x, double y);
     static void OnKey(GLFWwindow* window, int key, int scancode, int action, int mods);
+    static void OnChar(GLFWwindow* window, unsigned int codepoint);
     static void OnFocus(GLFWwindow* window, int focused);
     static void OnIconify(GLFWwindow* window, int iconified);
     bool Start(std::string& error);

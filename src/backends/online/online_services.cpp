@@ -95,6 +95,7 @@ std::optional<int64_t> NumberOf(const json& j, const char* key) {
 struct OnlineServices::Errand {
     HttpRequest request;
     std::function<void(const HttpResponse&)> done;
+    bool asPlayer = false;
 };
 
 OnlineServices::OnlineServices(std::unique_ptr<LocalServices> local,
@@ -112,6 +113,7 @@ OnlineServices::OnlineServices(std::unique_ptr<LocalServices> local,
     }
     boards_ = std::make_unique<OnlineBoards>(*this);
     local_->SetBoardScreen(boards_.get());
+    account_ = std::make_unique<OnlineAccount>(*this);
 }
 
 OnlineServices::~OnlineServices() {
@@ -192,7 +194,30 @@ void OnlineServices::Network(double realSeconds) {
     if (url_.empty() || !http_) return;
     http_->Poll();
     if (retryIn_ > 0.0) retryIn_ -= realSeconds;
+    account_->Step(realSeconds);
     Pump();
+}
+
+void OnlineServices::BackUpProgress(PrefStore& progress) {
+    if (account_) account_->BackUp(progress);
+}
+
+void OnlineServices::BecomePlayer(const std::string& id, const std::string& secret,
+                                  const std::string& name) {
+    // The tickets were the other player's; the reports queued stay, to go out as this one's.
+    record_.DeleteKey(Key(kTicketsKey));
+    record_.SetString(Key(kIdKey), id);
+    record_.SetString(Key(kSecretKey), secret);
+    record_.SetString(Key(kNameKey), name);
+    record_.Save();
+    checked_ = true;
+    Log("online: this device plays as " + name + " now");
+}
+
+void OnlineServices::Renamed(const std::string& name) {
+    record_.SetString(Key(kNameKey), name);
+    record_.Save();
+    Log("online: the player is called " + name + " now");
 }
 
 bool OnlineServices::Capturing() const { return local_->Capturing(); }
@@ -237,13 +262,14 @@ void OnlineServices::PostRun(const std::string& ticket, int level, const std::st
 
 bool OnlineServices::Settled() const {
     if (url_.empty() || !http_) return true;
-    if (busy_ || !asked_.empty()) return false;
+    if (busy_ || !asked_.empty() || !account_->Settled()) return false;
     return retryIn_ > 0.0 || (checked_ && queue_.Size() == 0 && TicketsInHand() >= kTicketsInHand);
 }
 
 void OnlineServices::Ask(std::string method, std::string path, std::string body,
-                         std::function<void(const HttpResponse&)> done) {
+                         std::function<void(const HttpResponse&)> done, bool asPlayer) {
     auto errand = std::make_unique<Errand>();
+    errand->asPlayer = asPlayer;
     errand->request.method = std::move(method);
     errand->request.url = url_ + path;
     errand->request.body = std::move(body);
@@ -262,7 +288,7 @@ void OnlineServices::Ask(std::string method, std::string path, std::string body,
 void OnlineServices::Pump() {
     if (busy_) return;
     // What the player asks for goes first, and at once: the screen waits for it.
-    if (!asked_.empty()) return SendAsked();
+    if (const std::optional<size_t> errand = NextAsked()) return SendAsked(*errand);
     if (retryIn_ > 0.0) return;
     if (!KnowsPlayer()) return CreatePlayer();
     if (!checked_) return CheckPlayer();
@@ -423,9 +449,16 @@ void OnlineServices::HeadAnswered(const QueuedReport& head, const HttpResponse& 
     if (onPosted) onPosted(posted);
 }
 
-void OnlineServices::SendAsked() {
-    std::unique_ptr<Errand> errand = std::move(asked_.front());
-    asked_.erase(asked_.begin());
+std::optional<size_t> OnlineServices::NextAsked() const {
+    for (size_t i = 0; i < asked_.size(); ++i) {
+        if (!asked_[i]->asPlayer || Ready()) return i;
+    }
+    return std::nullopt;
+}
+
+void OnlineServices::SendAsked(size_t at) {
+    std::unique_ptr<Errand> errand = std::move(asked_[at]);
+    asked_.erase(asked_.begin() + static_cast<std::ptrdiff_t>(at));
     if (KnowsPlayer()) errand->request.headers.push_back({"Authorization", Auth()});
     auto done = std::move(errand->done);
     Send(std::move(errand->request), [this, done = std::move(done)](const HttpResponse& r) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/online/online_account.h"
 #include "backends/online/online_boards.h"
 #include "backends/online/online_queue.h"
 #include "platform/http_client.h"
@@ -75,6 +76,7 @@ public:
     void OnPointer(const PointerEvent& event) override;
     void OnBack() override;
     LocalServices* LocalPart() override { return local_.get(); }
+    PlayerAccount* Account() override { return account_.get(); }
 
     // The online side. Its requests go out from the start, whether the game's services have
     // started or not; Network alone (no local timer) moves them on, for a caller that waits.
@@ -97,9 +99,22 @@ public:
     // Everyone's boards, shown on the leaderboards screen; null without a server.
     OnlineBoards* Boards() { return boards_.get(); }
     // A request of the player's own (signed in as them when they are known), sent after the
-    // queue's next answer; `done` comes in Advance.
+    // queue's next answer; `done` comes in Advance. One `asPlayer` waits until the server has
+    // made or known the player.
     void Ask(std::string method, std::string path, std::string body,
-             std::function<void(const HttpResponse&)> done);
+             std::function<void(const HttpResponse&)> done, bool asPlayer = false);
+
+    // The store of the player's progress, backed up to the server after its commits.
+    void BackUpProgress(PrefStore& progress);
+    // The account's side: the server knows the player and has said so since the start; this
+    // device plays as a player moved from another device now; the player's new name.
+    bool Ready() const { return KnowsPlayer() && checked_; }
+    void BecomePlayer(const std::string& id, const std::string& secret, const std::string& name);
+    void Renamed(const std::string& name);
+    PrefStore& Record() { return record_; }
+    // A key of the services' record that belongs to this server: each server its own player,
+    // tickets, queue and progress.
+    std::string Key(const std::string& name) const;
 
     // The answers to posted runs and to refused reports, as they come.
     std::function<void(const PostedRun&)> onPosted;
@@ -117,14 +132,13 @@ private:
     void FetchTicket();
     void SendHead();
     void HeadAnswered(const QueuedReport& head, const HttpResponse& r);
-    void SendAsked();
+    void SendAsked(size_t errand);
+    // The first errand that can go now, or none.
+    std::optional<size_t> NextAsked() const;
     void Forget();
     std::vector<OnlineTicket> Tickets() const;
     void KeepTickets(const std::vector<OnlineTicket>& tickets);
     int64_t Now() const;
-    // A key of the services' record that belongs to this server: each server its own player,
-    // tickets and queue.
-    std::string Key(const std::string& name) const;
     std::string Auth() const;
 
     std::unique_ptr<LocalServices> local_;
@@ -140,6 +154,7 @@ private:
     double backoff_ = 0.0;
     std::vector<std::unique_ptr<Errand>> asked_;
     std::unique_ptr<OnlineBoards> boards_;
+    std::unique_ptr<OnlineAccount> account_;
 };
 
 }  // namespace engine

@@ -58,9 +58,69 @@ EM_JS(void, ivorela_listen_to_page, (), {
 });
 // clang-format on
 
+// The page's text field: an <input> laid over the game's focused field (CSS pixels from the
+// page's top-left), which brings up a phone's keyboard; what is typed comes back whole.
+// clang-format off
+EM_JS(void, ivorela_show_field, (double left, double top, double width, double height,
+                                 double font, int maxLength, const char* text), {
+    let field = document.getElementById("ivorela-field");
+    if (!field) {
+        field = document.createElement("input");
+        field.id = "ivorela-field";
+        field.type = "text";
+        field.autocomplete = "off";
+        field.spellcheck = false;
+        field.setAttribute("autocapitalize", "words");
+        field.style.cssText = "position:fixed;box-sizing:border-box;border:none;outline:none;" +
+            "background:#f7f5ff;color:#29224d;text-align:center;padding:0 8px;z-index:10;" +
+            "font-family:sans-serif;border-radius:6px";
+        field.addEventListener("input", () => {
+            const size = lengthBytesUTF8(field.value) + 1;
+            const p = _malloc(size);
+            stringToUTF8(field.value, p, size);
+            _ivorela_field_edited(2, p);
+            _free(p);
+        });
+        field.addEventListener("keydown", (e) => {
+            e.stopPropagation();
+            if (e.key === "Enter") { e.preventDefault(); _ivorela_field_edited(3, 0); }
+            if (e.key === "Escape") { e.preventDefault(); _ivorela_field_edited(4, 0); }
+        });
+        field.addEventListener("keyup", (e) => e.stopPropagation());
+        field.addEventListener("blur", () => {
+            if (field.style.display !== "none") _ivorela_field_edited(4, 0);
+        });
+        document.body.appendChild(field);
+    }
+    const shown = field.style.display !== "none" && field.isConnected && field.dataset.open === "1";
+    field.style.left = left + "px";
+    field.style.top = top + "px";
+    field.style.width = width + "px";
+    field.style.height = height + "px";
+    field.style.fontSize = font + "px";
+    field.maxLength = maxLength;
+    if (!shown) {
+        field.value = UTF8ToString(text);
+        field.dataset.open = "1";
+        field.style.display = "block";
+        field.focus();
+    }
+});
+EM_JS(void, ivorela_hide_field, (), {
+    const field = document.getElementById("ivorela-field");
+    if (!field) return;
+    field.dataset.open = "0";
+    field.style.display = "none";
+    field.blur();
+});
+// clang-format on
+
 }  // namespace
 
 extern "C" {
+EMSCRIPTEN_KEEPALIVE void ivorela_field_edited(int kind, const char* text) {
+    if (page) page->FieldEdited({static_cast<TextEditKind>(kind), text ? text : ""});
+}
 EMSCRIPTEN_KEEPALIVE void ivorela_page_back() {
     if (page) page->BackPressed();
 }
@@ -162,8 +222,34 @@ void WebWindow::Poll(Engine& engine) {
     }
     pending_.clear();
     for (; backs_ > 0; --backs_) input.QueueBack();
+    for (TextEdit& e : edits_) input.QueueText(std::move(e));
+    edits_.clear();
+    FollowField(input.FocusedField());
     if (focus_ != Focus::None) engine.SetFocus(focus_ == Focus::Gained);
     focus_ = Focus::None;
+}
+
+// The page's field follows the game's focused one: shown over it, moved with it, hidden after.
+void WebWindow::FollowField(const std::optional<TextFieldSpot>& spot) {
+    if (!spot) {
+        if (fieldShown_) ivorela_hide_field();
+        fieldShown_.reset();
+        return;
+    }
+    if (fieldShown_ && fieldShown_->x == spot->x && fieldShown_->y == spot->y &&
+        fieldShown_->width == spot->width && fieldShown_->height == spot->height)
+        return;
+    double rect[4] = {};
+    ivorela_canvas_rect(rect);
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(kCanvas, &width, &height);
+    if (width <= 0 || rect[2] <= 0) return;
+    const double scale = rect[2] / width;  // CSS pixels a framebuffer pixel
+    ivorela_show_field(rect[0] + spot->x * scale,
+                       rect[1] + (height - spot->y - spot->height) * scale, spot->width * scale,
+                       spot->height * scale, spot->fontPixels * scale,
+                       static_cast<int>(spot->maxLength), spot->text.c_str());
+    fieldShown_ = spot;
 }
 
 Vec2 WebWindow::CanvasPoint(double clientX, double clientY) const {
@@ -229,6 +315,8 @@ void WebWindow::Mouse(int type, const EmscriptenMouseEvent& event) {
 }
 
 int WebWindow::OnKey(int, const EmscriptenKeyboardEvent* event, void* self) {
+    // While the page's field is up, its keys are its own.
+    if (static_cast<WebWindow*>(self)->fieldShown_) return EM_FALSE;
     if (std::string(event->key) != "Escape") return EM_FALSE;
     static_cast<WebWindow*>(self)->BackPressed();
     return EM_TRUE;

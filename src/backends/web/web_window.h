@@ -22,6 +22,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     // The page's own events, from the glue in the page.
     void PageHidden(bool hidden);
     void BackPressed() { backs_ += 1; }
+    // The page's own text field over a focused field of the game's: its whole text, Enter, or
+    // the field let go.
+    void FieldEdited(TextEdit edit) { edits_.push_back(std::move(edit)); }
 
 private:
     enum class Focus : uint8_t { None, Lost, Gained };
@@ -88,6 +92,9 @@ private:
     Vec2 last_;  // where the pointer was last seen
     std::vector<PointerEvent> pending_;
     int backs_ = 0;
+    std::vector<TextEdit> edits_;
+    std::optional<TextFieldSpot> fieldShown_;  // where the page's field is, while it shows
+    void FollowField(const std::optional<TextFieldSpot>& spot);
     Focus focus_ = Focus::None;
     Screen reported_{0, 0, 0.0f};
 };
