@@ -12,6 +12,8 @@ namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 namespace {
 
 constexpr int kHomeScene = 0;
+constexpr float kNoteBelowControls = -230.0f;
+constexpr float kNoteUnderName = 200.0f;
 constexpr const char* kLocalOnly =
     "Offline: your scores and progress stay on this device. Playing online needs the game's "
     "server.";
@@ -73,7 +75,11 @@ void AccountManager::ShowState() {
                                                                           : "Connecting...";
     if (AccountBtnText) AccountBtnText->text = "Player: " + name;
     if (PlayerNameText) PlayerNameText->text = name;
+    if (OnlineControls) OnlineControls->SetActive(account != nullptr);
     if (!AccountNoteText || busy_) return;
+    // Alone on the panel, the note sits under the name; beside the controls, below them.
+    if (engine::UiRect* at = AccountNoteText->Object().GetComponent<engine::UiRect>())
+        at->anchoredPosition.y = account ? kNoteBelowControls : kNoteUnderName;
     if (!account) {
         AccountNoteText->text = kLocalOnly;
     } else if (shownLink_ == engine::AccountLink::Offline) {

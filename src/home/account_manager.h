@@ -14,6 +14,7 @@ class AccountManager : public engine::Component {
 public:
     engine::SceneObject* AccountPanel = nullptr;
     engine::SceneObject* CodePanel = nullptr;
+    engine::SceneObject* OnlineControls = nullptr;  // the name field and the moves: online only
     engine::UiText* AccountBtnText = nullptr;  // the settings' way in, with the player's name
     engine::UiText* PlayerNameText = nullptr;
     engine::UiText* AccountNoteText = nullptr;

@@ -124,21 +124,24 @@ void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
     MakeTitle(panel, "AccountTitleText", "Player", -75, 56);
     account.PlayerNameText = &Bold(
         Rimmed(MakeLabel(panel, "PlayerNameText", "", {{0.5f, 0.5f}, {0, 380}, {560, 80}}, 52)));
+    // What needs the server; without one the panel says so and shows none of it.
+    engine::SceneObject& online = MakeRect(panel, "AccountOnlineControls", kFill).Object();
+    account.OnlineControls = &online;
     account.NameField = &MakeTextField(
-        panel, "NameField", "AccountManager.EditName()", [&account] { account.EditName(); },
+        online, "NameField", "AccountManager.EditName()", [&account] { account.EditName(); },
         {{0.5f, 0.5f}, {0, 260}, {520, 96}}, "Type a new name", 20);
     account.NameField->onSubmit = [&account](const std::string&) { account.SaveName(); };
     MakeTextButton(
-        panel, "SaveNameBtn", "AccountManager.SaveName()", [&account] { account.SaveName(); }, 140,
+        online, "SaveNameBtn", "AccountManager.SaveName()", [&account] { account.SaveName(); }, 140,
         "Save name");
     MakeTextButton(
-        panel, "MoveBtn", "AccountManager.MoveToAnotherDevice()",
+        online, "MoveBtn", "AccountManager.MoveToAnotherDevice()",
         [&account] { account.MoveToAnotherDevice(); }, 0, "Move to another device");
     account.TransferCodeText = &Bold(Rimmed(MakeLabel(
-        panel, "TransferCodeText", "", {{0.5f, 0.5f}, {0, -110}, {560, 90}}, 64, kTitleColor)));
+        online, "TransferCodeText", "", {{0.5f, 0.5f}, {0, -110}, {560, 90}}, 64, kTitleColor)));
     account.AccountNoteText = &MakeNote(panel, "AccountNoteText", -230, 150);
     MakeTextButton(
-        panel, "HaveCodeBtn", "AccountManager.HaveCode(true)",
+        online, "HaveCodeBtn", "AccountManager.HaveCode(true)",
         [&account] { account.HaveCode(true); }, -360, "I have a code");
     MakeTextButton(
         panel, "AccountBackBtn", "AccountManager.ShowAccount(false)",

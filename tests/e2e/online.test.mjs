@@ -1,7 +1,8 @@
 // The page online: the web build served beside a real ivorela-server on loopback (as
 // `scripts/serve --web` serves them), played on two phones that each post a run and see each
 // other on the level's board, and a run played while the server is down that posts once the
-// page is opened again with the server back.
+// page is opened again with the server back; the player's name typed into the page's own field
+// over the settings.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -116,6 +117,34 @@ describe('the game online', { skip }, () => {
         const board = await services.get('/v1/leaderboards/1');
         assert.equal(board.players, before + 1);
         assert.ok(board.entries.some((e) => e.name === waiting.online.player && e.score === score));
+        await game.context.close();
+    });
+
+    test('the name is typed into a field of the page over the settings', async () => {
+        const game = await openGame(rig, '?seed=4&ads=none');
+        await game.waitFor('the player', (s) => s.online && s.online.player);
+        await game.waitFor('the daily reward', (s) => s.objects.DailyRewardCanvas?.active);
+        await game.tap('DailyRewardCloseBtn');
+        await game.tap('MainScreenManager.OpenSetting(true)');
+        await game.waitFor('the settings', (s) => s.objects.AccountBtn?.active);
+        await game.tap('AccountManager.ShowAccount(true)');
+        await game.waitFor('the account', (s) => s.objects.NameField?.active);
+        const spot = await game.controlPoint('AccountManager.EditName()');
+        await game.tap('AccountManager.EditName()');
+        const field = game.page.locator('#ivorela-field');
+        await field.waitFor({ state: 'visible' });
+        const box = await field.boundingBox();
+        // Laid over the game's own field, where the finger was.
+        assert.ok(spot.x > box.x && spot.x < box.x + box.width &&
+                  spot.y > box.y && spot.y < box.y + box.height, JSON.stringify({ spot, box }));
+        await field.pressSequentially('Brave Fox');
+        await game.shot('online-name-field');
+        await field.press('Enter');
+        const named = await game.waitFor('the new name', (s) => s.online.player === 'Brave Fox');
+        assert.equal(named.objects.PlayerNameText.text, 'Brave Fox');
+        await field.waitFor({ state: 'hidden' });
+        await game.shot('online-named');
+        assert.deepEqual(game.errors, []);
         await game.context.close();
     });
 });
