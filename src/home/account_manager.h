@@ -15,7 +15,7 @@ public:
     engine::SceneObject* AccountPanel = nullptr;
     engine::SceneObject* CodePanel = nullptr;
     engine::SceneObject* OnlineControls = nullptr;  // the name field and the moves: online only
-    engine::UiText* AccountBtnText = nullptr;  // the settings' way in, with the player's name
+    engine::UiText* AccountBtnText = nullptr;       // the settings' way in, with the player's name
     engine::UiText* PlayerNameText = nullptr;
     engine::UiText* AccountNoteText = nullptr;
     engine::UiText* TransferCodeText = nullptr;

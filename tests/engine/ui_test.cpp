@@ -564,3 +564,70 @@ TEST_F(ScrollBarTest, BottomToTopBarFollowsTheVerticalPosition) {
 }
 
 }  // namespace
+
+// A text field takes what is typed only while it has the focus, keeps to its length in
+// characters (never half of one), drops control characters, and hands its text on at Enter;
+// the input knows where the focused field lies, for a system field laid over it.
+TEST_F(UiTest, ATextFieldTakesTypedTextOnlyWhileItHasTheFocus) {
+    engine::UiTextField* name = nullptr;
+    engine::UiTextField* other = nullptr;
+    std::vector<std::string> submitted;
+    LoadScene([&](Engine& e) {
+        UiCanvas& canvas = MakeCanvas(e, "canvas");
+        UiRect& a = Place(canvas.Object(), "Name", {10, 20, 300, 60});
+        name = &a.Object().AddComponent<engine::UiTextField>();
+        name->label =
+            &Place(a.Object(), "NameText", {0, 0, 300, 60}).Object().AddComponent<UiText>();
+        name->maxLength = 5;
+        name->placeholder = "Your name";
+        name->onSubmit = [&](const std::string& text) { submitted.push_back(text); };
+        other = &Place(canvas.Object(), "Other", {10, 200, 300, 60})
+                     .Object()
+                     .AddComponent<engine::UiTextField>();
+    });
+    engine::Input& input = E().input();
+    const auto type = [&](engine::TextEditKind kind, std::string text = {}) {
+        input.QueueText({kind, std::move(text)});
+        backend.RunFrame();
+    };
+    type(engine::TextEditKind::Type, "lost");  // nobody has the focus
+    EXPECT_EQ(name->text, "");
+    EXPECT_EQ(name->label->text, "Your name");
+    EXPECT_FALSE(input.FocusedField());
+
+    name->Focus();
+    backend.RunFrame();
+    ASSERT_TRUE(input.FocusedField());
+    EXPECT_FLOAT_EQ(input.FocusedField()->width, 300.0f * E().screen().width / 720.0f);
+
+    const struct {
+        engine::TextEditKind kind;
+        std::string text;
+        std::string want;
+    } edits[] = {
+        {engine::TextEditKind::Type, "Zo\xC3\xAB", "Zo\xC3\xAB"},  // three characters, four bytes
+        {engine::TextEditKind::Type, "\t\n!", "Zo\xC3\xAB!"},      // no controls
+        {engine::TextEditKind::Type, "\xC3\xA9xyz", "Zo\xC3\xAB!\xC3\xA9"},  // cut at five
+        {engine::TextEditKind::Erase, "", "Zo\xC3\xAB!"},
+        {engine::TextEditKind::Erase, "", "Zo\xC3\xAB"},
+        {engine::TextEditKind::Erase, "", "Zo"},  // the whole two-byte character
+        {engine::TextEditKind::Replace, "Ada Lovelace", "Ada L"},
+    };
+    for (const auto& e : edits) {
+        type(e.kind, e.text);
+        EXPECT_EQ(name->text, e.want) << e.text;
+    }
+    other->Focus();  // one field has the focus at a time
+    type(engine::TextEditKind::Type, "q");
+    EXPECT_EQ(name->text, "Ada L");
+    EXPECT_EQ(other->text, "q");
+
+    name->Focus();
+    type(engine::TextEditKind::Submit);
+    EXPECT_EQ(submitted, std::vector<std::string>{"Ada L"});
+    EXPECT_FALSE(name->Focused());
+    EXPECT_FALSE(input.FocusedField());
+    name->Focus();
+    name->Object().SetActive(false);  // a field that goes lets go
+    EXPECT_FALSE(name->Focused());
+}

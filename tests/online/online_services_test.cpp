@@ -293,4 +293,35 @@ TEST_F(OnlineServicesTest, TheAchievementsScreenShowsStepsUnlocksAndShares) {
     EXPECT_NE(screen.View().note.find("Offline"), std::string::npos);
 }
 
+// A burst of commits is one backup, sent a moment after the last; a backup goes out only once
+// the one before it has been answered, and nothing unchanged is sent again.
+TEST_F(OnlineServicesTest, TheProgressIsBackedUpOnceAfterABurstOfCommits) {
+    servertest::ServerProcess server;
+    ASSERT_TRUE(server.Start());
+    Open(server.Url());
+    engine::PrefStore& progress = backend_.engine().prefs();
+    online_->BackUpProgress(progress);
+    ASSERT_TRUE(Ready());
+    ASSERT_TRUE(RunUntil([this] { return online_->Settled(); }));
+    const std::string auth =
+        online_->PlayerId() + ":" + online_->Record().GetString(online_->Key("secret"));
+    const auto stored = [&] { return onlinetest::GetJson(server.Url() + "/v1/progress", auth); };
+    EXPECT_EQ(stored()["version"], 1);  // the first look: this device's, as it is
+
+    for (int diamonds = 1; diamonds <= 20; ++diamonds) {
+        progress.SetInt("_DIAMOND", diamonds);
+        progress.Save();
+        online_->Advance(0.1);  // two seconds of commits, each within the wait of the last
+    }
+    EXPECT_EQ(stored()["version"], 1);
+    ASSERT_TRUE(RunUntil([this] { return online_->Settled(); }));
+    const json after = stored();
+    EXPECT_EQ(after["version"], 2);
+    EXPECT_EQ(after["document"]["_DIAMOND"], 20);
+
+    progress.Save();  // the same values again
+    ASSERT_TRUE(RunUntil([this] { return online_->Settled(); }));
+    EXPECT_EQ(stored()["version"], 2);
+}
+
 }  // namespace

@@ -156,6 +156,10 @@ void OnlineAccount::ClaimTransferCode(const std::string& code,
                                         body.value("secret", json()).is_string();
                       if (!good) return done({false, ClaimRefusal(r)});
                       services_.BecomePlayer(body["id"], body["secret"], body.value("name", ""));
+                      // Nothing of this player's progress is agreed yet: a backup before it comes
+                      // meets theirs on the server and asks, never writes over it.
+                      choice_.reset();
+                      Agree(0, "");
                       Restore(body.value("name", ""), done);
                   });
 }
@@ -176,14 +180,14 @@ void OnlineAccount::Restore(const std::string& name,
             if (!values)
                 return done(
                     {false, "You play as " + name +
-                                " now, but their progress did not come. It comes at the next "
-                                "start."});
+                                " now. Their progress did not come yet: when it does, the game "
+                                "asks which to keep."});
             choice_.reset();
             if (version > 0) {
                 Replace(*values, version);
             } else {
                 Agree(0, "");
-                dueIn_ = 0.0;
+                Due(0.0);
             }
             done({true, name});
         },
@@ -221,7 +225,7 @@ void OnlineAccount::Choose(bool here) {
     }
     Log(std::string("online: the player kept ") + (here ? "this device's" : "the server's") +
         " progress; the other is set aside on the server");
-    dueIn_ = 0.0;
+    Due(0.0);
 }
 
 void OnlineAccount::Step(double realSeconds) {
@@ -229,17 +233,22 @@ void OnlineAccount::Step(double realSeconds) {
     if (progress_->Saves() != seenSaves_) {
         const bool first = seenSaves_ == UINT64_MAX;
         seenSaves_ = progress_->Saves();
-        dueIn_ = first ? 0.0 : kBackupAfter;
+        Due(first ? 0.0 : kBackupAfter);
     }
-    if (dueIn_ < 0.0) return;
+    if (!due_) return;
     dueIn_ -= realSeconds;
     if (dueIn_ > 0.0 || sending_ || choice_ || !services_.Ready()) return;
-    dueIn_ = -1.0;
+    due_ = false;
     SendBackup();
 }
 
+void OnlineAccount::Due(double seconds) {
+    due_ = true;
+    dueIn_ = seconds;
+}
+
 bool OnlineAccount::Settled() const {
-    return !sending_ && (dueIn_ < 0.0 || !progress_ || choice_ || !services_.Ready());
+    return !sending_ && (!due_ || !progress_ || choice_ || !services_.Ready());
 }
 
 void OnlineAccount::SendBackup() {
@@ -281,7 +290,7 @@ void OnlineAccount::BackupAnswered(const HttpResponse& r, const std::string& sen
         return;
     }
     if (!Unreachable(r)) Log("online: the progress was not backed up: " + ServerError(r));
-    dueIn_ = kBackupRetry;
+    Due(kBackupRetry);
 }
 
 }  // namespace engine

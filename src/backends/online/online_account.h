@@ -42,6 +42,7 @@ private:
     bool Waiting(const std::function<void(const AccountAnswer&)>& done) const;
     void Restore(const std::string& name, std::function<void(const AccountAnswer&)> done);
     void Replace(const PrefSnapshot& values, int64_t version);
+    void Due(double seconds);
     void SendBackup();
     void BackupAnswered(const HttpResponse& r, const std::string& sent);
     void Agree(int64_t version, const std::string& document);
@@ -51,7 +52,8 @@ private:
     OnlineServices& services_;
     PrefStore* progress_ = nullptr;
     uint64_t seenSaves_ = UINT64_MAX;  // the store's commits when last looked at
-    double dueIn_ = 0.0;               // seconds until the backup goes (< 0: none is due)
+    bool due_ = false;                 // a backup is to go
+    double dueIn_ = 0.0;               // seconds until it goes
     bool sending_ = false;
     std::optional<ProgressChoice> choice_;
     int64_t choiceVersion_ = 0;
