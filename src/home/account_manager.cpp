@@ -2,11 +2,15 @@
 // goes to the provider's account (none where the game services are this device's alone).
 #include "home/account_manager.h"
 
+#include <algorithm>
+
+#include "home/main_screen_manager.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/levels.h"
 #include "progress/stored_keys.h"
 
+using Marvolt::Skelda::MainScreenManager;
 namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
 namespace {
@@ -32,15 +36,16 @@ std::string Plural(int n, const char* one, const char* many) {
 }  // namespace
 
 std::string AccountManager::Balances(const engine::PrefSnapshot& progress) {
-    int open = 1;  // the first level is always open
+    // A level is open unless its key says it is locked, as the home screen reads it.
+    int open = 0;
     int best = 0;
     for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
-        if (level > 1 && IntOf(progress, StoredKeys::Unlock(level), 0) == 1) ++open;
+        open += IntOf(progress, StoredKeys::Unlock(level), 1) != 0;
         best = std::max(best, IntOf(progress, StoredKeys::BestScore(level), 0));
     }
     return Plural(IntOf(progress, StoredKeys::Diamond, 0), "diamond", "diamonds") + ", " +
            Plural(IntOf(progress, StoredKeys::Key, 0), "key", "keys") + ", " +
-           Plural(open, "level", "levels") + " open, best score " + std::to_string(best);
+           Plural(open, "level", "levels") + " open, best " + std::to_string(best);
 }
 
 engine::PlayerAccount* AccountManager::Account() { return GetEngine().services().Account(); }
@@ -60,7 +65,10 @@ void AccountManager::OnFrame() {
         GetEngine().LoadSceneAsync(kHomeScene);
         return;
     }
-    if (account->PendingChoice() && !asking_ && !GetEngine().services().Capturing())
+    // The question waits for a calm moment: the home screen itself, nothing open over it.
+    const MainScreenManager* home = MainScreenManager::mainScreenManagerRef;
+    if (account->PendingChoice() && !asking_ && !GetEngine().services().Capturing() && home &&
+        !home->AnyPanelOpen())
         AskWhichToKeep();
 }
 
@@ -190,7 +198,7 @@ void AccountManager::AskWhichToKeep() {
     GetEngine().services().ShowAlert(
         "Which progress to keep?",
         "This device: " + Balances(choice->here) + ".\nYour other device: " +
-            Balances(choice->there) + ".\nThe one you do not keep stays on the server.",
+            Balances(choice->there) + ".\nThe other stays on the server.",
         "This device", "Other device", [this](int button) {
             asking_ = false;
             if (engine::PlayerAccount* a = Account(); a && a->PendingChoice())

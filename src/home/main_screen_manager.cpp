@@ -90,12 +90,16 @@ void MainScreenManager::OnFrame() {
     LevelCheck();
 }
 
-void MainScreenManager::BackKey() {
-    if (!GetEngine().input().BackReleased()) return;
+bool MainScreenManager::AnyPanelOpen() const {
     for (const engine::SceneObject* panel :
          {SettingCanvas, DailyRewardCanvas, LevelUnlockCanvas, GiftCanvas, ShopCanvas}) {
-        if (IsOpen(panel)) return;
+        if (IsOpen(panel)) return true;
     }
+    return false;
+}
+
+void MainScreenManager::BackKey() {
+    if (!GetEngine().input().BackReleased() || AnyPanelOpen()) return;
     engine::Engine& engine = GetEngine();
     engine.services().ShowAlert("Exit App", "Do you want to exit?", "Yes", "No",
                                 [&engine](int button) {

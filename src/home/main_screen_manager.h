@@ -53,6 +53,9 @@ public:
     void OnFrame() override;
     void OnDestroy() override;
 
+    // One of the home screen's panels is open (settings, daily reward, level unlock, gift, shop).
+    bool AnyPanelOpen() const;
+
     void PlayButtonClick();
     void CoinDropSound();
     void UpdateDiamondKeyText();

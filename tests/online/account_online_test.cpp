@@ -125,7 +125,9 @@ TEST_F(AccountOnlineTest, TwoDevicesThatBothWroteAskWhichToKeepAndSetTheOtherAsi
     EXPECT_EQ(asked["alert"].value("title", ""), "Which progress to keep?");
     const std::string message = asked["alert"].value("message", "");
     EXPECT_NE(message.find("This device: 999 diamonds"), std::string::npos) << message;
-    EXPECT_NE(message.find("Your other device: 50 diamonds"), std::string::npos) << message;
+    EXPECT_NE(message.find("Your other device: 50 diamonds, 0 keys, 13 levels open"),
+              std::string::npos)
+        << message;
 
     const json chose = Play("tablet",
                             "pref set _DIAMOND int 999\nonline settle\nframes 5\n"

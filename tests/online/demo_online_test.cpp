@@ -133,33 +133,39 @@ TEST_F(DemoOnlineTest, TheOnlineScreenScriptsDrawEveryStateTheyName) {
     }
     const std::string shots = dir_ + "/shots";
     std::filesystem::create_directories(shots);
-    int scripts = 0;
+    // In order, each playing on from where the one before left the player, as one device would
+    // (copies that both wrote would be two devices, and the game would ask which to keep).
+    std::vector<std::filesystem::path> files;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::string(IVORELA_SCREENS_DIR) + "/online")) {
-        if (entry.path().extension() != ".scn") continue;
-        ++scripts;
-        std::ifstream in(entry.path());
+        if (entry.path().extension() == ".scn") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    std::string me = Player("ada");
+    for (const std::filesystem::path& file : files) {
+        std::ifstream in(file);
         std::ostringstream text;
         text << in.rdbuf();
         const bool unreachable = text.str().find("# screens: unreachable") != std::string::npos;
-        const std::string me = dir_ + "/as-" + entry.path().stem().string();
-        std::filesystem::copy(Player("ada"), me, std::filesystem::copy_options::recursive);
+        const std::string next = dir_ + "/as-" + file.stem().string();
+        std::filesystem::copy(me, next, std::filesystem::copy_options::recursive);
+        me = next;
         const std::string url = unreachable
                                     ? "http://127.0.0.1:" + std::to_string(servertest::FreePort())
                                     : server_.Url();
-        Game script(shots + "/" + entry.path().stem().string(),
-                    {"--headless", "--script", entry.path().string(), "--seed", "1", "--online",
-                     url, "--data-dir", me},
+        Game script(shots + "/" + file.stem().string(),
+                    {"--headless", "--script", file.string(), "--seed", "1", "--online", url,
+                     "--data-dir", me},
                     shots);
-        ASSERT_EQ(script.Wait(), 0) << entry.path() << "\n" << script.Err();
+        ASSERT_EQ(script.Wait(), 0) << file << "\n" << script.Err();
         for (size_t at = 0; (at = text.str().find("screenshot ", at)) != std::string::npos;) {
             const size_t end = text.str().find('\n', at);
-            const std::string file = text.str().substr(at + 11, end - at - 11);
-            EXPECT_TRUE(std::filesystem::exists(shots + "/" + file)) << file;
+            const std::string shot = text.str().substr(at + 11, end - at - 11);
+            EXPECT_TRUE(std::filesystem::exists(shots + "/" + shot)) << shot;
             at = end;
         }
     }
-    EXPECT_GE(scripts, 2);
+    EXPECT_GE(files.size(), 2u);
 }
 
 }  // namespace

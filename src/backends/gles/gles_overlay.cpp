@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/local_services.h"
 
@@ -88,19 +90,33 @@ void Advertisement(const ShownAd& ad, const Layout& s, const Font& font, QuadBat
 
 void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& batch) {
     batch.Rectangle({0, 0, s.w, s.h}, kDim);
+    // A long message breaks between words within the alert's margins; the box grows upwards by
+    // the lines beyond the three it has room for, so the buttons stay where a tap answers.
+    const float inset = 24.0f * s.unit;
+    const float textSize = 30.0f * s.unit;
+    const float textWidth = 0.8f * s.w + 28.0f * s.unit - 2.0f * inset;
+    std::vector<std::string_view> lines;
+    for (size_t start = 0;;) {
+        const size_t end = alert.message.find('\n', start);
+        font.Wrap(std::string_view(alert.message)
+                      .substr(start, end == std::string::npos ? std::string::npos : end - start),
+                  textSize, false, textWidth, lines);
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    const float extra =
+        std::max(0.0f, static_cast<float>(lines.size()) - 3.0f) * font.LineHeight(textSize);
     // The buttons' strip (where a tap answers) is the box's foot: the box reaches a little
     // around it so the buttons sit inside.
     const float margin = 14.0f * s.unit;
     const Rect box{0.1f * s.w - margin, 0.40f * s.h - margin, 0.8f * s.w + 2 * margin,
-                   0.22f * s.h + margin};
+                   0.22f * s.h + margin + extra};
     Card(s, box, 26.0f * s.unit, kBox, kBoxTop, batch);
-    const float top = 0.40f * s.h + 0.22f * s.h;
+    const float top = 0.40f * s.h + 0.22f * s.h + extra;
     batch.Text(font, alert.title, 40.0f * s.unit,
                {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kDark, kBold);
-    // A long message breaks between words within the alert's margins.
-    const float inset = 24.0f * s.unit;
-    batch.Text(font, alert.message, 30.0f * s.unit,
-               {box.x + inset, 0.40f * s.h + 0.06f * s.h, box.width - 2.0f * inset, 0.10f * s.h},
+    batch.Text(font, alert.message, textSize,
+               {box.x + inset, 0.40f * s.h + 0.06f * s.h, textWidth, 0.10f * s.h + extra},
                TextAlign::Center, kMuted, gles::TextStyle{false, {}, true});
     const float gap = 8.0f * s.unit;
     const Color faces[2] = {{0.22f, 0.62f, 0.35f, 1.0f}, {0.26f, 0.46f, 0.88f, 1.0f}};
