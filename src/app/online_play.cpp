@@ -48,6 +48,8 @@ void OnlinePlay::Begins() {
 }
 
 void OnlinePlay::Ended(const engine::RunRecord& record) {
+    // The boards open on the level the player has just played.
+    if (engine::OnlineBoards* boards = online_.Boards()) boards->ShowLevel(record.start.level);
     std::optional<engine::OnlineTicket> ticket = std::move(ticket_);
     ticket_.reset();
     if (!ticket) return;

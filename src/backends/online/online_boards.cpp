@@ -37,6 +37,10 @@ const std::string& OnlineBoards::BoardName() const {
 
 void OnlineBoards::Opened() { Fetch(); }
 
+void OnlineBoards::ShowLevel(int level) {
+    if (level >= 1 && level <= view_.levels) view_.level = level;
+}
+
 void OnlineBoards::StepLevel(int step) {
     if (view_.levels <= 0) return;
     view_.level = (view_.level - 1 + step % view_.levels + view_.levels) % view_.levels + 1;

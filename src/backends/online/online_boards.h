@@ -26,6 +26,10 @@ public:
     void ShowWeek(bool week) override;
     void Watch(size_t row) override;
 
+    // The level whose board the screen shows next (the one last played); one out of range
+    // changes nothing.
+    void ShowLevel(int level);
+
     // Where a watched run goes (the game plays it); false when it cannot be played.
     std::function<bool(const RunRecord&)> watchRun;
 
