@@ -173,7 +173,7 @@ void UiTextField::Apply(const TextEdit& edit) {
     }
 }
 
-void UiTextField::Say(const UiText& label) const {
+void UiTextField::Say() const {
     const UiRect* rect = Object().GetComponent<UiRect>();
     const UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
     if (!canvas) return;
@@ -181,18 +181,19 @@ void UiTextField::Say(const UiText& label) const {
     const Vec2 at = canvas->CanvasToScreen({r.x, r.y});
     const Vec2 size = canvas->CanvasToScreen({r.width, r.height});
     GetEngine().input().SetFocusedField(
-        {at.x, at.y, size.x, size.y, text, maxLength, label.fontSize * canvas->ScaleFactor()});
+        {at.x, at.y, size.x, size.y, text, maxLength,
+         (label ? label->fontSize : 36.0f) * canvas->ScaleFactor()});
 }
 
 void UiTextField::OnFrame() {
     // Index loop: a submit may open or close panels, which never touches the input's list.
     const std::vector<TextEdit>& edits = GetEngine().input().TextEdits();
     for (size_t i = 0; i < edits.size() && Focused(); ++i) Apply(edits[i]);
+    if (Focused()) Say();
     if (!label) return;
     label->text = Shown(GetEngine().time().RealTime());
     // The hint of what to type reads fainter than what was typed.
     label->color.a = !Focused() && text.empty() ? 0.5f : 1.0f;
-    if (Focused()) Say(*label);
 }
 
 float UiScrollBar::ValueAt(Vec2 canvasPoint) const {

@@ -135,7 +135,8 @@ public:
 
 private:
     void Apply(const TextEdit& edit);
-    void Say(const UiText& label) const;
+    // Tells the input where the field lies, for a field of the system's laid over it.
+    void Say() const;
 };
 
 enum class ScrollDirection : uint8_t { LeftToRight, BottomToTop };

@@ -18,6 +18,8 @@
 #include "backends/desktop/share_folder.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/glfw/glfw_window.h"
+#include "platform/local_services.h"
+#include "platform/ui.h"
 #include "platform/visual.h"
 #include "run/game_manager.h"
 #include "scenes/controls.h"
@@ -322,6 +324,31 @@ TEST_F(LetterboxWindowTest, LosingFocusWithTheButtonHeldPausesARun) {
     ASSERT_TRUE(paused) << "the run went on with the focus elsewhere";
     EXPECT_FALSE(engine_.HasFocus());
     EXPECT_EQ(engine_.time().TimeScale(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard types into a focused text field (characters, Backspace, Enter) and none of its
+// keys reaches the game as the back key; with no field focused, Backspace is the back key again.
+TEST_F(LetterboxWindowTest, TheKeyboardTypesIntoAFocusedTextField) {
+    engine::SceneObject& canvas = engine_.CreateObject("TypingCanvas");
+    canvas.AddComponent<engine::UiCanvas>().sortOrder = 100;
+    engine::SceneObject& at = canvas.CreateChild("Typed");
+    at.AddComponent<engine::UiRect>().sizeDelta = {400, 80};
+    engine::UiTextField& field = at.AddComponent<engine::UiTextField>();
+    std::string submitted;
+    field.onSubmit = [&](const std::string& text) { submitted = text; };
+    field.Focus();
+    Frames(2);
+    Key("A d a BackSpace y Return");
+    ASSERT_TRUE(FramesUntil([&] { return !submitted.empty(); }));
+    EXPECT_EQ(submitted, "Ady");
+    EXPECT_FALSE(engine_.services().Local()->CurrentAlert());  // no Backspace went back
+
+    Key("BackSpace");  // on the home screen: the back key asks whether to leave
+    EXPECT_TRUE(FramesUntil([&] { return engine_.services().Local()->CurrentAlert() != nullptr; }));
 }
 
 }  // namespace
