@@ -2,7 +2,8 @@
 // `scripts/serve --web` serves them), played on two phones that each post a run and see each
 // other on the level's board, and a run played while the server is down that posts once the
 // page is opened again with the server back; the player's name typed into the page's own field
-// over the settings.
+// over the settings; a transfer code that restores a player and their progress in a fresh
+// browser.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -64,6 +65,17 @@ async function playARun(game) {
     return over.prefs._LASTSCORE ?? 0;
 }
 
+// The settings' account panel, the daily reward closed first when it comes up.
+async function openAccount(game) {
+    await game.waitFor('the player', (s) => s.online && s.online.player);
+    await game.waitFor('the daily reward', (s) => s.objects.DailyRewardCanvas?.active);
+    await game.tap('DailyRewardCloseBtn');
+    await game.tap('MainScreenManager.OpenSetting(true)');
+    await game.waitFor('the settings', (s) => s.objects.AccountBtn?.active);
+    await game.tap('AccountManager.ShowAccount(true)');
+    return game.waitFor('the account', (s) => s.objects.NameField?.active);
+}
+
 describe('the game online', { skip }, () => {
     let tmp;
     let services;
@@ -122,13 +134,7 @@ describe('the game online', { skip }, () => {
 
     test('the name is typed into a field of the page over the settings', async () => {
         const game = await openGame(rig, '?seed=4&ads=none');
-        await game.waitFor('the player', (s) => s.online && s.online.player);
-        await game.waitFor('the daily reward', (s) => s.objects.DailyRewardCanvas?.active);
-        await game.tap('DailyRewardCloseBtn');
-        await game.tap('MainScreenManager.OpenSetting(true)');
-        await game.waitFor('the settings', (s) => s.objects.AccountBtn?.active);
-        await game.tap('AccountManager.ShowAccount(true)');
-        await game.waitFor('the account', (s) => s.objects.NameField?.active);
+        await openAccount(game);
         const spot = await game.controlPoint('AccountManager.EditName()');
         await game.tap('AccountManager.EditName()');
         const field = game.page.locator('#ivorela-field');
@@ -146,5 +152,41 @@ describe('the game online', { skip }, () => {
         await game.shot('online-named');
         assert.deepEqual(game.errors, []);
         await game.context.close();
+    });
+
+    test('a transfer code restores the player and their progress in a fresh browser', async () => {
+        const phone = await openGame(rig, '?seed=5&ads=none', {
+            prepare: (page) => page.addInitScript(() => {
+                if (localStorage.getItem('ivorela.prefs') === null)
+                    localStorage.setItem('ivorela.prefs', '{"_DIAMOND": 4321, "_KEY": 7}');
+            }),
+        });
+        const player = (await openAccount(phone)).online.player;
+        await phone.tap('AccountManager.MoveToAnotherDevice()');
+        const shown = await phone.waitFor('the code', (s) => s.objects.TransferCodeText.text);
+        // The backup went out at the start, before the code was asked for: one request at a
+        // time, in order.
+        const code = shown.objects.TransferCodeText.text;
+        await phone.context.close();
+
+        const fresh = await openGame(rig, '?seed=6&ads=none');
+        await openAccount(fresh);
+        await fresh.tap('AccountManager.HaveCode(true)');
+        await fresh.waitFor('the code panel', (s) => s.objects.CodeField?.active);
+        await fresh.tap('AccountManager.EditCode()');
+        const field = fresh.page.locator('#ivorela-field');
+        await field.waitFor({ state: 'visible' });
+        await field.pressSequentially(code.toLowerCase());  // read out, typed in any case
+        await field.press('Enter');
+        const asking = await fresh.waitFor('the question', (s) => s.alert);
+        assert.equal(asking.alert.title, 'Restore that player?');
+        await fresh.shot('online-restore-asked');
+        await fresh.tapPoint(await fresh.canvasPoint(0.3, 0.57));  // "Restore"
+        const restored = await fresh.waitFor('the player restored', (s) =>
+            s.online.player === player && s.objects.TotalDiamond?.text === '4321');
+        assert.equal(restored.prefs._KEY, 7);
+        await fresh.shot('online-restored');
+        assert.deepEqual(fresh.errors, []);
+        await fresh.context.close();
     });
 });
