@@ -78,20 +78,6 @@ void PickupSpin::OnBeforeDraw() {
     Object().SetLocalPosition({0.0f, bob * std::sin(t * 4.0f + phase), 0.0f});
 }
 
-void RoadReach::OnBeforeDraw() {
-    const auto* gm = Marvolt::Skelda::GameManager::gameManagerRef;
-    const engine::SceneObject* segment = Object().Parent();
-    if (!gm || !gm->camGame || !segment) return;
-    const float start = segment->WorldPosition().z;
-    const float camera = gm->camGame->Object().WorldPosition().z;
-    float back = 0.0f;
-    if (camera > start - length + behind)
-        back = std::clamp(start - camera + reachBack, 0.0f, length);
-    const engine::Vec3 scale = Object().LocalScale();
-    Object().SetLocalPosition({0.0f, -back, 0.0f});
-    Object().SetLocalScale({scale.x, length + back, scale.z});
-}
-
 // The turn at the bottom of a hop is a single moment, so the squash builds over the last
 // stretch of the fall and is strongest in the first frame after the turn, then eases out.
 void BallSquash::OnFrame() {

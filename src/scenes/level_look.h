@@ -27,18 +27,6 @@ public:
     void OnBeforeDraw() override;
 };
 
-// A road segment's drawing: its own 81 units, and once the segment before it may be gone
-// (the camera is more than 15 past that one's start), also the road back to behind the camera.
-// So the road never has a gap and is seldom drawn twice.
-class RoadReach : public engine::Component {
-public:
-    float length = 81.0f;     // the segment spacing
-    float behind = 15.0f;     // how far past a segment's start the camera may be before it goes
-    float reachBack = 20.0f;  // road kept behind the camera
-
-    void OnBeforeDraw() override;
-};
-
 // Squashes its object (the ball's drawing) for a moment each time the ball turns at the bottom
 // of a hop, keeping its bottom where it was. Each frame follows the hop; the squash is placed
 // when a frame is drawn.

@@ -244,7 +244,7 @@ void BuildController(engine::Engine& engine, const LevelTheme& theme, int level,
     o.AddComponent<engine::AudioSource>();
     auto& prefabs = o.AddComponent<ScenePrefabs>();
     prefabs.tile = TilePrefab(theme);
-    prefabs.road = RoadPrefab(theme);
+    prefabs.road = RoadPrefab();
     GameManager& gm = o.AddComponent<GameManager>();
     run.gm = &gm;
     gm.speedBounceInSeconds = kValues.speedBounceInSeconds;

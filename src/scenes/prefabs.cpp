@@ -14,8 +14,8 @@ namespace {
 
 constexpr engine::Vec3 kTileSize{2.0f, 0.4f, 2.0f};
 constexpr float kPickupHeight = 1.2f;
-constexpr float kRoadWidth = 12.0f;
-constexpr float kSegmentLength = 81.0f;
+constexpr float kRimWidth = 0.14f;
+constexpr float kUndersideDepth = 0.5f;
 
 engine::SceneObject& Part(engine::SceneObject& root, const char* name, engine::Mesh mesh,
                           engine::Color color, engine::Vec3 at, engine::Vec3 scale) {
@@ -44,6 +44,25 @@ engine::SceneObject& Pickup(engine::SceneObject& root, const char* name, engine:
     return pickup;
 }
 
+// Drawing only, unnamed, under the tile's cube (so the tile keeps its own parts as they are, and
+// they go with the cube): a top panel a shade deeper than the tile, so the tile's edge reads as
+// a lit rim, and a darker underside a little narrower, so the tile has a body in the air. In the
+// cube's units: its size is kTileSize.
+void TileLook(engine::SceneObject& cube, const LevelTheme& theme) {
+    const engine::Color t = theme.tile;
+    const engine::Color g = theme.tileGlow;
+    const float inset = 1.0f - 2.0f * kRimWidth / kTileSize.x;
+    Part(cube, "", engine::Mesh::Cube, {t.r * 0.8f, t.g * 0.8f, t.b * 0.8f, 1.0f},
+         {0.0f, 0.5f + 0.0125f, 0.0f}, {inset, 0.025f, inset})
+        .GetComponent<engine::MeshRenderer>()
+        ->material.emission = {g.r * 0.8f, g.g * 0.8f, g.b * 0.8f, 1.0f};
+    const float depth = kUndersideDepth / kTileSize.y;
+    Part(cube, "", engine::Mesh::Cube, {t.r * 0.45f, t.g * 0.45f, t.b * 0.45f, 1.0f},
+         {0.0f, -0.5f - depth * 0.5f, 0.0f}, {0.9f, depth, 0.9f})
+        .GetComponent<engine::MeshRenderer>()
+        ->material.emission = {g.r * 0.15f, g.g * 0.15f, g.b * 0.15f, 1.0f};
+}
+
 void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
     root.SetTag("Plateform");
     auto& tile = root.AddComponent<Marvolt::Skelda::Platform>();
@@ -51,6 +70,7 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
         Part(root, "cube", engine::Mesh::Cube, theme.tile, {0.0f, 0.0f, 0.0f}, kTileSize);
     cube.GetComponent<engine::MeshRenderer>()->material.emission = theme.tileGlow;
     cube.AddComponent<engine::BoxCollider>();
+    TileLook(cube, theme);
     // The landing ring's mesh is made for the scale its effect grows to: it then fits the tile.
     // It takes the ball's colour, which every theme sets apart from its tiles.
     engine::SceneObject& effect = Part(root, "jumpEffect", engine::Mesh::Ring, theme.ball,
@@ -73,15 +93,8 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
 
 engine::Vec3 Abs(engine::Vec3 v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
 
-void BuildRoad(engine::SceneObject& root, const LevelTheme& theme) {
-    // The drawn road, unnamed, reaches back under the camera once the segment before may be
-    // gone, so the road has no gap.
-    engine::SceneObject& drawn = root.CreateChild("");
-    drawn.SetLocalScale({kRoadWidth, kSegmentLength, 1.0f});
-    drawn.AddComponent<RoadReach>().length = kSegmentLength;
-    auto& mesh = drawn.AddComponent<engine::MeshRenderer>();
-    mesh.mesh = engine::Mesh::RoadSegment;
-    mesh.material.baseColor = theme.road;
+void BuildRoad(engine::SceneObject& root) {
+    // The road is not drawn: the tiles float over the place itself, its picture far below.
     // The segment lies rotated; its trigger is laid out in world terms, tall and wide enough
     // for every hop of the ball, 10 along: the ball passes it before the camera is 15 past
     // the segment and removes it.
@@ -102,10 +115,10 @@ engine::Prefab TilePrefab(const LevelTheme& theme) {
     return prefab;
 }
 
-engine::Prefab RoadPrefab(const LevelTheme& theme) {
+engine::Prefab RoadPrefab() {
     engine::Prefab prefab;
     prefab.name = "Way";
-    prefab.build = [theme](engine::SceneObject& root) { BuildRoad(root, theme); };
+    prefab.build = [](engine::SceneObject& root) { BuildRoad(root); };
     return prefab;
 }
 

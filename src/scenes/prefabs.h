@@ -13,8 +13,8 @@ namespace scenes {
 engine::Prefab TilePrefab(const LevelTheme& theme);
 
 // Root "Way": a trigger volume across the road, on the layer rays skip, that the ball passes
-// through once; its one child, unnamed, draws the road.
-engine::Prefab RoadPrefab(const LevelTheme& theme);
+// through once. The road itself is not drawn: the tiles float over the place.
+engine::Prefab RoadPrefab();
 
 // Holds a scene's templates for as long as the scene lives.
 class ScenePrefabs : public engine::Component {
