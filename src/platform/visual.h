@@ -107,6 +107,8 @@ struct SceneLook {
     Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
     float fogStart = 20.0f;
     float fogEnd = 120.0f;
+    // Drawing only: the eye is drawn this far from the camera (a shake); nothing reads it back.
+    Vec3 eyeShake;
 };
 
 }  // namespace engine

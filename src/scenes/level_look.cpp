@@ -18,6 +18,11 @@ constexpr double kSquashSeconds = 0.1;
 constexpr float kSquash = 0.16f;
 constexpr float kSquashNear = 0.45f;  // height above rest from which a falling ball squashes
 constexpr double kBurstSeconds = 0.7;
+constexpr double kFallSeconds = 0.9;    // the ball shrinks away over this
+constexpr float kFallAway = 9.0f;       // and is drawn this much further ahead
+constexpr float kFallRise = 5.0f;       // and this much less low than it falls
+constexpr double kShakeSeconds = 0.35;  // the view shakes this long at a fall
+constexpr float kShake = 0.18f;
 constexpr double kFlightSeconds = 0.55;
 constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
 constexpr float kTrailStep = 0.42f;
@@ -101,13 +106,36 @@ void BallSquash::OnBeforeDraw() {
     } else if (falling_ && height >= 0.0f && height < kSquashNear) {
         k = 0.6f * kSquash * (1.0f - height / kSquashNear);
     }
-    Object().SetLocalScale({1.0f + 0.5f * k, 1.0f - k, 1.0f + 0.5f * k});
-    Object().SetLocalPosition({0.0f, -0.5f * k, 0.0f});
+    const float t = FallenAway();
+    const float away = 1.0f - 0.75f * t;
+    Object().SetLocalScale({(1.0f + 0.5f * k) * away, (1.0f - k) * away, (1.0f + 0.5f * k) * away});
+    // Falling, it goes away from the eye too, so it drops into the depth and not out of the
+    // picture's foot.
+    Object().SetLocalPosition({0.0f, -0.5f * k + kFallRise * t, kFallAway * t});
+}
+
+// How far a missed landing's fall has gone, 0 to 1, easing out.
+float BallSquash::FallenAway() {
+    const auto* gm = Marvolt::Skelda::GameManager::gameManagerRef;
+    const double now = GetEngine().time().ScaledTime();
+    if (!gm || !gm->isGameOver) {
+        fellAt_ = -1.0;
+        return 1.0f;
+    }
+    if (fellAt_ < 0.0) fellAt_ = now;
+    const float t = std::clamp(static_cast<float>((now - fellAt_) / kFallSeconds), 0.0f, 1.0f);
+    return t * (2.0f - t);
 }
 
 void RunLook::OnFrame() {
     if (!gm || !gm->playerSphere || !ball) return;
-    // A fall leaves no trail to where a relive puts the ball back.
+    // A fall leaves no trail to where a relive puts the ball back, and marks its moment.
+    if (gm->isGameOver && !fallen_) {
+        fellAt_ = burstAt_ = GetEngine().time().ScaledTime();
+        burstColor_ = ballColor;
+        burstHere_ = gm->playerSphere->WorldPosition();  // where the tile was missed
+    }
+    fallen_ = gm->isGameOver;
     if (gm->isGameOver) pathCount_ = 0;
     if (!gm->isGameOver && GetEngine().time().DeltaTime() > 0.0f) {
         path_[static_cast<size_t>(pathHead_)] = gm->playerSphere->WorldPosition();
@@ -117,6 +145,8 @@ void RunLook::OnFrame() {
     if (gm->LvlUpParticals && gm->LvlUpParticals->PlayCount() != plays_) {
         plays_ = gm->LvlUpParticals->PlayCount();
         burstAt_ = GetEngine().time().ScaledTime();
+        burstColor_ = StageColor(gm->BoostMode);
+        burstHere_.reset();  // about the ball as it flies on
     }
 }
 
@@ -142,12 +172,25 @@ void RunLook::OnBeforeDraw() {
     GetEngine().look().fogColor = Mix(fogColor, color, 0.3f * strength);
     const int length = gm->isGameOver || stage == 0 ? 0 : (stage == 6 ? 14 : 4 + 2 * stage);
     Trail(at, color, length);
+    Shake(now);
     const double age = now - burstAt_;
     if (age < kBurstSeconds) {
-        Burst(at, StageColor(gm->BoostMode));
+        Burst(burstHere_.value_or(at), burstColor_);
     } else if (age < kBurstSeconds + 0.5) {
         for (engine::SpriteRenderer* s : burst) Hide(*s);
     }
+}
+
+// A short shake of the view as the ball drops away, dying out.
+void RunLook::Shake(double now) {
+    const auto t = static_cast<float>((now - fellAt_) / kShakeSeconds);
+    if (fellAt_ < 0.0 || t >= 1.0f) {
+        GetEngine().look().eyeShake = {};
+        return;
+    }
+    const float fade = (1.0f - t) * (1.0f - t);
+    GetEngine().look().eyeShake = {kShake * fade * std::sin(t * 47.0f),
+                                   kShake * fade * std::sin(t * 61.0f + 1.3f), 0.0f};
 }
 
 // Sprites spaced along the path the ball has flown, fading and thinning away from it.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/camera.h"
@@ -28,21 +29,25 @@ public:
 };
 
 // Squashes its object (the ball's drawing) for a moment each time the ball turns at the bottom
-// of a hop, keeping its bottom where it was. Each frame follows the hop; the squash is placed
-// when a frame is drawn.
+// of a hop, keeping its bottom where it was; after a missed landing it shrinks away. Each frame
+// follows the hop; the squash is placed when a frame is drawn.
 class BallSquash : public engine::Component {
 public:
     void OnFrame() override;
     void OnBeforeDraw() override;
 
 private:
+    float FallenAway();
+
     float lastHeight_ = 0.0f;
     bool falling_ = false;
     double squashAt_ = -1.0;
+    double fellAt_ = -1.0;  // when the ball missed, while it is falling away
 };
 
-// The ball's halo, its trail, the stage colour on ball, light and fog, and the burst that
-// greets a boost stage. Built once per level scene, after the background.
+// The ball's halo, its trail, the stage colour on ball, light and fog, the burst that greets a
+// boost stage, and the burst and short shake of a fall. Built once per level scene, after the
+// background.
 class RunLook : public engine::Component {
 public:
     Marvolt::Skelda::GameManager* gm = nullptr;
@@ -62,6 +67,7 @@ public:
 
 private:
     void Trail(engine::Vec3 at, engine::Color color, int count);
+    void Shake(double now);
     void Burst(engine::Vec3 at, engine::Color color);
 
     std::array<engine::Vec3, 90> path_{};
@@ -70,6 +76,10 @@ private:
     engine::Vec3 eye_;
     int plays_ = 0;
     double burstAt_ = -10.0;
+    engine::Color burstColor_;
+    std::optional<engine::Vec3> burstHere_;  // a burst that stays where it began
+    bool fallen_ = false;
+    double fellAt_ = -1.0;
 };
 
 // A diamond or key that the run picked up flies from the ball to its balance on the HUD. Each

@@ -364,6 +364,32 @@ TEST_F(LaneTest, SpinsAndSquashesMoveOnlyTheDrawings) {
     EXPECT_TRUE(spun) << "a shown pickup's drawing turned";
 }
 
+// A missed landing reads as a fall in the drawing alone: the ball's drawing shrinks away ahead
+// while the ball itself drops as the run moves it, the view shakes for a moment and is still
+// again, and nothing the run reads changes.
+TEST_F(LaneTest, AFallShrinksTheBallsDrawingAwayAndShakesTheViewOnlyForAMoment) {
+    Load(2);
+    StartRun();
+    DragTo(leveltest::kSteerAwayX);
+    ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
+    const SceneObject& ball = *GM().playerSphere;
+    const SceneObject& drawing = *ball.Child(0);
+    bool shook = false;
+    float smallest = 1.0f;
+    for (int frame = 0; frame < 50; ++frame) {
+        backend.RunFrame();
+        E().PrepareDraw();
+        ASSERT_EQ(ball.LocalScale(), (Vec3{1.0f, 1.0f, 1.0f}));
+        shook = shook || engine::Length(E().look().eyeShake) > 0.01f;
+        smallest = std::min(smallest, drawing.LocalScale().x);
+        EXPECT_GE(drawing.LocalPosition().z, 0.0f);  // away from the eye, never nearer
+    }
+    EXPECT_TRUE(shook);
+    EXPECT_LT(smallest, 0.4f);
+    EXPECT_LT(ball.WorldPosition().y, 85.0f) << "the run still drops the ball itself";
+    EXPECT_EQ(E().look().eyeShake, (Vec3{})) << "the shake has died away";
+}
+
 // A picked-up diamond's image flies up to the balance in the top-left corner while frames are
 // drawn, and lands (hidden again) on time whether or not any frame was drawn.
 TEST_F(LaneTest, PickedUpDiamondFliesToItsBalance) {
