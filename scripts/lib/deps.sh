@@ -24,6 +24,8 @@ IVORELA_DEBIAN_PACKAGES=(
     libopenal-dev
     libgl1-mesa-dri
     fonts-dejavu-core
+    fonts-comfortaa
+    fonts-lato
     fonttools
     python3
     xvfb
