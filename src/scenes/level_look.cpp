@@ -23,6 +23,8 @@ constexpr float kFallAway = 9.0f;       // and is drawn this much further ahead
 constexpr float kFallRise = 5.0f;       // and this much less low than it falls
 constexpr double kShakeSeconds = 0.35;  // the view shakes this long at a fall
 constexpr float kShake = 0.18f;
+constexpr float kShadowHighest = 4.0f;  // a ball this high over the tiles casts the least shadow
+constexpr Vec2 kShadowSize{1.2f, 0.56f};
 constexpr double kFlightSeconds = 0.55;
 constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
 constexpr float kTrailStep = 0.42f;
@@ -120,11 +122,27 @@ float BallSquash::FallenAway() {
     const double now = GetEngine().time().ScaledTime();
     if (!gm || !gm->isGameOver) {
         fellAt_ = -1.0;
-        return 1.0f;
+        return 0.0f;
     }
     if (fellAt_ < 0.0) fellAt_ = now;
     const float t = std::clamp(static_cast<float>((now - fellAt_) / kFallSeconds), 0.0f, 1.0f);
     return t * (2.0f - t);
+}
+
+void ShadowLook::OnBeforeDraw() {
+    engine::SpriteRenderer* sprite = Object().GetComponent<engine::SpriteRenderer>();
+    if (!sprite) return;
+    if (!gm || gm->isGameOver || !gm->shadow || !gm->shadow->ActiveInHierarchy() ||
+        !gm->playerParent || !gm->playerSphere)
+        return Hide(*sprite);
+    const Vec3 under = gm->shadow->WorldPosition();  // on the tiles' tops, under the ball
+    const float height = std::max(0.0f, gm->playerSphere->LocalPosition().y);
+    const float low = 1.0f - std::min(1.0f, height / kShadowHighest);
+    // Brought a little towards the camera so that the tile does not hide its lower half.
+    Show(*sprite, {under.x, under.y + 0.3f, gm->posZTarget - 0.4f}, 1.0f,
+         {0.0f, 0.0f, 0.0f, 0.25f + 0.3f * low});
+    const float grow = 0.45f + 0.55f * low;
+    sprite->size = {kShadowSize.x * grow, kShadowSize.y * grow};
 }
 
 void RunLook::OnFrame() {

@@ -45,6 +45,16 @@ private:
     double fellAt_ = -1.0;  // when the ball missed, while it is falling away
 };
 
+// The ball's shadow: a soft ellipse on the tiles' tops where the ball comes down next (the
+// landing's z, the ball's x), small while the ball is high and full as it lands, so the landing
+// can be judged; none while the run hides the shadow. Drawn on its own object's sprite.
+class ShadowLook : public engine::Component {
+public:
+    Marvolt::Skelda::GameManager* gm = nullptr;
+
+    void OnBeforeDraw() override;
+};
+
 // The ball's halo, its trail, the stage colour on ball, light and fog, the burst that greets a
 // boost stage, and the burst and short shake of a fall. Built once per level scene, after the
 // background.

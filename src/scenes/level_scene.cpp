@@ -108,13 +108,10 @@ engine::SpriteRenderer& Glow(engine::Engine& engine, engine::SceneObject* parent
 // The soft shadow, the ball's halo, its trail and the stage burst: unnamed glows made one after
 // another after the background, so that they draw in one batch.
 void BuildGlows(engine::Engine& engine, const LevelTheme& theme, Run& run) {
-    // The shadow's picture lies on the tile top seen from the camera: a flat ellipse, brought
-    // towards the camera so that the tile does not hide its lower half. Child of the shadow,
-    // it pulses with it (these are its units at the shadow's scale of 0.08).
-    engine::SpriteRenderer& shadow = Glow(engine, run.gm->shadow);
-    shadow.Object().SetLocalPosition({0.0f, 3.8f, -5.1f});
-    shadow.size = {15.0f, 7.0f};
-    shadow.color = {0.0f, 0.0f, 0.0f, 0.55f};
+    // The shadow's picture: a flat ellipse on the tiles' tops where the ball comes down next,
+    // growing as it comes down (ShadowLook places it).
+    engine::SpriteRenderer& shadow = Glow(engine, nullptr);
+    shadow.Object().AddComponent<ShadowLook>().gm = run.gm;
     engine::SceneObject& o = engine.CreateObject("");
     RunLook& look = o.AddComponent<RunLook>();
     look.gm = run.gm;

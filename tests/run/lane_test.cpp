@@ -370,10 +370,17 @@ TEST_F(LaneTest, SpinsAndSquashesMoveOnlyTheDrawings) {
 TEST_F(LaneTest, AFallShrinksTheBallsDrawingAwayAndShakesTheViewOnlyForAMoment) {
     Load(2);
     StartRun();
-    DragTo(leveltest::kSteerAwayX);
-    ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
     const SceneObject& ball = *GM().playerSphere;
     const SceneObject& drawing = *ball.Child(0);
+    for (int frame = 0; frame < 30; ++frame) {  // in play, whole and in its place
+        Steer();
+        backend.RunFrame();
+        E().PrepareDraw();
+        ASSERT_GT(drawing.LocalScale().x, 0.95f) << "frame " << frame;
+        ASSERT_EQ(drawing.LocalPosition().z, 0.0f) << "frame " << frame;
+    }
+    DragTo(leveltest::kSteerAwayX);
+    ASSERT_TRUE(RunUntil([&] { return GM().isGameOver; }, 30.0)) << "the ball never fell";
     bool shook = false;
     float smallest = 1.0f;
     for (int frame = 0; frame < 50; ++frame) {
