@@ -59,6 +59,11 @@ public:
     float startSize = 0.3f;
     float lifetime = 1.0f;
     Color startColor;
+    // Drawing only: the soft picture each particle is drawn as (a plain square without one),
+    // and the object the burst is drawn about (its own place without one; it must outlive the
+    // effect's drawing).
+    std::string sprite;
+    const SceneObject* drawnAbout = nullptr;
 
     // Restarts the effect from time 0.
     void Play();

@@ -164,6 +164,7 @@ void RunLook::OnFrame() {
         plays_ = gm->LvlUpParticals->PlayCount();
         burstAt_ = GetEngine().time().ScaledTime();
         burstColor_ = StageColor(gm->BoostMode);
+        gm->LvlUpParticals->startColor = Mix(burstColor_, {1.0f, 1.0f, 1.0f, 1.0f}, 0.35f);
         burstHere_.reset();  // about the ball as it flies on
     }
 }
@@ -257,8 +258,9 @@ void RunLook::Burst(Vec3 at, Color color) {
     for (size_t i = 0; i < count; ++i) {
         const float a = 2.0f * engine::kPi * static_cast<float>(i) / static_cast<float>(count);
         const Vec3 offset{std::cos(a) * radius, std::sin(a) * radius * 0.8f, 1.0f};
-        Show(*burst[i], at + offset, 0.6f * (1.0f - 0.5f * p),
-             WithAlpha(color, 0.85f * (1.0f - p)));
+        // Small and apart, so they read as sparks on a ring and not as one blurred disc.
+        Show(*burst[i], at + offset, 0.3f * (1.0f - 0.4f * p),
+             WithAlpha(color, 0.9f * (1.0f - p * p)));
     }
 }
 

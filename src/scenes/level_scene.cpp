@@ -146,12 +146,15 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
     effect.SetActive(false);
     engine::ParticleEffect& burst = effect.AddComponent<engine::ParticleEffect>();
-    // Sparks, small and many, that fly wide before they fade.
-    burst.burstCount = 160;
-    burst.startSpeed = 18.0f;
-    burst.startSize = 0.35f;
-    burst.lifetime = 1.6f;
-    burst.duration = 1.6f;
+    // Soft round sparks that fly out from the ball and fade; RunLook gives them the stage's
+    // colour.
+    burst.burstCount = 32;
+    burst.startSpeed = 4.0f;
+    burst.startSize = 0.5f;
+    burst.sprite = kGlowSprite;
+    burst.drawnAbout = run.gm->playerSphere;
+    burst.lifetime = 1.0f;
+    burst.duration = 1.0f;
     burst.startColor = {1.0f, 0.95f, 0.5f, 1.0f};
     run.gm->LvlUpParticals = &burst;
     run.gm->camGame = run.camera;

@@ -44,17 +44,23 @@ void SpriteQuad(QuadBatch& batch, unsigned picture, Vec3 center, Vec3 right, Vec
         {c, c, c, c}, picture, fullSize);
 }
 
-void Particles(const ParticleEffect& effect, Vec3 right, Vec3 up, QuadBatch& batch) {
+void Particles(const ParticleEffect& effect, unsigned picture, Vec3 right, Vec3 up,
+               QuadBatch& batch) {
     const float age = effect.PlaybackTime();
     if (!(effect.lifetime > 0.0f) || age >= effect.lifetime) return;
     const float life = age / effect.lifetime;
     const float half = std::max(0.0f, effect.startSize) * 0.5f * (1.0f - 0.5f * life);
     const Color color = Shade(effect.startColor, 1.0f, 1.0f - life);
-    const Vec3 origin = effect.Object().WorldPosition();
+    const Vec3 origin =
+        effect.drawnAbout ? effect.drawnAbout->WorldPosition() : effect.Object().WorldPosition();
     const int count = std::clamp(effect.burstCount, 0, kMaxParticles);
     for (int i = 0; i < count; ++i) {
         const Vec3 at = origin + BurstDirection(i, count) * (effect.startSpeed * age);
-        Billboard(batch, at, right * half, up * half, color, color);
+        if (picture) {
+            SpriteQuad(batch, picture, at, right * half, up * half, color, false);
+        } else {
+            Billboard(batch, at, right * half, up * half, color, color);
+        }
     }
 }
 
@@ -197,7 +203,10 @@ void GlesRenderer::DrawBillboards(Engine& engine, const Camera& camera, const Ma
                        sprite->color, pixels.x >= own.x && pixels.y >= own.y);
         }
         const ParticleEffect* effect = object->GetComponent<ParticleEffect>();
-        if (effect && effect->IsPlaying()) Particles(*effect, right, up, batch);
+        if (effect && effect->IsPlaying()) {
+            const unsigned picture = effect->sprite.empty() ? 0 : sprites_.Texture(effect->sprite);
+            Particles(*effect, picture, right, up, batch);
+        }
     }
     glDepthMask(GL_FALSE);
     DrawBatch(batch, viewProj);
