@@ -93,6 +93,9 @@ public:
     std::string sprite;  // resource path; empty draws a plain rectangle of `color`
     Color color;
     bool raycastTarget = true;
+    // Drawing only: the part of the picture shown, as fractions of it from its top-left
+    // (all of it by default).
+    Rect crop{0.0f, 0.0f, 1.0f, 1.0f};
 };
 
 // A click (press and release over the same button) calls the bound operation. `operation`

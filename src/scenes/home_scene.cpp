@@ -29,6 +29,8 @@ constexpr float kCardStep = 240.0f;
 constexpr float kCardTop = -320.0f;
 constexpr float kRowStep = 160.0f;
 constexpr engine::Vec2 kCardSize{220.0f, 150.0f};
+// The part of a level's picture its card shows: the skyline as the run sees it.
+constexpr engine::Rect kCardPictureCrop{0.27f, 0.58f, 0.46f, 0.115f};
 
 // Sort orders of the panels over the level list; the gift box opens from the daily reward,
 // the shop from the buying panel.
@@ -110,6 +112,10 @@ void BuildPlayControl(engine::SceneObject& card, MainScreenManager& home, int i)
             [&home, n] { home.OpenLevel(n); }, kFill, "UI/level-card")
             .Object();
     play.GetComponent<engine::UiImage>()->color = ThemeOf(n).tile;
+    // A small picture of the place across the card's middle: the level's own skyline.
+    engine::UiImage& place =
+        Passive(MakeImage(play, "", ThemeOf(n).background, {{0.5f, 0.5f}, {0, 2}, {206, 66}}));
+    place.crop = kCardPictureCrop;
     Bold(Rimmed(MakeLabel(play, Indexed("LevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
                           {{0.5f, 1.0f}, {0, -20}, {210, 36}}, 23, kWhite)));
     const size_t s = static_cast<size_t>(i);

@@ -68,6 +68,15 @@ public:
         Sprite({{r.x, r.y, 0}, {x1, r.y, 0}, {x1, y1, 0}, {r.x, y1, 0}}, {tint, tint, tint, tint},
                texture);
     }
+    // Part of a picture, `crop` in fractions of it from its top-left.
+    void Sprite(Rect r, Color tint, unsigned texture, Rect crop) {
+        if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
+        const float x1 = r.x + r.width, y1 = r.y + r.height;
+        const float u0 = crop.x, u1 = crop.x + crop.width, v0 = crop.y, v1 = crop.y + crop.height;
+        const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
+        const Vec3 corner[4] = {{r.x, r.y, 0}, {x1, r.y, 0}, {x1, y1, 0}, {r.x, y1, 0}};
+        Corners(corner, {tint, tint, tint, tint}, uv, RunOf(texture, false));
+    }
     // A screen rectangle, `bottom` colour below fading to `top` above.
     void Rectangle(Rect r, Color bottom, Color top) {
         if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;

@@ -69,7 +69,12 @@ void Particles(const ParticleEffect& effect, unsigned picture, Vec3 right, Vec3 
 void ImageQuads(const UiImage& image, Color c, unsigned picture, Rect r, float scale,
                 QuadBatch& batch) {
     if (picture) {
-        batch.Sprite(r, c, picture);
+        const Rect crop = image.crop;
+        if (crop.x == 0.0f && crop.y == 0.0f && crop.width == 1.0f && crop.height == 1.0f) {
+            batch.Sprite(r, c, picture);
+        } else {
+            batch.Sprite(r, c, picture, crop);
+        }
         return;
     }
     if (image.sprite.empty() || image.color.r < 1.0f || image.color.g < 1.0f ||
