@@ -184,14 +184,18 @@ void BuildPickupFlights(engine::Engine& engine, engine::SceneObject& canvas, Gam
 void BuildHud(engine::Engine& engine, GameManager& gm) {
     engine::SceneObject& canvas = MakeCanvas(engine, "Canvas", 0);
     const engine::Color white{};
+    // The level's title card: its name on the game's rounded window, the best score in a pill.
     engine::SceneObject& names =
-        MakePanel(canvas, "LevelNamePanel", {{0.5f, 1.0f}, {0.0f, -260.0f}, {620.0f, 200.0f}},
-                  {0.0f, 0.0f, 0.0f, 0.35f});
+        MakeWindow(canvas, "LevelNamePanel", {{0.5f, 1.0f}, {0.0f, -270.0f}, {600.0f, 220.0f}});
     gm.LevelNamePanel = &names;
-    gm.titleText =
-        &BoldRimmed(MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 40}, {600, 80}}, 56));
+    gm.titleText = &BoldRimmed(
+        MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 42}, {560, 80}}, 54, kTitleColor));
+    engine::UiImage& best =
+        Passive(MakeImage(names, "", "UI/balance-pill", {{0.5f, 0.5f}, {0, -50}, {300, 70}}));
+    BoldRimmed(MakeLabel(best.Object(), "", "Best", {{0.0f, 0.5f}, {70, 2}, {110, 50}}, 30,
+                         {0.8f, 0.82f, 0.95f, 1.0f}));
     gm.bestScoreText = &BoldRimmed(
-        MakeLabel(names, "bestScoreText", "0", {{0.5f, 0.5f}, {0, -45}, {600, 60}}, 40));
+        MakeLabel(best.Object(), "bestScoreText", "0", {{1.0f, 0.5f}, {-80, 2}, {150, 56}}, 40));
     gm.pointText =
         &BoldRimmed(MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96));
     // The boost banner in gold, so it stands apart from the white score over a snowy sky.
@@ -199,8 +203,10 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
         &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 68,
                               {1.0f, 0.85f, 0.2f, 1.0f}));
     gm.BoostModeText->Object().SetActive(false);
-    // A shaded strip keeps the balances readable over a light sky.
-    MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.3f});
+    // A light shaded strip, and the balances in pills, keep them readable over a light sky.
+    MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.15f});
+    Passive(MakeImage(canvas, "", "UI/balance-pill", {{0.0f, 1.0f}, {128, -50}, {232, 66}}));
+    Passive(MakeImage(canvas, "", "UI/balance-pill", {{1.0f, 1.0f}, {-128, -50}, {232, 66}}));
     MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
     gm.diamondText = &BoldRimmed(
         MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white));
