@@ -62,6 +62,10 @@ public:
     // becomes active (a panel opening). Nothing the game reads changes. Set it as the element
     // is built.
     bool popIn = false;
+    // How small it starts (of its size), and how long after it becomes active it waits, unseen,
+    // before it grows: stars that pop in one after another.
+    float popInFrom = 0.9f;
+    float popInDelay = 0.0f;
 
     // The element's rectangle in its canvas's units.
     Rect CanvasRect() const;

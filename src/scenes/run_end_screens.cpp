@@ -141,7 +141,14 @@ void BuildStars(engine::SceneObject& out, GameManager& gm) {
         &MakeImage(out, "BaseImage2", "Star/star", {{0.5f, 1.0f}, {0, y + 10}, {172.8f, 172.8f}});
     gm.BaseImage3 =
         &MakeImage(out, "BaseImage3", "Star/star", {{0.5f, 1.0f}, {160, y - 10}, {140.8f, 140.8f}});
+    // Drawing only: each star pops in from small, one after the other.
+    float delay = 0.15f;
     for (engine::UiImage* star : {gm.BaseImage1, gm.BaseImage2, gm.BaseImage3}) {
+        engine::UiRect& rect = *star->Object().GetComponent<engine::UiRect>();
+        rect.popIn = true;
+        rect.popInFrom = 0.2f;
+        rect.popInDelay = delay;
+        delay += 0.3f;
         star->Object().SetActive(false);
     }
 }

@@ -95,7 +95,6 @@ Rect ToPixels(Rect r, float scale) {
 }
 
 constexpr double kPopInSeconds = 0.18;
-constexpr float kPopInFrom = 0.9f;   // of the element's size, growing to 1
 constexpr float kHeldScale = 0.94f;  // a held button, drawn a little smaller
 constexpr float kHeldShade = 0.82f;  // and a little darker
 
@@ -122,11 +121,14 @@ Look LookOf(const SceneObject& element, const Ui& ui, const SceneObject* held) {
         if (!rect) continue;
         float k = 1.0f;
         if (rect->popIn) {
-            const double age = ui.PopInAge(*o);
-            if (age < kPopInSeconds) {
-                const float t = static_cast<float>(std::max(0.0, age) / kPopInSeconds);
+            // From far smaller, the growth overshoots a little before it settles.
+            const double age = ui.PopInAge(*o) - static_cast<double>(rect->popInDelay);
+            const double seconds = kPopInSeconds * (rect->popInFrom < 0.6f ? 2.0 : 1.0);
+            if (age < seconds) {
+                const float t = static_cast<float>(std::max(0.0, age) / seconds);
                 const float ease = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
-                k = kPopInFrom + (1.0f - kPopInFrom) * ease;
+                const float overshoot = rect->popInFrom < 0.6f ? 0.25f * std::sin(kPi * t) : 0.0f;
+                k = rect->popInFrom + (1.0f - rect->popInFrom) * ease + overshoot;
                 look.fade *= ease;
             }
         }
