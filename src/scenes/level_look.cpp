@@ -23,6 +23,8 @@ constexpr float kFallAway = 9.0f;       // and is drawn this much further ahead
 constexpr float kFallRise = 5.0f;       // and this much less low than it falls
 constexpr double kShakeSeconds = 0.35;  // the view shakes this long at a fall
 constexpr float kShake = 0.18f;
+constexpr float kBannerStays = 0.45f;  // seconds over the lane before the banner rises
+constexpr float kBannerRises = 0.4f;
 constexpr float kShadowHighest = 4.0f;  // a ball this high over the tiles casts the least shadow
 constexpr Vec2 kShadowSize{1.2f, 0.56f};
 constexpr double kFlightSeconds = 0.55;
@@ -262,6 +264,21 @@ void RunLook::Burst(Vec3 at, Color color) {
         Show(*burst[i], at + offset, 0.3f * (1.0f - 0.4f * p),
              WithAlpha(color, 0.9f * (1.0f - p * p)));
     }
+}
+
+void BannerLook::OnActivate() {
+    engine::UiRect* rect = Object().GetComponent<engine::UiRect>();
+    if (!rect) return;
+    if (shownAt_ < 0.0) restY_ = rect->anchoredPosition.y;
+    shownAt_ = GetEngine().time().RealTime();
+}
+
+void BannerLook::OnBeforeDraw() {
+    engine::UiRect* rect = Object().GetComponent<engine::UiRect>();
+    if (!rect || shownAt_ < 0.0) return;
+    const auto age = static_cast<float>(GetEngine().time().RealTime() - shownAt_);
+    const float t = std::clamp((age - kBannerStays) / kBannerRises, 0.0f, 1.0f);
+    rect->anchoredPosition.y = restY_ + rise * t * t * (3.0f - 2.0f * t);
 }
 
 void PickupFlights::OnFrame() {

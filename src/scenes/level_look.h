@@ -92,6 +92,21 @@ private:
     double fellAt_ = -1.0;
 };
 
+// The boost banner's drawing: it pops in over the lane, then within a second rises to the
+// band under the score, so it never hides the tiles ahead for long. Its text and when it shows
+// are the run's.
+class BannerLook : public engine::Component {
+public:
+    float rise = 100.0f;  // canvas units it rises by, to just under the score
+
+    void OnActivate() override;
+    void OnBeforeDraw() override;
+
+private:
+    float restY_ = 0.0f;
+    double shownAt_ = -1.0;
+};
+
 // A diamond or key that the run picked up flies from the ball to its balance on the HUD. Each
 // frame launches and lands the flights; where they are in the air is placed when a frame is
 // drawn.

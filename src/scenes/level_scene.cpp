@@ -202,6 +202,7 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     gm.BoostModeText =
         &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 68,
                               {1.0f, 0.85f, 0.2f, 1.0f}));
+    gm.BoostModeText->Object().AddComponent<BannerLook>();
     gm.BoostModeText->Object().SetActive(false);
     // A light shaded strip, and the balances in pills, keep them readable over a light sky.
     MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.15f});
