@@ -33,12 +33,12 @@ const std::array<LevelTheme, Marvolt::Skelda::kLevelCount>& LevelThemes() {
          Rgb(20, 60, 45), Rgb(85, 28, 50), Rgb(225, 40, 50)},
         {"Background/level10", Rgb(130, 78, 150), Rgb(215, 132, 155), Rgb(250, 248, 244),
          Rgb(40, 40, 44), Rgb(60, 45, 95), Rgb(0, 190, 200)},
-        {"Background/level11", Rgb(200, 220, 240), Rgb(235, 240, 248), Rgb(190, 30, 50),
-         Rgb(40, 140, 90), Rgb(150, 150, 160), Rgb(250, 200, 40)},
-        {"Background/level12", Rgb(90, 100, 110), Rgb(150, 155, 160), Rgb(240, 200, 40),
-         Rgb(200, 20, 20), Rgb(50, 50, 50), Rgb(250, 250, 250)},
-        {"Background/level13", Rgb(240, 190, 120), Rgb(245, 220, 180), Rgb(230, 210, 170),
-         Rgb(190, 110, 50), Rgb(150, 110, 80), Rgb(40, 90, 210)},
+        {"Background/level11", Rgb(63, 47, 110), Rgb(180, 105, 112), Rgb(135, 205, 240),
+         Rgb(20, 45, 60), Rgb(36, 34, 80), Rgb(255, 200, 40)},
+        {"Background/level12", Rgb(27, 59, 116), Rgb(85, 126, 165), Rgb(215, 35, 55),
+         Rgb(90, 10, 20), Rgb(20, 36, 72), Rgb(250, 250, 245)},
+        {"Background/level13", Rgb(122, 150, 182), Rgb(237, 204, 148), Rgb(30, 165, 140),
+         Rgb(10, 55, 45), Rgb(110, 60, 40), Rgb(35, 75, 220)},
     }};
     return themes;
 }
