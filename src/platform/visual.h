@@ -112,8 +112,10 @@ struct SceneLook {
     Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
     float fogStart = 20.0f;
     float fogEnd = 120.0f;
-    // Drawing only: the eye is drawn this far from the camera (a shake); nothing reads it back.
+    // Drawing only: the eye is drawn this far from the camera (a shake), and with this many
+    // degrees more field of view (a sense of speed); nothing reads them back.
     Vec3 eyeShake;
+    float fieldOfViewKick = 0.0f;
 };
 
 }  // namespace engine

@@ -25,7 +25,8 @@ constexpr double kShakeSeconds = 0.35;  // the view shakes this long at a fall
 constexpr float kShake = 0.18f;
 constexpr float kBannerStays = 0.45f;  // seconds over the lane before the banner rises
 constexpr float kBannerRises = 0.4f;
-constexpr float kShadowHighest = 4.0f;  // a ball this high over the tiles casts the least shadow
+constexpr float kFieldOfViewKick = 7.0f;  // degrees wider at the fastest stage
+constexpr float kShadowHighest = 4.0f;    // a ball this high over the tiles casts the least shadow
 constexpr Vec2 kShadowSize{1.2f, 0.56f};
 constexpr double kFlightSeconds = 0.55;
 constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
@@ -192,7 +193,12 @@ void RunLook::OnBeforeDraw() {
     if (light) light->color = Mix({1.0f, 1.0f, 1.0f, 1.0f}, color, 0.25f * strength);
     GetEngine().look().fogColor = Mix(fogColor, color, 0.3f * strength);
     const int length = gm->isGameOver || stage == 0 ? 0 : (stage == 6 ? 14 : 4 + 2 * stage);
-    Trail(at, color, length);
+    // The trail is the ball's own colour, lit by the stage's; the view widens a little with
+    // each stage, for a sense of speed.
+    Trail(at, Mix(ballColor, color, 0.3f), length);
+    const float kick = gm->isGameOver ? 0.0f : kFieldOfViewKick * strength;
+    engine::SceneLook& scene = GetEngine().look();
+    scene.fieldOfViewKick += (kick - scene.fieldOfViewKick) * 0.08f;
     Shake(now);
     const double age = now - burstAt_;
     if (age < kBurstSeconds) {

@@ -417,7 +417,7 @@ void GlesRenderer::DrawScene(Engine& engine, const Camera& camera) {
     const float aspect = static_cast<float>(targetWidth_) / static_cast<float>(targetHeight_);
     const float nearClip = std::max(camera.nearClip, 1e-4f);
     const float farClip = std::max(camera.farClip, nearClip * 2.0f);
-    const float fov = Clamp(camera.fieldOfView, 1.0f, 179.0f);
+    const float fov = Clamp(camera.fieldOfView + engine.look().fieldOfViewKick, 1.0f, 179.0f);
     const Vec3 eye = camera.Object().WorldPosition() + engine.look().eyeShake;
     const Mat4 viewProj = gles::Perspective(fov, aspect, nearClip, farClip) *
                           gles::View(eye, camera.Object().WorldRotation());

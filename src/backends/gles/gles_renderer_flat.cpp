@@ -193,7 +193,8 @@ void GlesRenderer::DrawBillboards(Engine& engine, const Camera& camera, const Ma
     // unit at unit distance ahead, over its distance ahead.
     const Vec3 eye = camera.Object().WorldPosition();
     const Vec3 ahead = facing.Rotate({0, 0, 1});
-    const float fov = Clamp(camera.fieldOfView, 1.0f, 179.0f) * kDegToRad;
+    const float fov =
+        Clamp(camera.fieldOfView + engine.look().fieldOfViewKick, 1.0f, 179.0f) * kDegToRad;
     const float pixelsPerUnit = static_cast<float>(height_) / (2.0f * std::tan(fov * 0.5f));
     QuadBatch batch;
     for (const auto& object : engine.Objects()) {
