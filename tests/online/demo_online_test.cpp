@@ -67,6 +67,13 @@ protected:
         return nullptr;
     }
     json Board() { return onlinetest::GetJson(server_.Url() + "/v1/leaderboards/2"); }
+    // How many posted runs the server has verified by replaying them.
+    int RunsVerified() {
+        const std::string metrics = onlinetest::GetText(server_.Url() + "/metrics");
+        const std::string name = "\nivorela_runs_verified_total ";
+        const size_t at = metrics.find(name);
+        return at == std::string::npos ? -1 : std::atoi(metrics.c_str() + at + name.size());
+    }
 
     std::string dir_;
     servertest::ServerProcess server_;
@@ -112,14 +119,18 @@ TEST_F(DemoOnlineTest, ARunPlayedWhileTheServerIsDownPostsOnceAfterAKill) {
     const std::unique_ptr<Game> back = Finished("ada", seed);
     ASSERT_TRUE(back);
     ASSERT_EQ(back->Wait(), 0) << back->Out();
-    EXPECT_EQ(back->Logged("online: the run of level 2 is posted"), 2);  // the waiting one too
+    // The waiting run too, since the server came back (the demo's log while it plays is not
+    // printed, so the server counts): each run verified once, a record sent again being the run
+    // it made.
+    EXPECT_EQ(RunsVerified(), 2);
     const json board = Board();
     ASSERT_EQ(board["players"], 1);
     EXPECT_EQ(board["entries"][0]["score"],
               std::max({online->Score(), offline->Score(), back->Score()}));
     const std::unique_ptr<Game> again = Finished("ada", seed);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->Logged("online: the run of level 2 is posted"), 1);  // its own alone
+    ASSERT_EQ(again->Wait(), 0) << again->Out();
+    EXPECT_EQ(RunsVerified(), 3);  // its own alone
 }
 
 // The screens scripts that play online reach every state they name and draw it, on a server

@@ -11,6 +11,24 @@
 namespace onlinetest {
 
 // The answer's JSON; a discarded value when nothing or no JSON answered within 10 s.
+// The answer's body; empty when nothing answered within 10 s.
+inline std::string GetText(const std::string& url) {
+    engine::CurlHttpClient client;
+    engine::HttpRequest r;
+    r.url = url;
+    std::string body;
+    bool ended = false;
+    client.Send(r, [&](engine::HttpResponse a) {
+        body = a.body;
+        ended = true;
+    });
+    for (int i = 0; i < 2000 && !ended; ++i) {
+        client.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return body;
+}
+
 // `auth` is a player's "ID:SECRET", or empty for anyone.
 inline nlohmann::json GetJson(const std::string& url, const std::string& auth = "") {
     engine::CurlHttpClient client;
