@@ -201,7 +201,7 @@ TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
     engine().services().ShowAlert("Title", "Message", "No", "Yes", [](int) {});
     const Picture p = Draw();
     // Each button's strip is 0.40 to 0.46 of the height from the bottom; near each strip's
-    // outer end is a label-free spot. The box around them is near white.
+    // outer end is a label-free spot. The box around them is the game's windows' violet.
     const int y = kHeight - 1 - static_cast<int>(0.43f * kHeight);
     for (int button = 0; button < 2; ++button) {
         const int x = button == 0 ? static_cast<int>(0.12f * kWidth) + 2
@@ -214,7 +214,8 @@ TEST_F(RendererTest, AlertButtonsAreDrawnWhereTheyAnswer) {
         EXPECT_GT(std::max({px.r, px.g, px.b}) - std::min({px.r, px.g, px.b}), 60) << button;
     }
     const Pixel box = At(p, kWidth / 2, kHeight - 1 - static_cast<int>(0.55f * kHeight));
-    EXPECT_GT(std::min({box.r, box.g, box.b}), 200) << pixeltest::Describe(box);
+    EXPECT_GT(box.b, 80) << pixeltest::Describe(box);
+    EXPECT_GT(box.b, box.r + 40) << pixeltest::Describe(box);
     // Outside the box the scene shows dimmed.
     const Pixel dimmed = At(p, 2, 2);
     EXPECT_LT(dimmed.b, 255);
@@ -410,7 +411,8 @@ TEST_F(ReferenceSizeTest, RoundedBoxesHaveRoundCorners) {
         const float d = radius * k / std::sqrt(2.0f);
         return At(p, static_cast<int>(cx - d), static_cast<int>(cy - d));
     };
-    auto filled = [](Pixel px) { return std::min({px.r, px.g, px.b}) > 200; };
+    // The box's violet, not the dimmed scene around it.
+    auto filled = [](Pixel px) { return px.r > 20 && px.b > 70 && px.b > px.r + 40; };
     EXPECT_TRUE(filled(along(0.75f))) << pixeltest::Describe(along(0.75f));
     EXPECT_FALSE(filled(along(1.25f))) << pixeltest::Describe(along(1.25f));
     EXPECT_FALSE(filled(At(p, static_cast<int>(left) + 1, static_cast<int>(top) + 1)));

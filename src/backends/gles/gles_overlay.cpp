@@ -16,11 +16,14 @@ namespace {
 constexpr Color kPanel{0.08f, 0.09f, 0.16f, 1.0f};
 constexpr Color kPanelTop{0.20f, 0.22f, 0.38f, 1.0f};
 constexpr Color kDim{0.0f, 0.0f, 0.0f, 0.6f};
-constexpr Color kBox{0.97f, 0.97f, 0.99f, 1.0f};
-constexpr Color kBoxTop{1.0f, 1.0f, 1.0f, 1.0f};
+// An alert in the game's own look: its windows' deep violet with a light rim, a gold title.
+constexpr Color kBox{0.12f, 0.11f, 0.29f, 1.0f};
+constexpr Color kBoxTop{0.24f, 0.24f, 0.52f, 1.0f};
+constexpr Color kBoxRim{0.45f, 0.43f, 0.88f, 1.0f};
+constexpr Color kGold{1.0f, 0.9f, 0.55f, 1.0f};
+constexpr Color kAlertText{0.9f, 0.9f, 1.0f, 1.0f};
 constexpr Color kShadow{0.0f, 0.0f, 0.0f, 0.35f};
 constexpr Color kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr Color kDark{0.12f, 0.13f, 0.2f, 1.0f};
 constexpr Color kMuted{0.35f, 0.37f, 0.45f, 1.0f};
 constexpr Color kTabText{0.72f, 0.75f, 0.88f, 1.0f};  // a period tab not chosen
 constexpr Color kRim{0.0f, 0.0f, 0.0f, 0.5f};
@@ -111,13 +114,17 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
     const float margin = 14.0f * s.unit;
     const Rect box{0.1f * s.w - margin, 0.40f * s.h - margin, 0.8f * s.w + 2 * margin,
                    0.22f * s.h + margin + extra};
-    Card(s, box, 26.0f * s.unit, kBox, kBoxTop, batch);
+    const float rim = 4.0f * s.unit;
+    Card(s, {box.x - rim, box.y - rim, box.width + 2 * rim, box.height + 2 * rim},
+         26.0f * s.unit + rim, kBoxRim, kBoxRim, batch);
+    batch.Rounded(box, 26.0f * s.unit, kBox, kBoxTop);
     const float top = 0.40f * s.h + 0.22f * s.h + extra;
     batch.Text(font, alert.title, 40.0f * s.unit,
-               {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kDark, kBold);
+               {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kGold,
+               kBoldRimmed);
     batch.Text(font, alert.message, textSize,
                {box.x + inset, 0.40f * s.h + 0.06f * s.h, textWidth, 0.10f * s.h + extra},
-               TextAlign::Center, kMuted, gles::TextStyle{false, {}, true});
+               TextAlign::Center, kAlertText, gles::TextStyle{false, kRim, true});
     const float gap = 8.0f * s.unit;
     const Color faces[2] = {{0.22f, 0.62f, 0.35f, 1.0f}, {0.26f, 0.46f, 0.88f, 1.0f}};
     for (int i = 0; i < 2; ++i) {
