@@ -25,6 +25,7 @@ constexpr double kShakeSeconds = 0.35;  // the view shakes this long at a fall
 constexpr float kShake = 0.18f;
 constexpr float kBannerStays = 0.45f;  // seconds over the lane before the banner rises
 constexpr float kBannerRises = 0.4f;
+constexpr double kLandingSeconds = 0.3;
 constexpr float kFieldOfViewKick = 7.0f;  // degrees wider at the fastest stage
 constexpr float kShadowHighest = 4.0f;    // a ball this high over the tiles casts the least shadow
 constexpr Vec2 kShadowSize{1.2f, 0.56f};
@@ -158,6 +159,12 @@ void RunLook::OnFrame() {
     }
     fallen_ = gm->isGameOver;
     if (gm->isGameOver) pathCount_ = 0;
+    // Each landing scores a point: a small burst where the ball meets the tile.
+    if (points_ >= 0 && gm->point > points_ && !gm->isGameOver) {
+        landAt_ = GetEngine().time().ScaledTime();
+        landHere_ = gm->playerSphere->WorldPosition() + Vec3{0.0f, -0.45f, 0.0f};
+    }
+    points_ = gm->point;
     if (!gm->isGameOver && GetEngine().time().DeltaTime() > 0.0f) {
         path_[static_cast<size_t>(pathHead_)] = gm->playerSphere->WorldPosition();
         pathHead_ = (pathHead_ + 1) % static_cast<int>(path_.size());
@@ -200,6 +207,7 @@ void RunLook::OnBeforeDraw() {
     engine::SceneLook& scene = GetEngine().look();
     scene.fieldOfViewKick += (kick - scene.fieldOfViewKick) * 0.08f;
     Shake(now);
+    Landing(now);
     const double age = now - burstAt_;
     if (age < kBurstSeconds) {
         Burst(burstHere_.value_or(at), burstColor_);
@@ -218,6 +226,25 @@ void RunLook::Shake(double now) {
     const float fade = (1.0f - t) * (1.0f - t);
     GetEngine().look().eyeShake = {kShake * fade * std::sin(t * 47.0f),
                                    kShake * fade * std::sin(t * 61.0f + 1.3f), 0.0f};
+}
+
+// Six sparks flying out low around where the ball met the tile, fading within a moment.
+void RunLook::Landing(double now) {
+    const auto p = static_cast<float>((now - landAt_) / kLandingSeconds);
+    const bool live = p >= 0.0f && p < 1.0f;
+    for (size_t i = 0; i < landing.size(); ++i) {
+        engine::SpriteRenderer& spark = *landing[i];
+        if (!live) {
+            if (spark.color.a > 0.0f) Hide(spark);
+            continue;
+        }
+        const float a = 2.0f * engine::kPi * (static_cast<float>(i) + 0.5f) /
+                        static_cast<float>(landing.size());
+        const float r = 0.5f + 0.9f * p * (2.0f - p);
+        const Vec3 at = landHere_ + Vec3{std::cos(a) * r, 0.15f + 0.35f * p, std::sin(a) * r};
+        Show(spark, at, 0.22f * (1.0f - 0.5f * p),
+             WithAlpha(Mix(ballColor, {1, 1, 1, 1}, 0.4f), 0.85f * (1.0f - p)));
+    }
 }
 
 // Sprites spaced along the path the ball has flown, fading and thinning away from it.

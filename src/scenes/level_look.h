@@ -56,8 +56,8 @@ public:
 };
 
 // The ball's halo, its trail, the stage colour on ball, light and fog, the burst that greets a
-// boost stage, and the burst and short shake of a fall. Built once per level scene, after the
-// background.
+// boost stage, a small burst at each landing, and the burst and short shake of a fall. Built once
+// per level scene, after the background.
 class RunLook : public engine::Component {
 public:
     Marvolt::Skelda::GameManager* gm = nullptr;
@@ -66,6 +66,7 @@ public:
     engine::SpriteRenderer* halo = nullptr;
     std::vector<engine::SpriteRenderer*> trail;
     std::vector<engine::SpriteRenderer*> burst;
+    std::vector<engine::SpriteRenderer*> landing;  // a small burst each time the ball lands
     engine::Color ballColor;
     engine::Color haloColor;
     engine::Color fogColor;
@@ -78,6 +79,7 @@ public:
 private:
     void Trail(engine::Vec3 at, engine::Color color, int count);
     void Shake(double now);
+    void Landing(double now);
     void Burst(engine::Vec3 at, engine::Color color);
 
     std::array<engine::Vec3, 90> path_{};
@@ -89,6 +91,9 @@ private:
     engine::Color burstColor_;
     std::optional<engine::Vec3> burstHere_;  // a burst that stays where it began
     bool fallen_ = false;
+    int points_ = -1;  // the score when last seen: it goes up at each landing
+    double landAt_ = -10.0;
+    engine::Vec3 landHere_;
     double fellAt_ = -1.0;
 };
 

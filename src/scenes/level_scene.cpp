@@ -125,6 +125,7 @@ void BuildGlows(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     look.halo = &Glow(engine, nullptr);
     for (int i = 0; i < 14; ++i) look.trail.push_back(&Glow(engine, nullptr));
     for (int i = 0; i < 20; ++i) look.burst.push_back(&Glow(engine, nullptr));
+    for (int i = 0; i < 8; ++i) look.landing.push_back(&Glow(engine, nullptr));
 }
 
 void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
