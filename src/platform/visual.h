@@ -28,7 +28,8 @@ std::vector<uint8_t> EncodePng(const Picture& picture);
 // 10 x 10 plane facing +y, a road strip 1 wide and 1 long from the origin along +y facing -z
 // (the road lies turned a quarter about x), a gem, a key and a bolt about 1 high, and the
 // landing ring, made for a scale of (4, 4, 0.3): so scaled it is a flat ring 1.9 across.
-enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring };
+// Tile: a unit box whose top edges are bevelled, so that they catch the light as a rim.
+enum class Mesh : uint8_t { Cube, Sphere, Plane, RoadSegment, Gem, Key, Bolt, Ring, Tile };
 
 struct Material {
     Color baseColor;

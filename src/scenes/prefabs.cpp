@@ -14,8 +14,7 @@ namespace {
 
 constexpr engine::Vec3 kTileSize{2.0f, 0.4f, 2.0f};
 constexpr float kPickupHeight = 1.2f;
-constexpr float kRimWidth = 0.14f;
-constexpr float kUndersideDepth = 0.5f;
+constexpr float kBodyDepth = 0.5f;  // the darker body under a tile
 
 engine::SceneObject& Part(engine::SceneObject& root, const char* name, engine::Mesh mesh,
                           engine::Color color, engine::Vec3 at, engine::Vec3 scale) {
@@ -44,19 +43,13 @@ engine::SceneObject& Pickup(engine::SceneObject& root, const char* name, engine:
     return pickup;
 }
 
-// Drawing only, unnamed, under the tile's cube (so the tile keeps its own parts as they are, and
-// they go with the cube): a top panel a shade deeper than the tile, so the tile's edge reads as
-// a lit rim, and a darker underside a little narrower, so the tile has a body in the air. In the
-// cube's units: its size is kTileSize.
-void TileLook(engine::SceneObject& cube, const LevelTheme& theme) {
+// Drawing only, unnamed, under the tile's cube (so the tile keeps its own parts as the run and
+// the tests know them, and it goes with the cube): a darker body a little narrower, so the tile
+// floats with some depth. In the cube's units: its size is kTileSize.
+void TileBody(engine::SceneObject& cube, const LevelTheme& theme) {
     const engine::Color t = theme.tile;
     const engine::Color g = theme.tileGlow;
-    const float inset = 1.0f - 2.0f * kRimWidth / kTileSize.x;
-    Part(cube, "", engine::Mesh::Cube, {t.r * 0.8f, t.g * 0.8f, t.b * 0.8f, 1.0f},
-         {0.0f, 0.5f + 0.0125f, 0.0f}, {inset, 0.025f, inset})
-        .GetComponent<engine::MeshRenderer>()
-        ->material.emission = {g.r * 0.8f, g.g * 0.8f, g.b * 0.8f, 1.0f};
-    const float depth = kUndersideDepth / kTileSize.y;
+    const float depth = kBodyDepth / kTileSize.y;
     Part(cube, "", engine::Mesh::Cube, {t.r * 0.45f, t.g * 0.45f, t.b * 0.45f, 1.0f},
          {0.0f, -0.5f - depth * 0.5f, 0.0f}, {0.9f, depth, 0.9f})
         .GetComponent<engine::MeshRenderer>()
@@ -67,10 +60,10 @@ void BuildTile(engine::SceneObject& root, const LevelTheme& theme) {
     root.SetTag("Plateform");
     auto& tile = root.AddComponent<Marvolt::Skelda::Platform>();
     engine::SceneObject& cube =
-        Part(root, "cube", engine::Mesh::Cube, theme.tile, {0.0f, 0.0f, 0.0f}, kTileSize);
+        Part(root, "cube", engine::Mesh::Tile, theme.tile, {0.0f, 0.0f, 0.0f}, kTileSize);
     cube.GetComponent<engine::MeshRenderer>()->material.emission = theme.tileGlow;
     cube.AddComponent<engine::BoxCollider>();
-    TileLook(cube, theme);
+    TileBody(cube, theme);
     // The landing ring's mesh is made for the scale its effect grows to: it then fits the tile.
     // It takes the ball's colour, which every theme sets apart from its tiles.
     engine::SceneObject& effect = Part(root, "jumpEffect", engine::Mesh::Ring, theme.ball,

@@ -54,6 +54,32 @@ public:
     }
 };
 
+// A ring of four quads between two rectangles (half sizes `a` at height ya, `b` at yb).
+void Band(Builder& b, Vec2 a, float ya, Vec2 c, float yc) {
+    const Vec3 lo[4] = {{-a.x, ya, -a.y}, {a.x, ya, -a.y}, {a.x, ya, a.y}, {-a.x, ya, a.y}};
+    const Vec3 hi[4] = {{-c.x, yc, -c.y}, {c.x, yc, -c.y}, {c.x, yc, c.y}, {-c.x, yc, c.y}};
+    for (int i = 0; i < 4; ++i) {
+        const int j = (i + 1) % 4;
+        b.Quad(lo[i], lo[j], hi[j], hi[i]);
+    }
+}
+
+// The tile in the unit box's units (its scene scale makes it 2 x 0.4 x 2): a top inset by its
+// bevels, which catch the light as a rim, the bevels down to the full width, the sides and the
+// bottom.
+MeshData Tile() {
+    Builder b;
+    const float bevel = 0.07f, drop = 0.3f;
+    const Vec2 full{0.5f, 0.5f}, inset{0.5f - bevel, 0.5f - bevel};
+    b.Quad({-inset.x, 0.5f, -inset.y}, {inset.x, 0.5f, -inset.y}, {inset.x, 0.5f, inset.y},
+           {-inset.x, 0.5f, inset.y});
+    Band(b, full, 0.5f - drop, inset, 0.5f);
+    Band(b, full, -0.5f, full, 0.5f - drop);
+    b.Quad({-full.x, -0.5f, -full.y}, {full.x, -0.5f, -full.y}, {full.x, -0.5f, full.y},
+           {-full.x, -0.5f, full.y});
+    return b.data;
+}
+
 MeshData Sphere() {
     Builder b;
     b.data.turnToEye = false;
@@ -212,6 +238,8 @@ MeshData BuildMesh(Mesh kind) {
             return Bolt();
         case Mesh::Ring:
             return Ring();
+        case Mesh::Tile:
+            return Tile();
         case Mesh::Cube:
             break;
     }

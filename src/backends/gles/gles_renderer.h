@@ -111,7 +111,7 @@ private:
     int fontUploads_ = 0;
     bool drawn_ = false;
 
-    std::array<GpuMesh, 8> meshes_{};
+    std::array<GpuMesh, 9> meshes_{};  // one per Mesh kind
     LitProgram lit_;
     struct FlatProgram {
         unsigned id = 0;
