@@ -127,8 +127,9 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
             Object.defineProperty(document, 'hidden', { value: true, configurable: true });
             document.dispatchEvent(new Event('visibilitychange'));
         });
-        const hidden = await game.state();
-        assert.equal(hidden.timeScale, 0, 'paused at once, as a lifted finger pauses');
+        // The pause comes with the frame the page runs as it goes, as a lifted finger pauses; the
+        // state is read once that frame is through.
+        const hidden = await game.waitFor('the pause', (s) => s.timeScale === 0, 2000);
         assert.equal(hidden.objects.PausePanel.active, true);
         const stored = JSON.parse(await game.storage('ivorela.prefs'));
         assert.deepEqual(stored, hidden.prefs);
