@@ -103,17 +103,6 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
-void AppendUtf8(std::string& out, uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-        return;
-    }
-    const int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
-    static constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
-    out += static_cast<char>(kLead[tail] | (code >> (6 * tail)));
-    for (int i = tail - 1; i >= 0; --i) out += static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F));
-}
-
 // ---------------------------------------------------------------------------------------------
 // Reading. The store writes one flat object, so a player's progress is read value by value: a
 // value the store never writes (a true, a null, an array, a nested object, a number no int32 or
@@ -517,6 +506,17 @@ std::string PrefKeyForLog(std::string_view key) {
     // Escaped, so that a key with a line break or bad bytes still makes one readable line.
     std::string quoted = Json(shown).dump(-1, ' ', false, Json::error_handler_t::replace);
     return key.size() > kShown ? quoted + "..." : quoted;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+        return;
+    }
+    const int tail = code < 0x800 ? 1 : code < 0x10000 ? 2 : 3;
+    static constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+    out += static_cast<char>(kLead[tail] | (code >> (6 * tail)));
+    for (int i = tail - 1; i >= 0; --i) out += static_cast<char>(0x80 | ((code >> (6 * i)) & 0x3F));
 }
 
 }  // namespace engine

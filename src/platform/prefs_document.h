@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,9 @@ DecodedPrefs DecodePrefs(const std::string& text);
 
 // One log line per dropped value of `document` (a file, a storage key), naming its key and why.
 void LogDroppedPrefs(const std::string& document, const DecodedPrefs& decoded);
+
+// A code point (below U+110000) appended to `out` as UTF-8.
+void AppendUtf8(std::string& out, uint32_t code);
 
 // A key as it appears in log lines: quoted and escaped, cut after a few dozen bytes.
 std::string PrefKeyForLog(std::string_view key);

@@ -10,12 +10,13 @@
 
 namespace onlinetest {
 
-// The answer's JSON; a discarded value when nothing or no JSON answered within 10 s.
-// The answer's body; empty when nothing answered within 10 s.
-inline std::string GetText(const std::string& url) {
+// The answer's body; empty when nothing answered within 10 s. `auth` is a player's
+// "ID:SECRET", or empty for anyone.
+inline std::string GetText(const std::string& url, const std::string& auth = "") {
     engine::CurlHttpClient client;
     engine::HttpRequest r;
     r.url = url;
+    if (!auth.empty()) r.headers.push_back({"Authorization", "Bearer " + auth});
     std::string body;
     bool ended = false;
     client.Send(r, [&](engine::HttpResponse a) {
@@ -29,23 +30,9 @@ inline std::string GetText(const std::string& url) {
     return body;
 }
 
-// `auth` is a player's "ID:SECRET", or empty for anyone.
+// The answer's JSON; a discarded value when nothing or no JSON answered within 10 s.
 inline nlohmann::json GetJson(const std::string& url, const std::string& auth = "") {
-    engine::CurlHttpClient client;
-    engine::HttpRequest r;
-    r.url = url;
-    if (!auth.empty()) r.headers.push_back({"Authorization", "Bearer " + auth});
-    nlohmann::json answer = nlohmann::json(nlohmann::json::value_t::discarded);
-    bool ended = false;
-    client.Send(r, [&](engine::HttpResponse a) {
-        answer = nlohmann::json::parse(a.body, nullptr, false);
-        ended = true;
-    });
-    for (int i = 0; i < 2000 && !ended; ++i) {
-        client.Poll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return answer;
+    return nlohmann::json::parse(GetText(url, auth), nullptr, false);
 }
 
 }  // namespace onlinetest

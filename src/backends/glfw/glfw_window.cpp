@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/prefs_document.h"
+
 namespace engine {
 namespace {
 
@@ -409,22 +411,9 @@ void GlfwWindow::OnKey(GLFWwindow* window, int key, int /*scancode*/, int action
 void GlfwWindow::OnChar(GLFWwindow* window, unsigned int codepoint) {
     GlfwWindow& self = From(window);
     if (!self.polling_ || !self.polling_->input().FocusedField()) return;
+    if (codepoint >= 0x110000) return;
     std::string utf8;
-    if (codepoint < 0x80) {
-        utf8 += static_cast<char>(codepoint);
-    } else if (codepoint < 0x800) {
-        utf8 += static_cast<char>(0xC0 | (codepoint >> 6));
-        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
-    } else if (codepoint < 0x10000) {
-        utf8 += static_cast<char>(0xE0 | (codepoint >> 12));
-        utf8 += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
-    } else if (codepoint < 0x110000) {
-        utf8 += static_cast<char>(0xF0 | (codepoint >> 18));
-        utf8 += static_cast<char>(0x80 | ((codepoint >> 12) & 0x3F));
-        utf8 += static_cast<char>(0x80 | ((codepoint >> 6) & 0x3F));
-        utf8 += static_cast<char>(0x80 | (codepoint & 0x3F));
-    }
+    AppendUtf8(utf8, codepoint);
     self.polling_->input().QueueText({TextEditKind::Type, utf8});
 }
 

@@ -2,11 +2,13 @@
 #include "backends/online/online_account.h"
 
 #include <charconv>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "backends/online/online_services.h"
 #include "platform/log.h"
 #include "platform/prefs_document.h"
+#include "platform/run_record.h"
 
 namespace engine {
 namespace {
@@ -22,14 +24,11 @@ constexpr const char* kOffline =
 // A document's text as the store writes it, so two copies with the same values compare equal.
 std::string Canonical(const PrefSnapshot& values) { return EncodePrefs(values); }
 
-// 64-bit FNV-1a, as hex: the record keeps a digest of the progress last agreed on, not a copy.
+// The record keeps a digest of the progress last agreed on, not a copy.
 std::string Digest(const std::string& text) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-    static const char* hex = "0123456789abcdef";
-    std::string out(16, '0');
-    for (int i = 15; i >= 0; --i, h >>= 4) out[static_cast<size_t>(i)] = hex[h & 15];
-    return out;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", Crc32(text));
+    return hex;
 }
 
 std::string ServerError(const HttpResponse& r) {
