@@ -358,6 +358,7 @@ void Engine::PrepareDraw() {
         if (c->destroyed_ || !c->started_ || !c->Object().ActiveInHierarchy()) continue;
         c->OnBeforeDraw();
     }
+    ui_.TrackPopIns();
 }
 
 void Engine::DeliverCallbacks() {

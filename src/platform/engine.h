@@ -66,6 +66,13 @@ public:
     virtual ~Renderer() = default;
     virtual void DrawFrame(Engine& engine) = 0;
     virtual Picture ReadFrame() = 0;
+    // The last frame's scene drawn again with every drawing-only animation at its end, and read
+    // back (what the screen is showing on its way to): a shared picture shows the screen whole.
+    // The screen keeps the frame it has.
+    virtual Picture ReadSettledFrame(Engine& engine) {
+        (void)engine;
+        return ReadFrame();
+    }
 };
 
 using SceneBuilder = std::function<void(Engine&)>;

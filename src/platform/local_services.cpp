@@ -306,7 +306,7 @@ bool LocalServices::AnswerAlert(int button) {
 
 Picture LocalServices::CaptureScreen() {
     Renderer* renderer = engine_.GetRenderer();
-    return renderer ? renderer->ReadFrame() : Picture{};
+    return renderer ? renderer->ReadSettledFrame(engine_) : Picture{};
 }
 
 void LocalServices::ShareImage(const Picture& picture, const std::string& fileName,

@@ -329,7 +329,9 @@ void Ui::TrackPopIns() {
 
 void Ui::TrackPopIns(const SceneObject& o, bool root, double now) {
     if (!o.ActiveInHierarchy() || (!root && o.GetComponent<UiCanvas>())) return;
-    if (const UiRect* rect = o.GetComponent<UiRect>(); rect && rect->popIn) {
+    const UiRect* rect = o.GetComponent<UiRect>();
+    const UiText* text = o.GetComponent<UiText>();
+    if ((rect && rect->popIn) || (text && text->countUpSeconds > 0.0f)) {
         auto it = std::find_if(popIns_.begin(), popIns_.end(),
                                [&o](const PopIn& p) { return p.element == &o; });
         if (it == popIns_.end()) {

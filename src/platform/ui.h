@@ -90,6 +90,9 @@ public:
     bool raycastTarget = false;
     // Lines wider than the label break between words (a sentence of the game's own).
     bool wrap = false;
+    // Drawing only: a whole number counts up from 0 to its value over this many seconds each
+    // time its element becomes active (a result's score). 0 draws the value at once.
+    float countUpSeconds = 0.0f;
 };
 
 class UiImage : public Component {
@@ -186,9 +189,12 @@ public:
     // Drawing only: the interactable button the pointer is held down on while it is still
     // over it (it would click on release), or nullptr.
     const SceneObject* HeldButton() const;
-    // Drawing only: real-time seconds since a `popIn` element last became active, as the
-    // frames' dispatch saw it; a large number for one it has not seen.
+    // Drawing only: real-time seconds since a `popIn` element (or a counting text) last became
+    // active, as the frames' dispatch or drawing saw it; a large number for one it has not seen.
     double PopInAge(const SceneObject& element) const;
+    // Drawing only, before a frame is drawn: what became active since the last look starts
+    // its pop-in now, so its first drawn frame is its first step and never the settled screen.
+    void TrackPopIns();
     const std::vector<UiCanvas*>& Canvases() const { return canvases_; }
     // The text field with the keyboard, or nullptr.
     UiTextField* FocusedField() const { return focused_; }
@@ -207,7 +213,6 @@ private:
     void Release(Vec2 screen);
     std::vector<UiCanvas*> SortedCanvases() const;
     // Notes when each popIn element became active (every frame, before the pointer's events).
-    void TrackPopIns();
     void TrackPopIns(const SceneObject& o, bool root, double now);
 
     struct PopIn {

@@ -3,6 +3,7 @@
 #include "scenes/run_end_screens.h"
 
 #include <algorithm>
+#include <charconv>
 #include <string>
 
 #include "platform/routine.h"
@@ -17,6 +18,8 @@ using Marvolt::Skelda::GameManager;
 constexpr engine::Color kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr engine::Color kGold{1.0f, 0.86f, 0.3f, 1.0f};
 constexpr float kBarWidth = 420.0f;
+// Drawing only: how long the result's score takes to count up to its value.
+constexpr float kScoreCountSeconds = 0.9f;
 
 // Drawing only: the relive offers' live parts, read from the run controller's own state. The
 // key price on the relive control follows `UseKey`; the countdown bar shrinks smoothly between
@@ -59,6 +62,40 @@ private:
     int shownKeys_ = 0;
     float full_ = 0.0f;
     float elapsed_ = 0.0f;
+};
+
+// Drawing only: a run that beat the level's best, as it stood when the run began, gets its
+// moment on the result screen: a gold ribbon in place of the score's caption.
+class NewBestLook : public engine::Component {
+public:
+    GameManager* gm = nullptr;
+    engine::SceneObject* ribbon = nullptr;
+    engine::SceneObject* caption = nullptr;
+
+    // Each frame, and again before a draw, so the picture taken as the screen opens has it.
+    void OnFrame() override { Refresh(); }
+    void OnBeforeDraw() override { Refresh(); }
+
+private:
+    void Refresh() {
+        const bool beaten = Beaten();
+        if (ribbon->ActiveSelf() == beaten) return;
+        ribbon->SetActive(beaten);
+        caption->SetActive(!beaten);
+    }
+
+    bool Beaten() const {
+        if (!gm->OutScreenCan || !gm->OutScreenCan->ActiveSelf() || !gm->bestScoreText)
+            return false;
+        const long long score = WholeNumber(gm->ScoreText->text);
+        return score > 0 && score > WholeNumber(gm->bestScoreText->text);
+    }
+    static long long WholeNumber(const std::string& text) {
+        long long value = 0;
+        const char* end = text.data() + text.size();
+        const auto [stop, error] = std::from_chars(text.data(), end, value);
+        return error == std::errc{} && stop == end ? value : -1;
+    }
 };
 
 // A control of the run's screens, bound to the controller's operation of that name.
@@ -161,12 +198,34 @@ engine::UiText& IconNumber(engine::SceneObject& parent, const std::string& look,
     return Bold(Rimmed(MakeLabel(pill, name, "+0", {{0.5f, 0.5f}, {30, 0}, {170, 64}}, 44)));
 }
 
-void BuildScore(engine::SceneObject& out, GameManager& gm) {
-    MakeLabel(out, "ScoreCaption", "SCORE", {{0.5f, 0.5f}, {0, 222}, {300, 40}}, 30,
-              {0.65f, 0.72f, 0.95f, 1.0f})
-        .bold = true;
+// The score's caption, and the ribbon that takes its place when the run set a new best; it pops
+// in as the score's count reaches its value.
+void BuildNewBest(engine::Engine& engine, engine::SceneObject& out, GameManager& gm,
+                  engine::SceneObject& caption) {
+    engine::UiImage& ribbon = Passive(
+        MakeImage(out, "NewBestRibbon", "UI/new-best", {{0.5f, 0.5f}, {0, 228}, {340, 90}}));
+    engine::UiRect& rect = *ribbon.Object().GetComponent<engine::UiRect>();
+    rect.popIn = true;
+    rect.popInFrom = 0.2f;
+    rect.popInDelay = kScoreCountSeconds;
+    Bold(MakeLabel(ribbon.Object(), "NewBestText", "NEW BEST!", {{0.5f, 0.5f}, {0, 8}, {260, 54}},
+                   40, {0.36f, 0.17f, 0.02f, 1.0f}));
+    ribbon.Object().SetActive(false);
+    NewBestLook& look = engine.CreateObject("NewBestLook").AddComponent<NewBestLook>();
+    look.gm = &gm;
+    look.ribbon = &ribbon.Object();
+    look.caption = &caption;
+}
+
+void BuildScore(engine::Engine& engine, engine::SceneObject& out, GameManager& gm) {
+    engine::UiText& caption =
+        MakeLabel(out, "ScoreCaption", "SCORE", {{0.5f, 0.5f}, {0, 222}, {300, 40}}, 30,
+                  {0.65f, 0.72f, 0.95f, 1.0f});
+    caption.bold = true;
     gm.ScoreText =
         &Bold(Rimmed(MakeLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 150}, {420, 120}}, 110)));
+    gm.ScoreText->countUpSeconds = kScoreCountSeconds;
+    BuildNewBest(engine, out, gm, caption.Object());
     engine::SceneObject& best =
         Passive(MakeImage(out, "BestPill", "UI/pill", {{0.5f, 0.5f}, {0, 52}, {260, 64}})).Object();
     Passive(MakeImage(best, "BestCrown", "UI/crown", {{0.0f, 0.5f}, {46, 2}, {48, 48}}));
@@ -232,7 +291,7 @@ void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
     gm.LevelNameText = &Bold(Rimmed(
         MakeLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}}, 60, kGold)));
     BuildStars(root, gm);
-    BuildScore(root, gm);
+    BuildScore(engine, root, gm);
     gm.X4Button = &RunControl(root, "X4Button", "GetExtra4Stuff", &GameManager::GetExtra4Stuff, gm,
                               {{0.5f, 0.5f}, {0, -190}, {360, 110}}, "UI/x4");
     BuildExits(root, gm);

@@ -369,6 +369,36 @@ TEST_F(RendererTest, APopInPanelGrowsAndFadesInEachTimeItOpens) {
     }
 }
 
+// The picture taken as a screen opens shows it as it will settle: the panel whole and the
+// counting number at its value, the same pixels a player sees a moment later, while the
+// screen itself goes on from the opening's first step.
+TEST_F(RendererTest, ASettledPictureShowsTheOpeningScreenWhole) {
+    SceneObject& canvas = Canvas();
+    SceneObject& panel = Element(canvas, {0.1f, 0.1f}, {0.9f, 0.9f});
+    panel.GetComponent<UiRect>()->popIn = true;
+    panel.AddComponent<UiImage>().color = {1, 0, 0, 1};
+    SceneObject& number = panel.CreateChild("number");
+    UiRect& place = number.AddComponent<UiRect>();
+    place.anchorMin = {0, 0};
+    place.anchorMax = {1, 1};
+    place.sizeDelta = {0, 0};
+    UiText& count = number.AddComponent<UiText>();
+    count.text = "900";
+    count.fontSize = 120;
+    count.color = {1, 1, 1, 1};
+    count.countUpSeconds = 0.5f;
+    panel.SetActive(false);
+    Draw();
+    panel.SetActive(true);
+    const Picture opening = Draw();
+    const Picture settled = renderer_->ReadSettledFrame(engine());
+    for (int frame = 0; frame < 60; ++frame) backend_->RunFrame();
+    const Picture late = Draw();
+    EXPECT_FALSE(Near(At(opening, kWidth / 2, kHeight / 4), {1, 0, 0, 1}));
+    EXPECT_EQ(settled.rgba, late.rgba);
+    EXPECT_NE(opening.rgba, late.rgba);
+}
+
 // A slider across the canvas: the fill reaches the value, the track goes on past it, and the
 // round handle sits at the value.
 TEST_F(RendererTest, AScrollBarIsDrawnAsASliderAtItsValue) {

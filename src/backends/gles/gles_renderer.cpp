@@ -385,6 +385,15 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
     if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) return;
+    const Color clear = DrawOffscreen(engine, width, height);
+    drawn_ = true;
+    ClearBars(static_cast<unsigned>(screenFramebuffer), clear);
+    Present(static_cast<unsigned>(screenFramebuffer));
+}
+
+// The frame into the offscreen target, the scene through its camera and the UI over it; the
+// background it cleared to comes back for the bars.
+Color GlesRenderer::DrawOffscreen(Engine& engine, int width, int height) {
     const Camera* camera = engine.FindObjectOfType<Camera>();
     const Color clear = camera ? camera->background : engine.look().sky;
     // Only the scene's edges need the samples (the flat UI is smoothed by its own shapes), so
@@ -408,9 +417,25 @@ void GlesRenderer::DrawFrame(Engine& engine) {
     glDisable(GL_DEPTH_TEST);
     DrawUi(engine);
     DrawServices(engine);
-    drawn_ = true;
-    ClearBars(static_cast<unsigned>(screenFramebuffer), clear);
-    Present(static_cast<unsigned>(screenFramebuffer));
+    return clear;
+}
+
+// Drawn again offscreen only, so the screen keeps its frame; the last frame's draw calls stay
+// what they were.
+Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
+    if (!drawn_ || !EnsureResources()) return ReadFrame();
+    GLint previous = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
+    const int calls = drawCalls_;
+    // The frame just shown may still be on its way out of the target drawn over here (with some
+    // drivers the read-back then missed what was drawn): it is waited for first.
+    glFinish();
+    settled_ = true;
+    DrawOffscreen(engine, width_, height_);
+    settled_ = false;
+    drawCalls_ = calls;
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
+    return ReadFrame();
 }
 
 void GlesRenderer::DrawScene(Engine& engine, const Camera& camera) {

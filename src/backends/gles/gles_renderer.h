@@ -43,6 +43,7 @@ public:
 
     void DrawFrame(Engine& engine) override;
     Picture ReadFrame() override;
+    Picture ReadSettledFrame(Engine& engine) override;
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
@@ -82,6 +83,7 @@ private:
     void ReleaseTarget();
     void Resolve();
 
+    Color DrawOffscreen(Engine& engine, int width, int height);
     void DrawScene(Engine& engine, const Camera& camera);
     enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
     static MeshPass PassOf(Mesh kind, float alpha);
@@ -110,6 +112,7 @@ private:
     int drawCalls_ = 0;
     int fontUploads_ = 0;
     bool drawn_ = false;
+    bool settled_ = false;  // drawing the settled frame: every pop-in and count at its end
 
     std::array<GpuMesh, 9> meshes_{};  // one per Mesh kind
     LitProgram lit_;

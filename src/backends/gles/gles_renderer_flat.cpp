@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "backends/gles/gles_overlay.h"
@@ -112,15 +113,16 @@ struct Look {
 };
 
 // What the held button and the pop-ins of an element's own rectangle and its ancestors' do to
-// it, outermost last. Every one scales about its own centre.
-Look LookOf(const SceneObject& element, const Ui& ui, const SceneObject* held) {
+// it, outermost last. Every one scales about its own centre. A settled look has every pop-in
+// at its end.
+Look LookOf(const SceneObject& element, const Ui& ui, const SceneObject* held, bool settled) {
     Look look;
     for (const SceneObject* o = &element; o; o = o->Parent()) {
         if (o->GetComponent<UiCanvas>()) break;
         const UiRect* rect = o->GetComponent<UiRect>();
         if (!rect) continue;
         float k = 1.0f;
-        if (rect->popIn) {
+        if (rect->popIn && !settled) {
             // From far smaller, the growth overshoots a little before it settles.
             const double age = ui.PopInAge(*o) - static_cast<double>(rect->popInDelay);
             const double seconds = kPopInSeconds * (rect->popInFrom < 0.6f ? 2.0 : 1.0);
@@ -143,6 +145,21 @@ Look LookOf(const SceneObject& element, const Ui& ui, const SceneObject* held) {
         look.scale *= k;
     }
     return look;
+}
+
+// A counting text's number on its way up, easing out as it nears its value; the text itself
+// once the count is over, or when it is not a whole number.
+std::string CountedText(const UiText& text, const Ui& ui) {
+    if (!(text.countUpSeconds > 0.0f)) return text.text;
+    const double age = ui.PopInAge(text.Object());
+    if (age >= static_cast<double>(text.countUpSeconds)) return text.text;
+    long long value = 0;
+    const char* end = text.text.data() + text.text.size();
+    const auto [stop, error] = std::from_chars(text.text.data(), end, value);
+    if (error != std::errc{} || stop != end || value <= 0) return text.text;
+    const double t = std::max(0.0, age) / static_cast<double>(text.countUpSeconds);
+    const double ease = 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
+    return std::to_string(static_cast<long long>(static_cast<double>(value) * ease));
 }
 
 float Luminance(Color c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
@@ -238,7 +255,7 @@ void GlesRenderer::DrawUi(Engine& engine) {
             batch.Clear();
             current = canvas;
         }
-        const Look look = LookOf(*object, ui, held);
+        const Look look = LookOf(*object, ui, held, settled_);
         if (!(look.fade > 0.0f)) continue;
         const float scale = canvas->ScaleFactor() * look.scale;
         const Rect r = ToPixels(look.Apply(rect->CanvasRect()), canvas->ScaleFactor());
@@ -249,8 +266,9 @@ void GlesRenderer::DrawUi(Engine& engine) {
                        batch);
         }
         if (const UiText* text = object->GetComponent<UiText>()) {
-            batch.Text(font_, text->text, text->fontSize * scale, r, text->alignment,
-                       look.Apply(text->color), StyleOf(*text, look));
+            batch.Text(font_, settled_ ? text->text : CountedText(*text, ui),
+                       text->fontSize * scale, r, text->alignment, look.Apply(text->color),
+                       StyleOf(*text, look));
         }
     }
     DrawBatch(batch, ortho);
