@@ -29,7 +29,7 @@ constexpr double kLandingSeconds = 0.3;
 constexpr float kFieldOfViewKick = 7.0f;  // degrees wider at the fastest stage
 constexpr float kShadowHighest = 4.0f;    // a ball this high over the tiles casts the least shadow
 constexpr Vec2 kShadowSize{1.2f, 0.56f};
-constexpr double kFlightSeconds = 0.55;
+constexpr double kFlightSeconds = 0.75;
 constexpr float kTrailStart = 1.15f;  // behind the ball's centre, clear of the ball
 constexpr float kTrailStep = 0.42f;
 
@@ -337,13 +337,26 @@ void PickupFlights::OnFrame() {
     }
 }
 
+// First a pop where it was picked up (it swells past its size and settles), then the flight
+// on an arc to its balance, shrinking to the icon's size there.
 void PickupFlights::OnBeforeDraw() {
+    constexpr float kPop = 0.25f;  // of the flight's time
     for (const Flight& f : flights_) {
         const float p = Progress(f);
-        const float eased = p * p * (3.0f - 2.0f * p);
-        const Vec2 line = f.from + (f.to - f.from) * eased;
-        f.rect->anchoredPosition = {line.x, line.y + 140.0f * std::sin(engine::kPi * p)};
-        const float s = 84.0f - 30.0f * p;
+        if (p < kPop) {
+            const float t = p / kPop;
+            const float s = 40.0f + 70.0f * std::sin(0.5f * engine::kPi * t) +
+                            14.0f * std::sin(engine::kPi * t);
+            f.rect->anchoredPosition = f.from + Vec2{0.0f, 30.0f * t};
+            f.rect->sizeDelta = {s, s};
+            continue;
+        }
+        const float q = (p - kPop) / (1.0f - kPop);
+        const float eased = q * q * (3.0f - 2.0f * q);
+        const Vec2 from = f.from + Vec2{0.0f, 30.0f};
+        const Vec2 line = from + (f.to - from) * eased;
+        f.rect->anchoredPosition = {line.x, line.y + 140.0f * std::sin(engine::kPi * q)};
+        const float s = 110.0f - 50.0f * q;
         f.rect->sizeDelta = {s, s};
     }
 }

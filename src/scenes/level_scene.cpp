@@ -192,23 +192,27 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     gm.titleText = &BoldRimmed(
         MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 42}, {560, 80}}, 54, kTitleColor));
     engine::UiImage& best =
-        Passive(MakeImage(names, "", "UI/balance-pill", {{0.5f, 0.5f}, {0, -50}, {300, 70}}));
+        Passive(MakeImage(names, "", "UI/number-pill", {{0.5f, 0.5f}, {0, -50}, {300, 70}}));
     BoldRimmed(MakeLabel(best.Object(), "", "Best", {{0.0f, 0.5f}, {70, 2}, {110, 50}}, 30,
                          {0.8f, 0.82f, 0.95f, 1.0f}));
     gm.bestScoreText = &BoldRimmed(
         MakeLabel(best.Object(), "bestScoreText", "0", {{1.0f, 0.5f}, {-80, 2}, {150, 56}}, 40));
     gm.pointText =
         &BoldRimmed(MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96));
-    // The boost banner in gold, so it stands apart from the white score over a snowy sky.
+    // The boost banner: gold on its violet plate (drawn under the text, on the same element),
+    // so it stands apart from the white score over any sky.
     gm.BoostModeText =
-        &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 260}, {640, 90}}, 68,
-                              {1.0f, 0.85f, 0.2f, 1.0f}));
-    gm.BoostModeText->Object().AddComponent<BannerLook>();
+        &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 290}, {600, 131}}, 60,
+                              {1.0f, 0.87f, 0.25f, 1.0f}));
+    engine::UiImage& plate = gm.BoostModeText->Object().AddComponent<engine::UiImage>();
+    plate.sprite = "UI/boost-banner";
+    plate.raycastTarget = false;
+    gm.BoostModeText->Object().AddComponent<BannerLook>().rise = 80.0f;
     gm.BoostModeText->Object().SetActive(false);
     // A light shaded strip, and the balances in pills, keep them readable over a light sky.
     MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.15f});
-    Passive(MakeImage(canvas, "", "UI/balance-pill", {{0.0f, 1.0f}, {128, -50}, {232, 66}}));
-    Passive(MakeImage(canvas, "", "UI/balance-pill", {{1.0f, 1.0f}, {-128, -50}, {232, 66}}));
+    Passive(MakeImage(canvas, "", "UI/number-pill", {{0.0f, 1.0f}, {128, -50}, {232, 66}}));
+    Passive(MakeImage(canvas, "", "UI/number-pill", {{1.0f, 1.0f}, {-128, -50}, {232, 66}}));
     MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
     gm.diamondText = &BoldRimmed(
         MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white));
