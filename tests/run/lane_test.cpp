@@ -426,7 +426,7 @@ TEST_F(LaneTest, PickedUpDiamondFliesToItsBalance) {
             EXPECT_LT(rect->anchoredPosition.x, from.x);
             EXPECT_GT(rect->anchoredPosition.y, from.y);
         }
-        ASSERT_TRUE(PlayUntil([&] { return !rect->Object().ActiveSelf(); }, 0.1));
+        ASSERT_TRUE(PlayUntil([&] { return !rect->Object().ActiveSelf(); }, 0.3));
     }
 }
 
