@@ -1,6 +1,7 @@
 // A watched replay: the level loaded with the record's start lent to the game, the record's
 // input fed, the badge shown, and everything given back on the way home.
 #include "replay/watching.h"
+#include "platform/type_scale.h"
 
 #include <utility>
 
@@ -142,8 +143,8 @@ void Watching::ShowBadge() {
     engine::SceneObject& canvas = scenes::MakeCanvas(engine_, "ReplayBadge", kBadgeOrder);
     const scenes::Place at{{0.5f, 1.0f}, {0.0f, -222.0f}, {190.0f, 58.0f}};
     scenes::Passive(scenes::MakeImage(canvas, "ReplayBadgePill", "UI/pill", at));
-    scenes::Rimmed(scenes::Bold(
-        scenes::MakeLabel(canvas, "ReplayBadgeText", "Replay", at, 32.0f, scenes::kTitleColor)));
+    scenes::Rimmed(scenes::Bold(scenes::MakeLabel(canvas, "ReplayBadgeText", "Replay", at,
+                                                  engine::type::kLabel, scenes::kTitleColor)));
 }
 
 }  // namespace replay

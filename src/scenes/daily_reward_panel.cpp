@@ -6,6 +6,7 @@
 #include "home/daily_reward_manger.h"
 #include "home/main_screen_manager.h"
 #include "platform/log.h"
+#include "platform/type_scale.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
 
@@ -35,7 +36,7 @@ void BuildAmounts(engine::SceneObject& claim, const std::string& n,
     const bool both = reward.diamonds > 0 && reward.keys > 0;
     const auto amount = [&](const std::string& currency, int value, float x, engine::Color color) {
         Bold(MakeLabel(claim, "Day" + n + currency + "Amount", "+" + std::to_string(value),
-                       {{0.5f, 0.0f}, {x, 37}, {140, 40}}, 30, color));
+                       {{0.5f, 0.0f}, {x, 37}, {140, 40}}, engine::type::kLabel, color));
     };
     if (reward.diamonds > 0) amount("Diamond", reward.diamonds, both ? -60.0f : 0.0f, kDiamondText);
     if (reward.keys > 0) amount("Key", reward.keys, both ? 60.0f : 0.0f, kKeyText);
@@ -57,7 +58,7 @@ engine::SceneObject& BuildDay(engine::SceneObject& window, DailyRewardManger& ma
         card, "Day" + n + "ClaimBtn", "DailyRewardManger.ClaimBtnClick(" + n + ")",
         [&manager, day] { manager.ClaimBtnClick(day); }, kFill, "DailyReward/day " + n);
     Bold(Rimmed(MakeLabel(claim.Object(), "Day" + n + "Text", "Day " + n,
-                          {{0.5f, 1.0f}, {0, -32}, {140, 48}}, 32)));
+                          {{0.5f, 1.0f}, {0, -32}, {140, 48}}, engine::type::kLabel)));
     BuildAmounts(claim.Object(), n, gifts::kDailyRewards[day - 1]);
     engine::UiImage& cover = MakeImage(
         card, "Day" + n + "Panel", day == 7 ? "DailyReward/cover 7" : "DailyReward/cover", kFill);
@@ -83,7 +84,7 @@ DailyRewardManger& BuildDailyRewardPanel(engine::SceneObject& panel) {
     MakePanel(root, "DailyRewardDim", kFill, kDimColor);
     engine::SceneObject& window =
         MakeWindow(root, "DailyRewardWindow", {{0.5f, 0.5f}, {0, 0}, {680, 860}});
-    MakeTitle(window, "DailyRewardTitle", "Daily Reward", -75, 58);
+    MakeTitle(window, "DailyRewardTitle", "Daily Reward", -75, engine::type::kTitle);
     BuildDays(window, manager);
     engine::SceneObject& status = Passive(MakeImage(window, "NextRewardTimeBar", "UI/balance-strip",
                                                     {{0.5f, 0.0f}, {0, 85}, {600, 80}}))

@@ -2,6 +2,7 @@
 // picture and animations, the count panel and the three controls, each named after its field;
 // and the level's gift screen around it.
 #include "scenes/gift_screen.h"
+#include "platform/type_scale.h"
 
 #include "platform/visual.h"
 #include "scenes/look_build.h"
@@ -42,11 +43,11 @@ void BuildCountPanel(engine::SceneObject& root, gifts::GiftBoxParts& box) {
         MakePanel(root, "GrabedDiamondAndKeyPanel", {{0.5f, 0.5f}, {0, -90}, {560, 110}}, kClear);
     Passive(MakeImage(panel, "GiftCountStrip", "Gift/count", kFill));
     Passive(MakeImage(panel, "GiftDiamondIcon", "UI/diamond", {{0.5f, 0.5f}, {-210, 0}, {72, 72}}));
-    box.DiamondText = &Bold(
-        Rimmed(MakeLabel(panel, "DiamondText", "0", {{0.5f, 0.5f}, {-95, 0}, {170, 80}}, 56)));
+    box.DiamondText = &Bold(Rimmed(MakeLabel(
+        panel, "DiamondText", "0", {{0.5f, 0.5f}, {-95, 0}, {170, 80}}, engine::type::kTitle)));
     Passive(MakeImage(panel, "GiftKeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {72, 72}}));
-    box.KeyText =
-        &Bold(Rimmed(MakeLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {170, 80}}, 56)));
+    box.KeyText = &Bold(Rimmed(MakeLabel(panel, "KeyText", "0", {{0.5f, 0.5f}, {180, 0}, {170, 80}},
+                                         engine::type::kTitle)));
     box.GrabedDiamondAndKeyPanel = &panel;
 }
 
@@ -54,8 +55,8 @@ void BuildOpenButton(engine::SceneObject& root, const GiftControl& control,
                      gifts::GiftBoxParts& box) {
     engine::UiButton& open = MakeButton(root, "OpenBtn", control.operation, control.action,
                                         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/green");
-    box.BtnText =
-        &MakeLabel(open.Object(), "BtnText", "Open", {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, 56);
+    box.BtnText = &MakeLabel(open.Object(), "BtnText", "Open",
+                             {{0.5f, 0.5f}, {0, -7.625f}, {360, 100}}, engine::type::kTitle);
     Embolden(*box.BtnText, kGreenRim);
     // The advertisement mark of the open button; the box keeps it hidden.
     Passive(
@@ -68,7 +69,7 @@ void BuildExtraButton(engine::SceneObject& root, const GiftControl& control,
     engine::UiButton& extra = MakeButton(root, "ExtraAdBtn", control.operation, control.action,
                                          {{0.5f, 0.5f}, {0, -400}, {380, 110}}, "Button/orange");
     box.ExtraBtnText = &MakeLabel(extra.Object(), "ExtraBtnText", "Extra x4",
-                                  {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48);
+                                  {{0.5f, 0.5f}, {30, 0}, {300, 90}}, engine::type::kHeading);
     Embolden(*box.ExtraBtnText, kOrangeRim);
     Passive(MakeImage(extra.Object(), "ExtraAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}}));
     box.ExtraAdBtn = &extra.Object();
@@ -81,7 +82,7 @@ void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control,
     engine::UiButton& decline = MakeButton(root, "NoThanksBtn", control.operation, control.action,
                                            {{0.5f, 0.5f}, {0, -400}, {300, 90}}, "Button/grey");
     Bold(Rimmed(MakeLabel(decline.Object(), "NoThanksText", "No, thanks",
-                          {{0.5f, 0.5f}, {0, 3}, {280, 80}}, 40)));
+                          {{0.5f, 0.5f}, {0, 3}, {280, 80}}, engine::type::kBody)));
     box.NoThanksBtn = &decline.Object();
 }
 
@@ -97,8 +98,8 @@ void MakeGiftCard(engine::SceneObject& root) {
 }
 
 void MakeGiftTitle(engine::SceneObject& root, const std::string& title) {
-    Bold(Rimmed(MakeLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}}, 64,
-                          {1.0f, 0.86f, 0.3f, 1.0f})));
+    Bold(Rimmed(MakeLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}},
+                          engine::type::kTitle, {1.0f, 0.86f, 0.3f, 1.0f})));
 }
 
 void BuildGiftBoxLayout(engine::SceneObject& root, const GiftBoxControls& controls,

@@ -1,6 +1,7 @@
 // Builds the home screen's gift box under its panel: the gift view shared with the in-run box,
 // the no-gift view with its advertisement offer, and the close control.
 #include "gifts/giftmanager.h"
+#include "platform/type_scale.h"
 #include "scenes/gift_screen.h"
 #include "scenes/home_panels.h"
 #include "scenes/look_build.h"
@@ -33,13 +34,13 @@ void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
     Passive(MakeImage(view, "NoGiftGlow", "Gift/glow", {{0.5f, 0.5f}, {0, 170}, {420, 420}}));
     Passive(MakeImage(view, "NoGiftBoxImage", "Gift/box", {{0.5f, 0.5f}, {0, 160}, {300, 300}}));
     MakeLabel(view, "NoGiftText", "No gift waiting.\nWatch a video for one!",
-              {{0.5f, 0.5f}, {0, -60}, {560, 140}}, 44)
+              {{0.5f, 0.5f}, {0, -60}, {560, 140}}, engine::type::kHeading)
         .bold = true;
     engine::UiButton& watch = MakeButton(
         view, "GiftAdBtn", "AdsManager.ShowRewardAds(2)", [] { RequestRewardAd(2); },
         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/orange");
     Embolden(MakeLabel(watch.Object(), "GiftAdText", "Get a gift",
-                       {{0.5f, 0.5f}, {30, 0}, {300, 90}}, 48),
+                       {{0.5f, 0.5f}, {30, 0}, {300, 90}}, engine::type::kHeading),
              kOrangeRim);
     Passive(MakeImage(watch.Object(), "GiftAdIcon", "UI/ad", {{0.0f, 0.5f}, {50, 0}, {60, 60}}));
     view.SetActive(false);

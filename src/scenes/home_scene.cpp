@@ -1,6 +1,7 @@
 // Builds the home screen: controller, top bar, sensitivity bar, thirteen level cards, bottom
 // controls, the five panels and the services, each object named after the field that holds it.
 #include "scenes/home_scene.h"
+#include "platform/type_scale.h"
 
 #include <string>
 
@@ -73,10 +74,11 @@ void BuildTopBar(engine::SceneObject& canvas, MainScreenManager& home) {
         MakeImage(canvas, "TopBar", "UI/top-bar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}).Object();
     MakeImage(bar, "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {50, 0}, {60, 60}});
     home.TotalDiamond =
-        &Bold(MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}}, 40, kWhite));
+        &Bold(MakeLabel(bar, "TotalDiamond", "0", {{0.0f, 0.5f}, {150, 0}, {140, 60}},
+                        engine::type::kBody, kWhite));
     MakeImage(bar, "KeyIcon", "UI/key", {{1.0f, 0.5f}, {-290, 0}, {60, 60}});
-    home.TotalKey =
-        &Bold(MakeLabel(bar, "TotalKey", "0", {{1.0f, 0.5f}, {-190, 0}, {140, 60}}, 40, kWhite));
+    home.TotalKey = &Bold(MakeLabel(bar, "TotalKey", "0", {{1.0f, 0.5f}, {-190, 0}, {140, 60}},
+                                    engine::type::kBody, kWhite));
     HomeControl(
         bar, "SettingButton", "OpenSetting(true)", [&home] { home.OpenSetting(true); },
         {{1.0f, 0.5f}, {-55, 0}, {80, 80}}, "Button/setting");
@@ -91,11 +93,11 @@ void BuildSensitivity(engine::SceneObject& canvas, MainScreenManager& home) {
                                                   {{0.5f, 1.0f}, {80, -175}, {500, 130}}))
                                     .Object();
     Bold(MakeLabel(canvas, "SensitivityLabel", "Steering", {{0.5f, 1.0f}, {80, -140}, {440, 50}},
-                   34, kWhite));
-    MakeLabel(card, "SensitivitySlowText", "Calm", {{0.0f, 1.0f}, {55, -30}, {90, 30}}, 22,
-              kFaintText);
-    MakeLabel(card, "SensitivityFastText", "Quick", {{1.0f, 1.0f}, {-55, -30}, {90, 30}}, 22,
-              kFaintText);
+                   engine::type::kBody, kWhite));
+    MakeLabel(card, "SensitivitySlowText", "Calm", {{0.0f, 1.0f}, {55, -30}, {90, 30}},
+              engine::type::kSmall, kFaintText);
+    MakeLabel(card, "SensitivityFastText", "Quick", {{1.0f, 1.0f}, {-55, -30}, {90, 30}},
+              engine::type::kSmall, kFaintText);
     engine::SceneObject& bar =
         MakePanel(canvas, "swipeSensibility", {{0.5f, 1.0f}, {80, -200}, {440, 40}}, kBarColor);
     home.swipeSensibility = &bar.AddComponent<engine::UiScrollBar>();
@@ -117,14 +119,15 @@ void BuildPlayControl(engine::SceneObject& card, MainScreenManager& home, int i)
         Passive(MakeImage(play, "", ThemeOf(n).background, {{0.5f, 0.5f}, {0, 2}, {206, 66}}));
     place.crop = kCardPictureCrop;
     Bold(Rimmed(MakeLabel(play, Indexed("LevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
-                          {{0.5f, 1.0f}, {0, -20}, {210, 36}}, 23, kWhite)));
+                          {{0.5f, 1.0f}, {0, -20}, {210, 36}}, engine::type::kSmall, kWhite)));
     const size_t s = static_cast<size_t>(i);
     home.LevelBaseImage[s] = &Passive(MakeImage(play, Indexed("LevelBaseImage", i), "0star",
                                                 {{0.5f, 0.5f}, {-50, 2}, {100, 40}}));
     home.LevelLifeImage[s] = &Passive(MakeImage(play, Indexed("LevelLifeImage", i), "Button/heart0",
                                                 {{0.5f, 0.5f}, {55, 2}, {90, 36}}));
-    home.LevelBestScore[s] = &Bold(Rimmed(MakeLabel(
-        play, Indexed("LevelBestScore", i), "0", {{0.5f, 0.0f}, {0, 24}, {200, 36}}, 28, kWhite)));
+    home.LevelBestScore[s] =
+        &Bold(Rimmed(MakeLabel(play, Indexed("LevelBestScore", i), "0",
+                               {{0.5f, 0.0f}, {0, 24}, {200, 36}}, engine::type::kLabel, kWhite)));
 }
 
 // During a bought period the plays picture is left as it was; a badge over it says that plays
@@ -150,19 +153,20 @@ void BuildLockOverlay(engine::SceneObject& card, MainScreenManager& home, int i)
     engine::SceneObject& lock = MakePanel(card, Indexed("LevelUnlock", i), kFill, kWhite);
     lock.GetComponent<engine::UiImage>()->sprite = "UI/locked-card";
     Bold(MakeLabel(lock, Indexed("LockedLevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
-                   {{0.5f, 1.0f}, {0, -20}, {210, 36}}, 23, kLockedName));
+                   {{0.5f, 1.0f}, {0, -20}, {210, 36}}, engine::type::kSmall, kLockedName));
     Passive(MakeImage(lock, Indexed("LockIcon", i), "UI/lock", {{0.5f, 0.5f}, {-84, 5}, {32, 32}}));
     const size_t s = static_cast<size_t>(i);
-    home.RemainingTime[s] = &Bold(MakeLabel(lock, Indexed("RemainingTime", i), "",
-                                            {{0.5f, 0.5f}, {14, 5}, {176, 36}}, 23, kWhite));
+    home.RemainingTime[s] =
+        &Bold(MakeLabel(lock, Indexed("RemainingTime", i), "", {{0.5f, 0.5f}, {14, 5}, {176, 36}},
+                        engine::type::kSmall, kWhite));
     engine::SceneObject& buy =
         HomeControl(
             lock, Indexed("LevelBuyButton", i), "UnlockLevel(" + std::to_string(n) + ")",
             [&home, n] { home.UnlockLevel(n); }, {{0.5f, 0.0f}, {0, 30}, {160, 44}},
             "Button/unlock")
             .Object();
-    Bold(MakeLabel(buy, Indexed("LevelBuyText", i), "Unlock", {{0.5f, 0.5f}, {0, 3}, {160, 40}}, 24,
-                   kOnGold));
+    Bold(MakeLabel(buy, Indexed("LevelBuyText", i), "Unlock", {{0.5f, 0.5f}, {0, 3}, {160, 40}},
+                   engine::type::kSmall, kOnGold));
     lock.SetActive(false);
     home.LevelUnlock[s] = &lock;
 }

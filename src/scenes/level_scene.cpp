@@ -1,6 +1,7 @@
 // Builds a level scene: the run controller, ball, camera, background, road, the run's screens
 // and the services, with every object named after the field that references it.
 #include "scenes/level_scene.h"
+#include "platform/type_scale.h"
 
 #include <utility>
 
@@ -189,21 +190,22 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     engine::SceneObject& names =
         MakeWindow(canvas, "LevelNamePanel", {{0.5f, 1.0f}, {0.0f, -270.0f}, {600.0f, 220.0f}});
     gm.LevelNamePanel = &names;
-    gm.titleText = &BoldRimmed(
-        MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 42}, {560, 80}}, 54, kTitleColor));
+    gm.titleText = &BoldRimmed(MakeLabel(names, "titleText", "", {{0.5f, 0.5f}, {0, 42}, {560, 80}},
+                                         engine::type::kTitle, kTitleColor));
     engine::UiImage& best =
         Passive(MakeImage(names, "", "UI/number-pill", {{0.5f, 0.5f}, {0, -50}, {300, 70}}));
-    BoldRimmed(MakeLabel(best.Object(), "", "Best", {{0.0f, 0.5f}, {70, 2}, {110, 50}}, 30,
-                         {0.8f, 0.82f, 0.95f, 1.0f}));
-    gm.bestScoreText = &BoldRimmed(
-        MakeLabel(best.Object(), "bestScoreText", "0", {{1.0f, 0.5f}, {-80, 2}, {150, 56}}, 40));
-    gm.pointText =
-        &BoldRimmed(MakeLabel(canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, 96));
+    BoldRimmed(MakeLabel(best.Object(), "", "Best", {{0.0f, 0.5f}, {70, 2}, {110, 50}},
+                         engine::type::kLabel, {0.8f, 0.82f, 0.95f, 1.0f}));
+    gm.bestScoreText =
+        &BoldRimmed(MakeLabel(best.Object(), "bestScoreText", "0",
+                              {{1.0f, 0.5f}, {-80, 2}, {150, 56}}, engine::type::kBody));
+    gm.pointText = &BoldRimmed(MakeLabel(
+        canvas, "pointText", "0", {{0.5f, 1.0f}, {0, -140}, {400, 120}}, engine::type::kDisplay));
     // The boost banner: gold on its violet plate (drawn under the text, on the same element),
     // so it stands apart from the white score over any sky.
     gm.BoostModeText =
-        &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 290}, {600, 131}}, 60,
-                              {1.0f, 0.87f, 0.25f, 1.0f}));
+        &BoldRimmed(MakeLabel(canvas, "BoostModeText", "", {{0.5f, 0.5f}, {0, 290}, {600, 131}},
+                              engine::type::kTitle, {1.0f, 0.87f, 0.25f, 1.0f}));
     engine::UiImage& plate = gm.BoostModeText->Object().AddComponent<engine::UiImage>();
     plate.sprite = "UI/boost-banner";
     plate.raycastTarget = false;
@@ -214,23 +216,25 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     Passive(MakeImage(canvas, "", "UI/number-pill", {{0.0f, 1.0f}, {128, -50}, {232, 66}}));
     Passive(MakeImage(canvas, "", "UI/number-pill", {{1.0f, 1.0f}, {-128, -50}, {232, 66}}));
     MakeImage(canvas, "DiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}});
-    gm.diamondText = &BoldRimmed(
-        MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40, white));
+    gm.diamondText =
+        &BoldRimmed(MakeLabel(canvas, "diamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}},
+                              engine::type::kBody, white));
     MakeImage(canvas, "KeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}});
-    gm.KeyText = &BoldRimmed(
-        MakeLabel(canvas, "KeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40, white));
+    gm.KeyText =
+        &BoldRimmed(MakeLabel(canvas, "KeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}},
+                              engine::type::kBody, white));
     engine::SceneObject& hint =
         MakeRect(canvas, "tutoAtStart", {{0.5f, 0.0f}, {0, 260}, {600, 200}}).Object();
     MakeImage(hint, "HandIcon", "UI/hand", {{0.5f, 0.5f}, {0, 40}, {120, 120}});
     BoldRimmed(MakeLabel(hint, "HintText", "Hold and drag to steer",
-                         {{0.5f, 0.5f}, {0, -60}, {600, 60}}, 40));
+                         {{0.5f, 0.5f}, {0, -60}, {600, 60}}, engine::type::kBody));
     gm.tutoAtStart = &hint;
     BuildPickupFlights(engine, canvas, gm);
     engine::SceneObject& pause = MakePanel(canvas, "PausePanel", kFill, {0.0f, 0.0f, 0.0f, 0.5f});
     pause.GetComponent<engine::UiRect>()->popIn = true;
     BuildPauseLook(pause);
-    Bold(
-        Rimmed(MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}}, 80)));
+    Bold(Rimmed(MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}},
+                          engine::type::kDisplay)));
     pause.SetActive(false);
     gm.PausePanel = &pause;
 }

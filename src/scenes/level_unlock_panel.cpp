@@ -5,6 +5,7 @@
 
 #include "home/level_unlock_script.h"
 #include "home/main_screen_manager.h"
+#include "platform/type_scale.h"
 #include "progress/util.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
@@ -51,7 +52,7 @@ void BuildOption(engine::SceneObject& window, LevelUnlockScript& script, int opt
         {{0.5f, 1.0f}, {0, -315 - 112 * static_cast<float>(i)}, {560, 100}}, "Button/option");
     Bold(Rimmed(MakeLabel(button.Object(), name + "Text",
                           OptionText(kPrices[i], kDays[i], option == LevelUnlockScript::kOptions),
-                          {{0.5f, 0.5f}, {0, 3}, {540, 60}}, 29, kWhite)));
+                          {{0.5f, 0.5f}, {0, 3}, {540, 60}}, engine::type::kLabel, kWhite)));
     engine::UiImage& picture = *button.Object().GetComponent<engine::UiImage>();
     EveryFrame(button.Object(),
                [&script, &picture, option] { ShowAffordable(picture, CanPay(script, option)); });
@@ -66,9 +67,10 @@ LevelUnlockScript& BuildLevelUnlockPanel(engine::SceneObject& panel) {
     MakePanel(panel, "LevelUnlockShade", kFill, {0.0f, 0.0f, 0.0f, 0.6f});
     engine::SceneObject& window =
         MakeWindow(panel, "LevelUnlockWindow", {{0.5f, 0.5f}, {0, -10}, {640, 980}});
-    MakeTitle(window, "LevelUnlockTitle", "Unlock Level", -70, 52);
-    engine::UiText& level = MakeLabel(window, "LevelUnlockLevelText", "",
-                                      {{0.5f, 1.0f}, {0, -135}, {600, 50}}, 34, kWhite);
+    MakeTitle(window, "LevelUnlockTitle", "Unlock Level", -70, engine::type::kTitle);
+    engine::UiText& level =
+        MakeLabel(window, "LevelUnlockLevelText", "", {{0.5f, 1.0f}, {0, -135}, {600, 50}},
+                  engine::type::kBody, kWhite);
     EveryFrame(level.Object(), [&level] { KeepText(level, LevelText()); });
     // The balances, so the player sees which options they can pay for.
     MakeBalancePill(window, "LevelUnlock", {{0.5f, 1.0f}, {0, -205}, {420, 70}});

@@ -1,6 +1,7 @@
 // Builds the run's end screens: the relive offers with the live key price and countdown bar,
 // the result screen on its card, and the pause panel's card.
 #include "scenes/run_end_screens.h"
+#include "platform/type_scale.h"
 
 #include <algorithm>
 #include <charconv>
@@ -118,14 +119,14 @@ engine::SceneObject& BuildKeyOffer(engine::SceneObject& root, GameManager& gm, R
     engine::SceneObject& keys =
         MakePanel(root, "MinusKeyPanel", {{0.5f, 0.5f}, {0, kOfferY}, {600, 300}}, kClear);
     Passive(MakeImage(keys, "KeyOfferIcon", "Gift/keys", {{0.5f, 0.5f}, {0, 40}, {170, 170}}));
-    gm.KeyMinusText = &Bold(
-        Rimmed(MakeLabel(keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, -90}, {560, 130}}, 46)));
+    gm.KeyMinusText = &Bold(Rimmed(MakeLabel(
+        keys, "KeyMinusText", "", {{0.5f, 0.5f}, {0, -90}, {560, 130}}, engine::type::kHeading)));
     engine::SceneObject& tag =
         MakeRect(keys, "RelivePriceTag", {{0.5f, 0.5f}, {70, kReliveY - kOfferY + 4}, {160, 80}})
             .Object();
     Passive(MakeImage(tag, "RelivePriceKey", "UI/key", {{0.5f, 0.5f}, {-36, 0}, {70, 70}}));
-    look.price =
-        &Bold(Rimmed(MakeLabel(tag, "RelivePriceText", "", {{0.5f, 0.5f}, {34, 0}, {90, 80}}, 56)));
+    look.price = &Bold(Rimmed(MakeLabel(tag, "RelivePriceText", "",
+                                        {{0.5f, 0.5f}, {34, 0}, {90, 80}}, engine::type::kTitle)));
     look.price->outline = kPinkRim;
     RunControl(keys, "KeyNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
                kDeclinePlace, "Button/nothanks");
@@ -138,8 +139,9 @@ engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, Re
     engine::SceneObject& countdown =
         MakePanel(root, "AdCOuntDownPanel", {{0.5f, 0.5f}, {0, kOfferY}, {600, 300}}, kClear);
     Passive(MakeImage(countdown, "CountDownRing", "UI/timer", {{0.5f, 0.5f}, {0, 5}, {170, 170}}));
-    gm.CountDownText = &Bold(Rimmed(
-        MakeLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 5}, {200, 120}}, 96)));
+    gm.CountDownText =
+        &Bold(Rimmed(MakeLabel(countdown, "CountDownText", "10", {{0.5f, 0.5f}, {0, 5}, {200, 120}},
+                               engine::type::kDisplay)));
     engine::SceneObject& bar = Passive(MakeImage(countdown, "CountDownBar", "UI/bar",
                                                  {{0.5f, 0.5f}, {0, -120}, {kBarWidth + 12, 36}}))
                                    .Object();
@@ -159,11 +161,11 @@ engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, Re
 void BuildResultBalances(engine::SceneObject& out, GameManager& gm) {
     MakePanel(out, "OutTopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.05f, 0.06f, 0.13f, 1.0f});
     Passive(MakeImage(out, "OutDiamondIcon", "UI/diamond", {{0.0f, 1.0f}, {50, -50}, {60, 60}}));
-    gm.TotalDiamondText = &Bold(
-        Rimmed(MakeLabel(out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, 40)));
+    gm.TotalDiamondText = &Bold(Rimmed(MakeLabel(
+        out, "TotalDiamondText", "0", {{0.0f, 1.0f}, {150, -50}, {140, 60}}, engine::type::kBody)));
     Passive(MakeImage(out, "OutKeyIcon", "UI/key", {{1.0f, 1.0f}, {-50, -50}, {60, 60}}));
-    gm.TotalKeyText = &Bold(
-        Rimmed(MakeLabel(out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, 40)));
+    gm.TotalKeyText = &Bold(Rimmed(MakeLabel(
+        out, "TotalKeyText", "0", {{1.0f, 1.0f}, {-150, -50}, {140, 60}}, engine::type::kBody)));
 }
 
 // The grey slots of "0star" and the gold stars laid exactly over them: the picture is 520 x 200
@@ -195,7 +197,8 @@ engine::UiText& IconNumber(engine::SceneObject& parent, const std::string& look,
                            const std::string& icon, const std::string& name, Place at) {
     engine::SceneObject& pill = Passive(MakeImage(parent, look + "Pill", "UI/pill", at)).Object();
     Passive(MakeImage(pill, look + "Icon", icon, {{0.0f, 0.5f}, {52, 0}, {60, 60}}));
-    return Bold(Rimmed(MakeLabel(pill, name, "+0", {{0.5f, 0.5f}, {30, 0}, {170, 64}}, 44)));
+    return Bold(Rimmed(
+        MakeLabel(pill, name, "+0", {{0.5f, 0.5f}, {30, 0}, {170, 64}}, engine::type::kHeading)));
 }
 
 // The score's caption, and the ribbon that takes its place when the run set a new best; it pops
@@ -209,7 +212,7 @@ void BuildNewBest(engine::Engine& engine, engine::SceneObject& out, GameManager&
     rect.popInFrom = 0.2f;
     rect.popInDelay = kScoreCountSeconds;
     Bold(MakeLabel(ribbon.Object(), "NewBestText", "NEW BEST!", {{0.5f, 0.5f}, {0, 8}, {260, 54}},
-                   40, {0.36f, 0.17f, 0.02f, 1.0f}));
+                   engine::type::kBody, {0.36f, 0.17f, 0.02f, 1.0f}));
     ribbon.Object().SetActive(false);
     NewBestLook& look = engine.CreateObject("NewBestLook").AddComponent<NewBestLook>();
     look.gm = &gm;
@@ -219,18 +222,19 @@ void BuildNewBest(engine::Engine& engine, engine::SceneObject& out, GameManager&
 
 void BuildScore(engine::Engine& engine, engine::SceneObject& out, GameManager& gm) {
     engine::UiText& caption =
-        MakeLabel(out, "ScoreCaption", "SCORE", {{0.5f, 0.5f}, {0, 222}, {300, 40}}, 30,
-                  {0.65f, 0.72f, 0.95f, 1.0f});
+        MakeLabel(out, "ScoreCaption", "SCORE", {{0.5f, 0.5f}, {0, 222}, {300, 40}},
+                  engine::type::kLabel, {0.65f, 0.72f, 0.95f, 1.0f});
     caption.bold = true;
-    gm.ScoreText =
-        &Bold(Rimmed(MakeLabel(out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 150}, {420, 120}}, 110)));
+    gm.ScoreText = &Bold(Rimmed(MakeLabel(
+        out, "ScoreText", "0", {{0.5f, 0.5f}, {0, 150}, {420, 120}}, engine::type::kHero)));
     gm.ScoreText->countUpSeconds = kScoreCountSeconds;
     BuildNewBest(engine, out, gm, caption.Object());
     engine::SceneObject& best =
         Passive(MakeImage(out, "BestPill", "UI/pill", {{0.5f, 0.5f}, {0, 52}, {260, 64}})).Object();
     Passive(MakeImage(best, "BestCrown", "UI/crown", {{0.0f, 0.5f}, {46, 2}, {48, 48}}));
-    gm.HighestScoreText = &Bold(Rimmed(
-        MakeLabel(best, "HighestScoreText", "0", {{0.5f, 0.5f}, {25, 0}, {170, 56}}, 38, kGold)));
+    gm.HighestScoreText =
+        &Bold(Rimmed(MakeLabel(best, "HighestScoreText", "0", {{0.5f, 0.5f}, {25, 0}, {170, 56}},
+                               engine::type::kBody, kGold)));
     gm.GotDiamondInGameText = &IconNumber(out, "GotDiamond", "UI/diamond", "GotDiamondInGameText",
                                           {{0.5f, 0.5f}, {-145, -55}, {260, 80}});
     gm.GotKeyInGameText = &IconNumber(out, "GotKey", "UI/key", "GotKeyInGameText",
@@ -242,7 +246,8 @@ void Exit(engine::SceneObject& out, const std::string& name, const std::string& 
           void (GameManager::*action)(), GameManager& gm, float x, const std::string& sprite,
           const std::string& caption) {
     RunControl(out, name, operation, action, gm, {{0.5f, 0.0f}, {x, 195}, {140, 140}}, sprite);
-    Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.0f}, {x, 92}, {170, 44}}, 30)));
+    Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.0f}, {x, 92}, {170, 44}},
+                          engine::type::kLabel)));
 }
 
 void BuildExits(engine::SceneObject& out, GameManager& gm) {
@@ -265,8 +270,8 @@ void BuildReliveScreen(engine::Engine& engine, GameManager& gm) {
     content.popIn = true;
     engine::SceneObject& root = content.Object();
     Passive(MakeImage(root, "ReliveCard", "UI/relive-card", {{0.5f, 0.5f}, {0, 30}, {620, 760}}));
-    Bold(Rimmed(MakeLabel(root, "ReliveTitle", "Continue?", {{0.5f, 0.5f}, {0, 335}, {560, 90}}, 64,
-                          kGold)));
+    Bold(Rimmed(MakeLabel(root, "ReliveTitle", "Continue?", {{0.5f, 0.5f}, {0, 335}, {560, 90}},
+                          engine::type::kTitle, kGold)));
     // The relive control comes before the offers, so each offer draws its own parts over it.
     engine::UiButton& reliveControl =
         RunControl(root, "ReliveBtn", "ReLiveBtnClick", &GameManager::ReLiveBtnClick, gm,
@@ -288,8 +293,9 @@ void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
     // it whole.
     engine::SceneObject& root = MakeRect(out, "OutContent", kFill).Object();
     Passive(MakeImage(root, "ResultCard", "UI/result-card", {{0.5f, 0.5f}, {0, 100}, {660, 860}}));
-    gm.LevelNameText = &Bold(Rimmed(
-        MakeLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}}, 60, kGold)));
+    gm.LevelNameText =
+        &Bold(Rimmed(MakeLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}},
+                               engine::type::kTitle, kGold)));
     BuildStars(root, gm);
     BuildScore(engine, root, gm);
     gm.X4Button = &RunControl(root, "X4Button", "GetExtra4Stuff", &GameManager::GetExtra4Stuff, gm,

@@ -4,6 +4,7 @@
 #include "home/account_manager.h"
 #include "home/main_screen_manager.h"
 #include "home/setting_manager.h"
+#include "platform/type_scale.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
 
@@ -14,6 +15,9 @@ const engine::Color kBackdropColor{0.05f, 0.05f, 0.12f, 0.85f};
 // The settings window and the help and account panels that cover it.
 const Place kWindowPlace{{0.5f, 0.5f}, {0, 0}, {640, 1120}};
 const engine::Color kNoteColor{0.93f, 0.92f, 1.0f, 1.0f};
+// Every row's icon: one set, one size, at one place from the row's left end.
+constexpr engine::Vec2 kIconAt{70, 3};
+constexpr engine::Vec2 kIconSize{60, 60};
 
 struct SwitchParts {
     engine::UiImage* background;
@@ -30,11 +34,12 @@ SwitchParts MakeSwitch(engine::SceneObject& parent, const std::string& field,
                    {{0.5f, 0.5f}, {0, y}, {520, 130}}, "shopItemImage/shopItem3");
     engine::SceneObject& o = button.Object();
     engine::UiImage& iconImage =
-        MakeImage(o, field + "IconImage", icon, {{0.0f, 0.5f}, {80, 0}, {90, 90}});
+        MakeImage(o, field + "IconImage", icon, {{0.0f, 0.5f}, kIconAt, kIconSize});
     iconImage.raycastTarget = false;
-    Bold(Rimmed(MakeLabel(o, field + "TitleText", title, {{0.5f, 0.5f}, {-20, 3}, {220, 90}}, 46)));
-    engine::UiText& label =
-        Bold(Rimmed(MakeLabel(o, field + "OnText", "On", {{1.0f, 0.5f}, {-84, 3}, {120, 90}}, 42)));
+    Bold(Rimmed(MakeLabel(o, field + "TitleText", title, {{0.5f, 0.5f}, {-20, 3}, {220, 90}},
+                          engine::type::kHeading)));
+    engine::UiText& label = Bold(Rimmed(MakeLabel(
+        o, field + "OnText", "On", {{1.0f, 0.5f}, {-84, 3}, {120, 90}}, engine::type::kHeading)));
     return {o.GetComponent<engine::UiImage>(), &iconImage, &label};
 }
 
@@ -53,35 +58,42 @@ void BuildSwitches(engine::SceneObject& card, SettingManager& settings) {
     settings.MusicOnText = music.label;
 }
 
-// A plain control with a label, one under the other below the switches, with an icon at its
-// left when it has one.
+// How loudly a control asks: the one thing a panel is for in green, the ways around it in
+// the quieter violet.
+enum class Emphasis : uint8_t { Primary, Secondary };
+
+// A plain control with a label, one under the other below the switches, with an icon of the
+// settings' set at its left when it has one.
 void MakeTextButton(engine::SceneObject& parent, const std::string& name,
                     const std::string& operation, std::function<void()> action, float y,
-                    const std::string& text, const std::string& icon = {}) {
-    engine::UiButton& button = MakeButton(parent, name, operation, std::move(action),
-                                          {{0.5f, 0.5f}, {0, y}, {420, 100}}, "Button/green");
-    const float shift = icon.empty() ? 0.0f : 25.0f;
+                    const std::string& text, Emphasis emphasis = Emphasis::Secondary,
+                    const std::string& icon = {}) {
+    engine::UiButton& button =
+        MakeButton(parent, name, operation, std::move(action), {{0.5f, 0.5f}, {0, y}, {520, 100}},
+                   emphasis == Emphasis::Primary ? "Button/green" : "Button/violet");
+    const float shift = icon.empty() ? 0.0f : 30.0f;
     if (!icon.empty()) {
         Passive(
-            MakeImage(button.Object(), name + "Icon", icon, {{0.5f, 0.5f}, {-145, 3}, {58, 58}}));
+            MakeImage(button.Object(), name + "Icon", icon, {{0.0f, 0.5f}, kIconAt, kIconSize}));
     }
     Bold(Rimmed(MakeLabel(button.Object(), name + "Text", text,
-                          {{0.5f, 0.5f}, {shift, 3}, {400 - 2 * shift, 90}}, 40)));
+                          {{0.5f, 0.5f}, {shift, 3}, {480 - 2 * shift, 90}}, engine::type::kBody)));
 }
 
 void BuildControls(engine::SceneObject& card, SettingManager& settings) {
     MakeTextButton(
         card, "RateUsBtn", "SettingManager.RateUs()", [&settings] { settings.RateUs(); }, 5,
-        "Rate us", "Star/star");
+        "Rate us", Emphasis::Secondary, "SettingItemImage/rate");
     MakeTextButton(
         card, "HelpBtn", "SettingManager.Help(true)", [&settings] { settings.Help(true); }, -115,
-        "Help", "UI/help");
+        "Help", Emphasis::Secondary, "SettingItemImage/help");
     MakeTextButton(
         card, "PrivatePolicyBtn", "SettingManager.PrivatePolicy()",
-        [&settings] { settings.PrivatePolicy(); }, -235, "Privacy policy", "UI/shield");
+        [&settings] { settings.PrivatePolicy(); }, -235, "Privacy policy", Emphasis::Secondary,
+        "SettingItemImage/privacy");
     MakeTextButton(
         card, "KeyShopBtn", "SettingManager.OpenShop()", [&settings] { settings.OpenShop(); }, -355,
-        "Key shop", "UI/key");
+        "Key shop", Emphasis::Secondary, "SettingItemImage/keys");
 }
 
 // Closing goes through the home screen, which hides this panel with its click sound.
@@ -95,13 +107,13 @@ void CloseSettings() {
 // The help panel lies over the whole settings window, its own title and all.
 void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
     engine::SceneObject& help = MakeWindow(root, "HelpPanel", kWindowPlace);
-    MakeTitle(help, "HelpTitleText", "How to play", -75, 56);
+    MakeTitle(help, "HelpTitleText", "How to play", -75, engine::type::kTitle);
     Passive(MakeImage(help, "HelpHalo", "UI/halo", {{0.5f, 0.5f}, {0, 210}, {300, 300}}));
     Passive(MakeImage(help, "HelpHandImage", "UI/hand", {{0.5f, 0.5f}, {0, 210}, {170, 170}}));
     MakeLabel(help, "HelpText",
               "Drag left and right to steer the ball.\nLand on the tiles to keep bouncing.\n"
               "Collect diamonds to unlock levels.",
-              {{0.5f, 0.5f}, {0, -30}, {580, 260}}, 36);
+              {{0.5f, 0.5f}, {0, -30}, {580, 260}}, engine::type::kBody);
     MakeTextButton(
         help, "HelpCloseBtn", "SettingManager.Help(false)", [&settings] { settings.Help(false); },
         -355, "Back");
@@ -112,8 +124,8 @@ void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
 // A plain line of the game's own words, broken to fit.
 engine::UiText& MakeNote(engine::SceneObject& parent, const std::string& name, float y,
                          float height) {
-    engine::UiText& note =
-        Rimmed(MakeLabel(parent, name, "", {{0.5f, 0.5f}, {0, y}, {560, height}}, 32, kNoteColor));
+    engine::UiText& note = Rimmed(MakeLabel(parent, name, "", {{0.5f, 0.5f}, {0, y}, {560, height}},
+                                            engine::type::kLabel, kNoteColor));
     note.wrap = true;
     return note;
 }
@@ -121,9 +133,9 @@ engine::UiText& MakeNote(engine::SceneObject& parent, const std::string& name, f
 // The player's name and the ways to change it or move it, over the settings window.
 void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
     engine::SceneObject& panel = MakeWindow(root, "AccountPanel", kWindowPlace);
-    MakeTitle(panel, "AccountTitleText", "Player", -75, 56);
-    account.PlayerNameText = &Bold(
-        Rimmed(MakeLabel(panel, "PlayerNameText", "", {{0.5f, 0.5f}, {0, 380}, {560, 80}}, 52)));
+    MakeTitle(panel, "AccountTitleText", "Player", -75, engine::type::kTitle);
+    account.PlayerNameText = &Bold(Rimmed(MakeLabel(
+        panel, "PlayerNameText", "", {{0.5f, 0.5f}, {0, 380}, {560, 80}}, engine::type::kTitle)));
     // What needs the server; without one the panel says so and shows none of it.
     engine::SceneObject& online = MakeRect(panel, "AccountOnlineControls", kFill).Object();
     account.OnlineControls = &online;
@@ -133,12 +145,13 @@ void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
     account.NameField->onSubmit = [&account](const std::string&) { account.SaveName(); };
     MakeTextButton(
         online, "SaveNameBtn", "AccountManager.SaveName()", [&account] { account.SaveName(); }, 140,
-        "Save name");
+        "Save name", Emphasis::Primary);
     MakeTextButton(
         online, "MoveBtn", "AccountManager.MoveToAnotherDevice()",
         [&account] { account.MoveToAnotherDevice(); }, 0, "Move to another device");
-    account.TransferCodeText = &Bold(Rimmed(MakeLabel(
-        online, "TransferCodeText", "", {{0.5f, 0.5f}, {0, -110}, {560, 90}}, 64, kTitleColor)));
+    account.TransferCodeText =
+        &Bold(Rimmed(MakeLabel(online, "TransferCodeText", "", {{0.5f, 0.5f}, {0, -110}, {560, 90}},
+                               engine::type::kTitle, kTitleColor)));
     account.AccountNoteText = &MakeNote(panel, "AccountNoteText", -230, 150);
     MakeTextButton(
         online, "HaveCodeBtn", "AccountManager.HaveCode(true)",
@@ -153,7 +166,7 @@ void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
 // "I have a code": the code, the restore, over the account window.
 void BuildCodeWindow(engine::SceneObject& root, AccountManager& account) {
     engine::SceneObject& panel = MakeWindow(root, "CodePanel", kWindowPlace);
-    MakeTitle(panel, "CodeTitleText", "I have a code", -75, 56);
+    MakeTitle(panel, "CodeTitleText", "I have a code", -75, engine::type::kTitle);
     account.CodeNoteText = &MakeNote(panel, "CodeNoteText", 300, 180);
     account.CodeField = &MakeTextField(
         panel, "CodeField", "AccountManager.EditCode()", [&account] { account.EditCode(); },
@@ -161,7 +174,7 @@ void BuildCodeWindow(engine::SceneObject& root, AccountManager& account) {
     account.CodeField->onSubmit = [&account](const std::string&) { account.Restore(); };
     MakeTextButton(
         panel, "RestoreBtn", "AccountManager.Restore()", [&account] { account.Restore(); }, 0,
-        "Restore");
+        "Restore", Emphasis::Primary);
     MakeTextButton(
         panel, "CodeBackBtn", "AccountManager.HaveCode(false)",
         [&account] { account.HaveCode(false); }, -475, "Back");
@@ -177,9 +190,12 @@ void BuildAccount(engine::SceneObject& root, engine::SceneObject& card) {
     engine::UiButton& open = MakeButton(
         card, "AccountBtn", "AccountManager.ShowAccount(true)",
         [&account] { account.ShowAccount(true); }, {{0.5f, 0.5f}, {0, -475}, {520, 100}},
-        "Button/green");
-    account.AccountBtnText = &Bold(Rimmed(MakeLabel(open.Object(), "AccountBtnText", "Player",
-                                                    {{0.5f, 0.5f}, {0, 3}, {500, 90}}, 38)));
+        "Button/violet");
+    Passive(MakeImage(open.Object(), "AccountBtnIcon", "SettingItemImage/player",
+                      {{0.0f, 0.5f}, kIconAt, kIconSize}));
+    account.AccountBtnText =
+        &Bold(Rimmed(MakeLabel(open.Object(), "AccountBtnText", "Player",
+                               {{0.5f, 0.5f}, {40, 3}, {400, 90}}, engine::type::kBody)));
     BuildAccountWindow(root, account);
     BuildCodeWindow(root, account);
 }
@@ -190,7 +206,7 @@ SettingManager& BuildSettingPanel(engine::SceneObject& panel) {
     engine::SceneObject& root = MakePanel(panel, "SettingManager", kFill, kBackdropColor);
     SettingManager& settings = root.AddComponent<SettingManager>();
     engine::SceneObject& card = MakeWindow(root, "SettingCard", kWindowPlace);
-    MakeTitle(card, "SettingTitleText", "Settings", -75, 62);
+    MakeTitle(card, "SettingTitleText", "Settings", -75, engine::type::kTitle);
     BuildSwitches(card, settings);
     BuildControls(card, settings);
     MakeCloseControl(card, "SettingCloseBtn", "MainScreenManager.OpenSetting(false)",

@@ -5,6 +5,7 @@
 #include "home/main_screen_manager.h"
 #include "home/shop_manager.h"
 #include "platform/log.h"
+#include "platform/type_scale.h"
 #include "progress/util.h"
 #include "scenes/home_panels.h"
 #include "scenes/ui_build.h"
@@ -53,10 +54,10 @@ void BuildItem(engine::SceneObject& window, ShopManager& shop, int i) {
                                              "Button/chavi 1", {{0.0f, 0.5f}, {80, -2}, {96, 96}}));
     Bold(Rimmed(MakeLabel(buy.Object(), "QuantityList[" + n + "]",
                           "x" + std::to_string(shop.QuantityList[item]),
-                          {{0.5f, 0.5f}, {-60, -2}, {160, 80}}, 52)));
+                          {{0.5f, 0.5f}, {-60, -2}, {160, 80}}, engine::type::kTitle)));
     engine::UiText& price = Bold(
         Rimmed(MakeLabel(buy.Object(), "PriceList[" + n + "]", std::to_string(shop.PriceList[item]),
-                         {{0.5f, 0.5f}, {80, -2}, {170, 80}}, 46)));
+                         {{0.5f, 0.5f}, {80, -2}, {170, 80}}, engine::type::kHeading)));
     price.alignment = engine::TextAlign::Right;
     engine::UiImage& picture = *buy.Object().GetComponent<engine::UiImage>();
     EveryFrame(buy.Object(), [&shop, &picture, &key, &price, item] {
@@ -71,8 +72,8 @@ void BuildItem(engine::SceneObject& window, ShopManager& shop, int i) {
 void ButtonContent(engine::UiButton& button, const std::string& name, const std::string& icon,
                    const std::string& text) {
     Passive(MakeImage(button.Object(), name + "Icon", icon, {{0.5f, 0.5f}, {-95, 3}, {64, 64}}));
-    Bold(Rimmed(
-        MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {40, 3}, {220, 70}}, 42)));
+    Bold(Rimmed(MakeLabel(button.Object(), name + "Text", text, {{0.5f, 0.5f}, {40, 3}, {220, 70}},
+                          engine::type::kHeading)));
 }
 
 engine::SceneObject& BuildPreBuyPanel(engine::SceneObject& root, ShopManager& shop) {
@@ -82,8 +83,9 @@ engine::SceneObject& BuildPreBuyPanel(engine::SceneObject& root, ShopManager& sh
                      [&shop] { shop.closePreBuyPanel(); });
     // The title is the shop's own text, up to "Add +15 Key use for Relive": it has the row
     // under the close control to itself.
-    shop.ShopItemTitle = &Bold(
-        MakeLabel(box, "ShopItemTitle", "", {{0.5f, 1.0f}, {0, -130}, {560, 60}}, 34, kTitleColor));
+    shop.ShopItemTitle =
+        &Bold(MakeLabel(box, "ShopItemTitle", "", {{0.5f, 1.0f}, {0, -130}, {560, 60}},
+                        engine::type::kBody, kTitleColor));
     Passive(MakeImage(box, "ShopImageHalo", "UI/halo", {{0.5f, 0.5f}, {0, 95}, {300, 300}}));
     shop.ShopImage = &Passive(
         MakeImage(box, "ShopImage", "Button/chavi 1", {{0.5f, 0.5f}, {0, 95}, {210, 210}}));
@@ -115,11 +117,11 @@ ShopManager& BuildShopPanel(engine::SceneObject& panel) {
     MakePanel(root, "ShopDim", kFill, kDimColor);
     engine::SceneObject& window =
         MakeWindow(root, "ShopWindow", {{0.5f, 0.5f}, {0, 0}, {660, 880}});
-    MakeTitle(window, "ShopTitle", "Key Shop", -70, 58);
+    MakeTitle(window, "ShopTitle", "Key Shop", -70, engine::type::kTitle);
     // The diamonds, so the player sees why some items are greyed.
     MakeBalancePill(window, "Shop", {{0.5f, 1.0f}, {0, -148}, {420, 70}});
     MakeLabel(window, "ShopHintText", "Keys bring you back after a fall",
-              {{0.5f, 0.0f}, {0, 42}, {600, 40}}, 28, kHintColor);
+              {{0.5f, 0.0f}, {0, 42}, {600, 40}}, engine::type::kLabel, kHintColor);
     for (int i = 0; i < static_cast<int>(shop.PriceList.size()); ++i) BuildItem(window, shop, i);
     MakeCloseControl(window, "ShopCloseBtn", "MainScreenManager.OpenShop(false)", CloseShop);
     shop.PreBuyPanel = &BuildPreBuyPanel(root, shop);

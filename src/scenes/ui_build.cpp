@@ -1,5 +1,6 @@
 // Building UI elements for scenes.
 #include "scenes/ui_build.h"
+#include "platform/type_scale.h"
 
 #include "progress/util.h"
 
@@ -72,8 +73,8 @@ engine::UiTextField& MakeTextField(engine::SceneObject& parent, const std::strin
     engine::SceneObject& o = button.Object();
     o.GetComponent<engine::UiImage>()->color = {0.97f, 0.96f, 1.0f, 1.0f};
     engine::UiText& label = MakeLabel(o, name + "Text", placeholder,
-                                      {{0.5f, 0.5f}, {0, 2}, {at.size.x - 24, at.size.y}}, 40.0f,
-                                      {0.16f, 0.13f, 0.3f, 1.0f});
+                                      {{0.5f, 0.5f}, {0, 2}, {at.size.x - 24, at.size.y}},
+                                      engine::type::kBody, {0.16f, 0.13f, 0.3f, 1.0f});
     engine::UiTextField& field = o.AddComponent<engine::UiTextField>();
     field.placeholder = placeholder;
     field.maxLength = maxLength;
@@ -136,11 +137,13 @@ engine::SceneObject& MakeBalancePill(engine::SceneObject& parent, const std::str
         Passive(MakeImage(parent, prefix + "Balance", "UI/balance-pill", at)).Object();
     Passive(
         MakeImage(row, prefix + "DiamondIcon", "UI/diamond", {{0.0f, 0.5f}, {45, 0}, {48, 48}}));
-    engine::UiText& diamonds = Bold(
-        MakeLabel(row, prefix + "DiamondText", "", {{0.0f, 0.5f}, {135, 0}, {120, 56}}, 34, white));
+    engine::UiText& diamonds =
+        Bold(MakeLabel(row, prefix + "DiamondText", "", {{0.0f, 0.5f}, {135, 0}, {120, 56}},
+                       engine::type::kBody, white));
     Passive(MakeImage(row, prefix + "KeyIcon", "UI/key", {{0.5f, 0.5f}, {65, 0}, {48, 48}}));
-    engine::UiText& keys = Bold(
-        MakeLabel(row, prefix + "KeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}}, 34, white));
+    engine::UiText& keys =
+        Bold(MakeLabel(row, prefix + "KeyText", "", {{0.5f, 0.5f}, {145, 0}, {110, 56}},
+                       engine::type::kBody, white));
     EveryFrame(row, [&diamonds, &keys] {
         KeepText(diamonds, std::to_string(Util::GetDiamond()));
         KeepText(keys, std::to_string(Util::GetKey()));

@@ -1,6 +1,7 @@
 // Drawing the local services' screens. Their geometry follows LocalServices::InCloseControl
 // and AlertButtonAt, so what a player taps is where it is drawn.
 #include "backends/gles/gles_overlay.h"
+#include "platform/type_scale.h"
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +70,13 @@ void Advertisement(const ShownAd& ad, const Layout& s, const Font& font, QuadBat
     const float line = 60.0f * s.unit;
     const Rect card{0.08f * s.w, s.h * 0.55f - 2.6f * line, 0.84f * s.w, 4.0f * line};
     Card(s, card, 28.0f * s.unit, {0.16f, 0.18f, 0.32f, 1.0f}, {0.26f, 0.28f, 0.48f, 1.0f}, batch);
-    batch.Text(font, "Test advertisement", 52.0f * s.unit, {0, s.h * 0.55f, s.w, line},
+    batch.Text(font, "Test advertisement", type::kTitle * s.unit, {0, s.h * 0.55f, s.w, line},
                TextAlign::Center, kWhite, kBoldRimmed);
-    batch.Text(font, ad.network, 36.0f * s.unit, {0, s.h * 0.55f - line, s.w, line},
+    batch.Text(font, ad.network, type::kBody * s.unit, {0, s.h * 0.55f - line, s.w, line},
                TextAlign::Center, {0.78f, 0.85f, 1.0f, 1.0f});
     const int left = static_cast<int>(std::ceil(std::max(0.0, ad.length - ad.elapsed)));
     const std::string countdown = std::to_string(left) + " s left";
-    const float size = 32.0f * s.unit;
+    const float size = type::kLabel * s.unit;
     const float pillWidth = font.LineWidth(countdown, size, true) + 2.0f * size;
     const Rect pill{(s.w - pillWidth) * 0.5f, s.h * 0.55f - 2.0f * line + 0.1f * line, pillWidth,
                     0.8f * line};
@@ -96,7 +97,7 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
     // A long message breaks between words within the alert's margins; the box grows upwards by
     // the lines beyond the three it has room for, so the buttons stay where a tap answers.
     const float inset = 24.0f * s.unit;
-    const float textSize = 30.0f * s.unit;
+    const float textSize = type::kLabel * s.unit;
     const float textWidth = 0.8f * s.w + 28.0f * s.unit - 2.0f * inset;
     std::vector<std::string_view> lines;
     for (size_t start = 0;;) {
@@ -119,7 +120,7 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
          26.0f * s.unit + rim, kBoxRim, kBoxRim, batch);
     batch.Rounded(box, 26.0f * s.unit, kBox, kBoxTop);
     const float top = 0.40f * s.h + 0.22f * s.h + extra;
-    batch.Text(font, alert.title, 40.0f * s.unit,
+    batch.Text(font, alert.title, type::kBody * s.unit,
                {box.x, top - 0.06f * s.h, box.width, 0.05f * s.h}, TextAlign::Center, kGold,
                kBoldRimmed);
     batch.Text(font, alert.message, textSize,
@@ -131,7 +132,7 @@ void AlertBox(const Alert& alert, const Layout& s, const Font& font, QuadBatch& 
         const Rect button{(i == 0 ? 0.1f : 0.5f) * s.w + gap, 0.40f * s.h + gap,
                           0.4f * s.w - 2 * gap, 0.06f * s.h - 2 * gap};
         Button(s, button, faces[i], batch);
-        batch.Text(font, alert.buttons[i], 32.0f * s.unit,
+        batch.Text(font, alert.buttons[i], type::kLabel * s.unit,
                    {button.x, button.y + 2.0f * s.unit, button.width, button.height},
                    TextAlign::Center, kWhite, kBoldRimmed);
     }
@@ -150,20 +151,20 @@ void RecordScreen(const LocalServices& services, const Settings& settings, const
     batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
     const float line = 48.0f * s.unit;
     float y = s.h - 0.12f * s.w - line;
-    batch.Text(font, boards ? "Leaderboards" : "Achievements", 46.0f * s.unit, {0, y, s.w, line},
-               TextAlign::Center, kWhite, kBoldRimmed);
+    batch.Text(font, boards ? "Leaderboards" : "Achievements", type::kHeading * s.unit,
+               {0, y, s.w, line}, TextAlign::Center, kWhite, kBoldRimmed);
     const auto& entries = boards ? settings.leaderboards : settings.achievements;
     for (size_t i = 0; i < entries.size(); ++i) {
         const Rect row = services.RecordRow(i);
         if (row.y < 0.0f) break;
         batch.Rounded(row, 12.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
-        batch.Text(font, RecordLine(services, boards, entries[i]), 30.0f * s.unit,
+        batch.Text(font, RecordLine(services, boards, entries[i]), type::kLabel * s.unit,
                    {40.0f * s.unit, row.y, s.w - 80.0f * s.unit, row.height}, TextAlign::Left,
                    kWhite);
         if (!boards || !services.Watchable(entries[i].name)) continue;
         const Rect watch = services.WatchControl(i);
         Button(s, watch, {0.26f, 0.46f, 0.88f, 1.0f}, batch);
-        batch.Text(font, "Watch", 26.0f * s.unit,
+        batch.Text(font, "Watch", type::kSmall * s.unit,
                    {watch.x, watch.y + 2.0f * s.unit, watch.width, watch.height}, TextAlign::Center,
                    kWhite, kBoldRimmed);
     }
@@ -180,12 +181,12 @@ void RoundButton(const Layout& s, Rect r, const std::string& glyph, const Font& 
 
 void BoardHeader(const BoardScreenView& view, const BoardLayout& at, const Layout& s,
                  const Font& font, QuadBatch& batch) {
-    batch.Text(font, "Leaderboards", 46.0f * s.unit, at.Title(), TextAlign::Center, kWhite,
+    batch.Text(font, "Leaderboards", type::kHeading * s.unit, at.Title(), TextAlign::Center, kWhite,
                kBoldRimmed);
     const Rect bar = at.LevelBar();
     batch.Rounded(bar, bar.height * 0.5f, {1.0f, 1.0f, 1.0f, 0.10f});
     const std::string name = "Level " + std::to_string(view.level) + ": " + view.title;
-    batch.Text(font, name, 32.0f * s.unit, bar, TextAlign::Center, kWhite, kBold);
+    batch.Text(font, name, type::kLabel * s.unit, bar, TextAlign::Center, kWhite, kBold);
     RoundButton(s, at.Arrow(-1), "<", font, batch);
     RoundButton(s, at.Arrow(+1), ">", font, batch);
     for (const bool week : {false, true}) {
@@ -197,8 +198,8 @@ void BoardHeader(const BoardScreenView& view, const BoardLayout& at, const Layou
         } else {
             batch.Rounded(inner, 16.0f * s.unit, {1.0f, 1.0f, 1.0f, 0.08f});
         }
-        batch.Text(font, week ? "This week" : "All time", 28.0f * s.unit, inner, TextAlign::Center,
-                   week == view.week ? kWhite : kTabText, kBold);
+        batch.Text(font, week ? "This week" : "All time", type::kLabel * s.unit, inner,
+                   TextAlign::Center, week == view.week ? kWhite : kTabText, kBold);
     }
 }
 
@@ -206,7 +207,7 @@ void BoardRow(const BoardRowView& row, Rect r, Rect watch, const Layout& s, cons
               QuadBatch& batch) {
     batch.Rounded(r, 12.0f * s.unit,
                   row.mine ? Color{1.0f, 0.80f, 0.30f, 0.30f} : Color{1.0f, 1.0f, 1.0f, 0.08f});
-    const float size = 28.0f * s.unit;
+    const float size = type::kLabel * s.unit;
     const Color text = row.mine ? Color{1.0f, 0.92f, 0.62f, 1.0f} : kWhite;
     const std::string rank = row.rank > 0 ? std::to_string(row.rank) : "-";
     batch.Text(font, rank, size, {r.x + 10.0f * s.unit, r.y, 70.0f * s.unit, r.height},
@@ -219,7 +220,7 @@ void BoardRow(const BoardRowView& row, Rect r, Rect watch, const Layout& s, cons
                TextAlign::Right, text, kBold);
     if (!row.watchable) return;
     Button(s, watch, {0.26f, 0.46f, 0.88f, 1.0f}, batch);
-    batch.Text(font, "Watch", 26.0f * s.unit,
+    batch.Text(font, "Watch", type::kSmall * s.unit,
                {watch.x, watch.y + 2.0f * s.unit, watch.width, watch.height}, TextAlign::Center,
                kWhite, kBoldRimmed);
 }
@@ -238,14 +239,14 @@ void BoardScreenDraw(const BoardScreenView& view, const Layout& s, const Font& f
         BoardRow(view.rows[i], at.Row(drawn), at.WatchOf(drawn), s, font, batch);
     }
     if (view.aroundFrom < view.rows.size() && view.aroundFrom < fit) {
-        batch.Text(font, ". . .", 30.0f * s.unit, at.Row(view.aroundFrom), TextAlign::Center,
+        batch.Text(font, ". . .", type::kLabel * s.unit, at.Row(view.aroundFrom), TextAlign::Center,
                    kMuted, kBold);
     }
     // Alone, the note stands where the rows would be; under rows, at the foot.
     const Rect foot{24.0f * s.unit, 0.02f * s.h, s.w - 48.0f * s.unit, 0.05f * s.h};
     const Rect middle{24.0f * s.unit, 0.50f * s.h, s.w - 48.0f * s.unit, 0.06f * s.h};
-    batch.Text(font, view.note, (view.rows.empty() ? 32.0f : 28.0f) * s.unit,
-               view.rows.empty() ? middle : foot, TextAlign::Center, {0.78f, 0.85f, 1.0f, 1.0f});
+    batch.Text(font, view.note, type::kLabel * s.unit, view.rows.empty() ? middle : foot,
+               TextAlign::Center, {0.78f, 0.85f, 1.0f, 1.0f});
     CloseControl(s, font, batch);
 }
 
@@ -266,21 +267,21 @@ void AchievementRow(const AchievementRowView& row, Rect r, const Layout& s, cons
                row.unlocked ? kWhite : kTabText, kBoldRimmed);
     const float left = r.x + 86.0f * s.unit;
     const float width = r.width * 0.58f;
-    batch.Text(font, row.title, 29.0f * s.unit, {left, r.y + 2 * line, width, line},
+    batch.Text(font, row.title, type::kLabel * s.unit, {left, r.y + 2 * line, width, line},
                TextAlign::Left, kWhite, kBold);
-    batch.Text(font, row.line, 23.0f * s.unit, {left, r.y + line, width, line}, TextAlign::Left,
-               {0.86f, 0.88f, 0.96f, 1.0f});
-    batch.Text(font, row.identifier, 17.0f * s.unit, {left, r.y, width, line}, TextAlign::Left,
-               kTabText);
+    batch.Text(font, row.line, type::kSmall * s.unit, {left, r.y + line, width, line},
+               TextAlign::Left, {0.86f, 0.88f, 0.96f, 1.0f});
+    batch.Text(font, row.identifier, type::kFine * s.unit, {left, r.y, width, line},
+               TextAlign::Left, kTabText);
     const Rect right{r.x + r.width * 0.62f, r.y, r.width * 0.36f, r.height};
     if (row.share >= 0.0) {
         const int percent = static_cast<int>(row.share * 100.0 + 0.5);
-        batch.Text(font, std::to_string(percent) + "% of players", 22.0f * s.unit,
+        batch.Text(font, std::to_string(percent) + "% of players", type::kSmall * s.unit,
                    {right.x, r.y + 2 * line, right.width, line}, TextAlign::Right, kTabText);
     }
     std::string state = row.unlocked ? "Unlocked" : "Not yet";
     if (row.unlocked && !row.when.empty()) state += " " + row.when;
-    batch.Text(font, state, 22.0f * s.unit, {right.x, r.y + line, right.width, line},
+    batch.Text(font, state, type::kSmall * s.unit, {right.x, r.y + line, right.width, line},
                TextAlign::Right, row.unlocked ? Color{1.0f, 0.9f, 0.6f, 1.0f} : kTabText, kBold);
     if (row.target <= 0) return;
     const float bar = right.width * 0.55f;
@@ -291,7 +292,7 @@ void AchievementRow(const AchievementRowView& row, Rect r, const Layout& s, cons
         batch.Rounded({track.x, track.y, track.width * done, track.height}, track.height * 0.5f,
                       {0.36f, 0.78f, 0.45f, 1.0f});
     batch.Text(font, std::to_string(row.progress) + " / " + std::to_string(row.target),
-               20.0f * s.unit, {right.x, r.y, right.width - bar - 10.0f * s.unit, line},
+               type::kFine * s.unit, {right.x, r.y, right.width - bar - 10.0f * s.unit, line},
                TextAlign::Right, kTabText);
 }
 
@@ -300,20 +301,20 @@ void AchievementScreenDraw(const AchievementScreenView& view, const Layout& s, c
                            QuadBatch& batch) {
     batch.Rectangle({0, 0, s.w, s.h}, kPanel, kPanelTop);
     const AchievementLayout at(Screen{static_cast<int>(s.w), static_cast<int>(s.h)});
-    batch.Text(font, "Achievements", 46.0f * s.unit, at.Title(), TextAlign::Center, kWhite,
+    batch.Text(font, "Achievements", type::kHeading * s.unit, at.Title(), TextAlign::Center, kWhite,
                kBoldRimmed);
     const Rect bar = at.LevelBar();
     batch.Rounded(bar, bar.height * 0.5f, {1.0f, 1.0f, 1.0f, 0.10f});
     batch.Text(
         font,
         view.group + "  (" + std::to_string(view.page + 1) + "/" + std::to_string(view.pages) + ")",
-        32.0f * s.unit, bar, TextAlign::Center, kWhite, kBold);
+        type::kLabel * s.unit, bar, TextAlign::Center, kWhite, kBold);
     RoundButton(s, at.Arrow(-1), "<", font, batch);
     RoundButton(s, at.Arrow(+1), ">", font, batch);
     const size_t fit = at.RowsThatFit();
     for (size_t i = 0; i < view.rows.size() && i < fit; ++i)
         AchievementRow(view.rows[i], at.Row(i), s, font, batch);
-    batch.Text(font, view.note, 26.0f * s.unit,
+    batch.Text(font, view.note, type::kSmall * s.unit,
                {24.0f * s.unit, 0.02f * s.h, s.w - 48.0f * s.unit, 0.05f * s.h}, TextAlign::Center,
                {0.78f, 0.85f, 1.0f, 1.0f});
     CloseControl(s, font, batch);
@@ -322,7 +323,7 @@ void AchievementScreenDraw(const AchievementScreenView& view, const Layout& s, c
 // Toasts stack upwards from above the home screen's bottom bar of controls (about 160 reference
 // units tall with its margin), so they never lie over a control.
 void Toasts(const std::vector<Toast>& toasts, const Layout& s, const Font& font, QuadBatch& batch) {
-    const float size = 28.0f * s.unit;
+    const float size = type::kLabel * s.unit;
     const float height = font.LineHeight(size) * 1.7f;
     float y = 185.0f * s.unit;
     for (const Toast& toast : toasts) {
