@@ -98,7 +98,7 @@ void MakeGiftCard(engine::SceneObject& root) {
 }
 
 void MakeGiftTitle(engine::SceneObject& root, const std::string& title) {
-    Bold(Rimmed(MakeLabel(root, "GiftTitleText", title, {{0.5f, 1.0f}, {0, -180}, {600, 100}},
+    Bold(Rimmed(MakeLabel(root, "GiftTitleText", title, {{0.5f, 0.5f}, {0, 460}, {600, 100}},
                           engine::type::kTitle, {1.0f, 0.86f, 0.3f, 1.0f})));
 }
 

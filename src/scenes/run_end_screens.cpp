@@ -172,14 +172,14 @@ void BuildResultBalances(engine::SceneObject& out, GameManager& gm) {
 // with its side slots 140.8 wide centred 10 below its middle and its middle slot 172.8 wide 10
 // above it.
 void BuildStars(engine::SceneObject& out, GameManager& gm) {
-    constexpr float y = -320.0f;
-    gm.BaseImage = &MakeImage(out, "BaseImage", "0star", {{0.5f, 1.0f}, {0, y}, {520, 200}});
+    constexpr float y = 320.0f;
+    gm.BaseImage = &MakeImage(out, "BaseImage", "0star", {{0.5f, 0.5f}, {0, y}, {520, 200}});
     gm.BaseImage1 = &MakeImage(out, "BaseImage1", "Star/star",
-                               {{0.5f, 1.0f}, {-160, y - 10}, {140.8f, 140.8f}});
+                               {{0.5f, 0.5f}, {-160, y - 10}, {140.8f, 140.8f}});
     gm.BaseImage2 =
-        &MakeImage(out, "BaseImage2", "Star/star", {{0.5f, 1.0f}, {0, y + 10}, {172.8f, 172.8f}});
+        &MakeImage(out, "BaseImage2", "Star/star", {{0.5f, 0.5f}, {0, y + 10}, {172.8f, 172.8f}});
     gm.BaseImage3 =
-        &MakeImage(out, "BaseImage3", "Star/star", {{0.5f, 1.0f}, {160, y - 10}, {140.8f, 140.8f}});
+        &MakeImage(out, "BaseImage3", "Star/star", {{0.5f, 0.5f}, {160, y - 10}, {140.8f, 140.8f}});
     // Drawing only: each star pops in from small, one after the other.
     float delay = 0.15f;
     for (engine::UiImage* star : {gm.BaseImage1, gm.BaseImage2, gm.BaseImage3}) {
@@ -245,8 +245,8 @@ void BuildScore(engine::Engine& engine, engine::SceneObject& out, GameManager& g
 void Exit(engine::SceneObject& out, const std::string& name, const std::string& operation,
           void (GameManager::*action)(), GameManager& gm, float x, const std::string& sprite,
           const std::string& caption) {
-    RunControl(out, name, operation, action, gm, {{0.5f, 0.0f}, {x, 195}, {140, 140}}, sprite);
-    Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.0f}, {x, 92}, {170, 44}},
+    RunControl(out, name, operation, action, gm, {{0.5f, 0.5f}, {x, -445}, {140, 140}}, sprite);
+    Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.5f}, {x, -548}, {170, 44}},
                           engine::type::kLabel)));
 }
 
@@ -288,13 +288,14 @@ void BuildReliveScreen(engine::Engine& engine, GameManager& gm) {
 
 void BuildResultScreen(engine::Engine& engine, GameManager& gm) {
     engine::SceneObject& out = MakeCanvas(engine, "OutScreenCan", 30);
-    MakePanel(out, "OutShade", kFill, {0.04f, 0.05f, 0.12f, 0.94f});
+    // Opaque: on a tall screen the run's score would otherwise show through behind the title.
+    MakePanel(out, "OutShade", kFill, {0.04f, 0.05f, 0.12f, 1.0f});
     // No pop-in here: the shared picture is taken in the frame the screen opens, and must show
     // it whole.
     engine::SceneObject& root = MakeRect(out, "OutContent", kFill).Object();
     Passive(MakeImage(root, "ResultCard", "UI/result-card", {{0.5f, 0.5f}, {0, 100}, {660, 860}}));
     gm.LevelNameText =
-        &Bold(Rimmed(MakeLabel(root, "LevelNameText", "", {{0.5f, 1.0f}, {0, -180}, {600, 90}},
+        &Bold(Rimmed(MakeLabel(root, "LevelNameText", "", {{0.5f, 0.5f}, {0, 460}, {600, 90}},
                                engine::type::kTitle, kGold)));
     BuildStars(root, gm);
     BuildScore(engine, root, gm);
