@@ -155,7 +155,7 @@ TEST(Settings, LoadReadsTheDataDirectorysFile) {
     std::filesystem::remove(dir + "/settings.json");
     std::filesystem::create_directory(dir + "/settings.json");
     ExpectSameSettings(Settings::Load(dir), Settings::Defaults());
-    EXPECT_EQ(log.Count("settings.json is a folder, not a settings file"), 1u);
+    EXPECT_EQ(log.Count("settings.json is a folder, not a file"), 1u);
     EXPECT_EQ(log.Count("not a JSON object"), 0u);
 
     std::filesystem::remove_all(dir);
