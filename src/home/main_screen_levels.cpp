@@ -43,13 +43,13 @@ bool BoughtPeriodOver(engine::Engine& engine, int level) {
     const std::string key = StoredKeys::LevelLockTime(level);
     const engine::DateTime now = engine::DateTime::Now();
     const int longest = LongestBoughtDays(engine);
-    const auto end =
-        longest > 0 ? Util::StoredTimeNoLaterThan(
-                          store, key, now.AddDays(longest),
-                          "Level " + std::to_string(level) + " was bought further ahead than " +
-                              std::to_string(longest) + " days; bought for " +
-                              std::to_string(longest) + " from now")
-                    : engine::DateTime::Parse(store.GetString(key));
+    const auto end = longest > 0
+                         ? Util::StoredTimeNoLaterThan(
+                               store, key, now.AddDays(longest),
+                               "Level " + std::to_string(level) +
+                                   " was bought further ahead than " + std::to_string(longest) +
+                                   " days; bought for " + std::to_string(longest) + " from now")
+                         : engine::DateTime::Parse(store.GetString(key));
     if (!end) return true;
     return now > *end;
 }

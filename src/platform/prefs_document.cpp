@@ -245,8 +245,8 @@ DecodedPrefs DocumentReader::ReadUtf8() {
     const size_t written = result_.values.empty() ? 0 : EncodePrefs(result_.values).size();
     if (written > kMaxPrefDocumentBytes) {
         DecodedPrefs refused;
-        refused.error = OverLimit("a document", written, kMaxPrefDocumentBytes) +
-                        " as the store writes it";
+        refused.error =
+            OverLimit("a document", written, kMaxPrefDocumentBytes) + " as the store writes it";
         return refused;
     }
     return std::move(result_);

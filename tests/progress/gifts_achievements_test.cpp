@@ -280,8 +280,8 @@ TEST_F(RewardTest, DueOnlyAFullDayAfterTheClaim) {
         bool due;
     };
     const Step steps[] = {
-        {0, false},     {1, false},    {43200, false}, {86399, false},
-        {86400, true},  {86401, true}, {3 * 86400, true},
+        {0, false},    {1, false},    {43200, false},    {86399, false},
+        {86400, true}, {86401, true}, {3 * 86400, true},
     };
     for (const engine::DateTime claim : claims) {
         Claim(claim);
@@ -329,7 +329,8 @@ TEST_F(RewardTest, UnreadableOrExtremeClaimTexts) {
 // counts as a claim made now: the reward is due a day later, never withheld until that date.
 TEST_F(RewardTest, ClaimStoredInTheFutureCountsAsClaimedNow) {
     const engine::DateTime now = At(2024, 3, 10, 10, 0, 0);
-    for (const char* stored : {"2024-03-10 11:00:00", "2031-06-01 00:00:00", "9999-12-31 23:59:59"}) {
+    for (const char* stored :
+         {"2024-03-10 11:00:00", "2031-06-01 00:00:00", "9999-12-31 23:59:59"}) {
         SCOPED_TRACE(stored);
         engine::Clock::Set(now);
         Prefs().SetString("LastRewardTime", stored);

@@ -120,7 +120,8 @@ TEST_F(DataFolderTest, LockThatCannotBeTakenRefusesTheFolderWithTheReason) {
     const std::vector<Case> cases = {
         {"a folder", [](const std::string& lock) { std::filesystem::create_directory(lock); },
          ::flock, "/.lock is a folder; remove it"},
-        {"a link", [](const std::string& lock) { std::filesystem::create_symlink("elsewhere", lock); },
+        {"a link",
+         [](const std::string& lock) { std::filesystem::create_symlink("elsewhere", lock); },
          ::flock, "/.lock is a link; remove it"},
         {"no locks on its file system", [](const std::string&) {}, noLocks,
          "cannot lock the data folder"},

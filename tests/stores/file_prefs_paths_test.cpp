@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>

@@ -373,8 +373,7 @@ TEST_F(FilePrefsTest, DamagedDocumentThatCannotBeMovedAsideIsNeverWrittenOver) {
 }
 
 TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
-    const std::string big =
-        "{\"name\": \"" + std::string(kMaxPrefDocumentTextBytes, 'x') + "\"}";
+    const std::string big = "{\"name\": \"" + std::string(kMaxPrefDocumentTextBytes, 'x') + "\"}";
     WriteBytes(path_, big);
     LogCapture log;
 
@@ -392,7 +391,8 @@ TEST_F(FilePrefsTest, DocumentNearTheLimitThatLoadsIsSavedAgain) {
     for (int i = 0; packed.size() < kMaxPrefDocumentBytes - 40; ++i) {
         packed += "\"k" + std::to_string(i) + "\":" + std::to_string(i % 10) + ",";
     }
-    packed += "\"pad\":\"" + std::string(kMaxPrefDocumentBytes - 1 - packed.size() - 9, 'p') + "\"}";
+    packed +=
+        "\"pad\":\"" + std::string(kMaxPrefDocumentBytes - 1 - packed.size() - 9, 'p') + "\"}";
     ASSERT_EQ(packed.size(), kMaxPrefDocumentBytes - 1);
     PrefSnapshot roomy;  // the store's own writing, a few bytes under the limit
     for (int page = 0; page < 15; ++page) {
@@ -428,7 +428,8 @@ TEST_F(FilePrefsTest, PipeOrDeviceInPlaceOfTheDocumentIsMovedAsideUnread) {
     };
     const std::vector<Case> cases = {
         {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
-        {"a link to /dev/zero", [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"a link to /dev/zero",
+         [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
         {"a folder", [](const std::string& path) { fs::create_directory(path); }},
     };
     for (size_t i = 0; i < cases.size(); ++i) {

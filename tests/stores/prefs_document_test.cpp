@@ -123,7 +123,8 @@ TEST(PrefsDocumentTest, FaultInTheTextSaysWhereAndKeepsWhatCameBefore) {
         {R"({"coins": 12)", "a ',' or '}' was expected at byte 12", {}},  // maybe 125, cut
         {R"({"coins": 12, "level": 3)", "a ',' or '}' was expected at byte 24", coins},
         {R"({"coins": 12,})", "a key in quotes was expected at byte 13", coins},
-        {R"({"coins": 12, "name": "Ada",})", "a key in quotes was expected at byte 28",
+        {R"({"coins": 12, "name": "Ada",})",
+         "a key in quotes was expected at byte 28",
          {{"coins", int32_t{12}}, {"name", std::string("Ada")}}},
         {R"({"coins" 12})", "a ':' was expected at byte 9", {}},
         {R"({"coins": 12} {"level": 2})", "more text after the document at byte 14", coins},
@@ -177,7 +178,8 @@ TEST(PrefsDocumentTest, WholeObjectIsTakenAsItIsWhateverItsEncodingAndTrail) {
 }
 
 TEST(PrefsDocumentTest, Utf16TextsKeepTheirCharactersAndHalfAPairCostsOnlyItsValue) {
-    const std::u16string text = u"{\"name\": \"\u00e9\U0001F3BE\", \"bad\": \"a\xD800z\", \"coins\": 3}";
+    const std::u16string text =
+        u"{\"name\": \"\u00e9\U0001F3BE\", \"bad\": \"a\xD800z\", \"coins\": 3}";
     const DecodedPrefs decoded = DecodePrefs(Utf16(text, false));
     EXPECT_EQ(decoded.error, "");
     EXPECT_EQ(decoded.values, (PrefSnapshot{{"name", std::string("\xc3\xa9\xf0\x9f\x8e\xbe")},
@@ -199,7 +201,8 @@ TEST(PrefsDocumentTest, DocumentThatLoadsIsOneTheStoreCanWriteBack) {
     for (int i = 0; packed.size() < kMaxPrefDocumentBytes - 40; ++i) {
         packed += "\"k" + std::to_string(i) + "\":" + std::to_string(i % 10) + ",";
     }
-    packed += "\"pad\":\"" + std::string(kMaxPrefDocumentBytes - 1 - packed.size() - 9, 'p') + "\"}";
+    packed +=
+        "\"pad\":\"" + std::string(kMaxPrefDocumentBytes - 1 - packed.size() - 9, 'p') + "\"}";
     ASSERT_EQ(packed.size(), kMaxPrefDocumentBytes - 1);
     const DecodedPrefs decoded = DecodePrefs(packed);
     EXPECT_THAT(decoded.error, HasSubstr("over the limit of 1048576 as the store writes it"));

@@ -65,8 +65,7 @@ std::string Holder(int fd) {
         const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
         const std::string pid(text, n > 0 ? static_cast<size_t>(n) : 0);
         const size_t end = pid.find('\n');
-        if (end != std::string::npos && end > 0 &&
-            pid.find_first_not_of("0123456789") == end) {
+        if (end != std::string::npos && end > 0 && pid.find_first_not_of("0123456789") == end) {
             return " (process " + pid.substr(0, end) + ")";
         }
         ::usleep(20 * 1000);
