@@ -1,6 +1,6 @@
-// The store's document on arbitrary text: a text that decodes encodes and decodes again to the
-// same snapshot, floats bit for bit (the encoder leaves out NaN and the infinities, so they are
-// dropped from what is expected).
+// The store's document on arbitrary text: what decodes (all of it, or what came before a fault)
+// encodes within the size limit and decodes again to the same snapshot, floats bit for bit (the
+// encoder leaves out NaN and the infinities, so they are dropped from what is expected).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -42,8 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Quiet();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const engine::DecodedPrefs decoded = engine::DecodePrefs(text);
-    if (!decoded.error.empty()) return 0;
+    if (decoded.values.empty()) return 0;
     const std::string encoded = engine::EncodePrefs(decoded.values);
+    if (encoded.size() > engine::kMaxPrefDocumentBytes) {
+        std::fprintf(stderr, "loaded, but %zu bytes to write back\n", encoded.size());
+        std::abort();
+    }
     const engine::DecodedPrefs again = engine::DecodePrefs(encoded);
     if (again.Damaged() || !SameSnapshot(Storable(decoded.values), again.values)) {
         std::fprintf(stderr, "round trip changed the snapshot; encoded as:\n%s", encoded.c_str());

@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/prefs.h"
 #include "progress/stored_keys.h"
+#include "progress/util.h"
 
 namespace {
 
@@ -57,7 +58,8 @@ void DailyRewardManger::OnFrame() {
 
 void DailyRewardManger::ShowCountdown(const std::string& storedTime) {
     if (!unreadableTime_.empty() && storedTime == unreadableTime_) return;
-    const std::optional<engine::DateTime> last = engine::DateTime::Parse(storedTime);
+    const std::optional<engine::DateTime> last =
+        Marvolt::Skelda::Util::LastClaimNoLaterThan(GetEngine().prefs(), engine::DateTime::Now());
     if (!last) {  // counts as no claim time at all
         unreadableTime_ = storedTime;
         return;

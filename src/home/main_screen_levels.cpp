@@ -41,18 +41,16 @@ int LongestBoughtDays(const engine::Engine& engine) {
 bool BoughtPeriodOver(engine::Engine& engine, int level) {
     engine::PrefStore& store = engine.prefs();
     const std::string key = StoredKeys::LevelLockTime(level);
-    const auto end = engine::DateTime::Parse(store.GetString(key));
     const engine::DateTime now = engine::DateTime::Now();
-    if (!end) return true;
     const int longest = LongestBoughtDays(engine);
-    if (longest > 0 && *end - now > engine::TimeSpan::FromDays(longest)) {
-        store.SetString(key, now.AddDays(longest).ToString());
-        store.Save();
-        engine::Log("Level " + std::to_string(level) + " was bought further ahead than " +
-                    std::to_string(longest) + " days; bought for " + std::to_string(longest) +
-                    " from now");
-        return false;
-    }
+    const auto end = longest > 0
+                         ? Util::StoredTimeNoLaterThan(
+                               store, key, now.AddDays(longest),
+                               "Level " + std::to_string(level) +
+                                   " was bought further ahead than " + std::to_string(longest) +
+                                   " days; bought for " + std::to_string(longest) + " from now")
+                         : engine::DateTime::Parse(store.GetString(key));
+    if (!end) return true;
     return now > *end;
 }
 

@@ -107,12 +107,47 @@ bool IsUtf8(std::string_view text) {
 // Reading. The store writes one flat object, so a player's progress is read value by value: a
 // value the store never writes (a true, a null, an array, a nested object, a number no int32 or
 // float holds, a text with bytes that are not UTF-8) is dropped on its own and the others are
-// kept. Only a text that is not a JSON object at all reads as nothing; its error names the byte
-// where it stops being one.
+// kept. Where the text stops being JSON (a trailing comma, a file cut short) the members read
+// whole before that point are kept, and the error names the byte. An editor's byte order marks,
+// UTF-16 with its mark, and NULs or spaces after the object (a file system's zero fill) are no
+// fault at all.
 
 std::string OverLimit(const char* what, size_t size, size_t limit) {
     return std::string(what) + " of " + std::to_string(size) + " bytes, over the limit of " +
            std::to_string(limit);
+}
+
+// UTF-16 (after its byte order mark) as UTF-8. A unit that is half of a surrogate pair, or a
+// last byte with no partner, becomes a byte that is not UTF-8: a text holding it is dropped as
+// damaged, and anywhere else it is where the document stops being JSON.
+std::string Utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    const auto unit = [&](size_t at) -> uint32_t {
+        const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        return bigEndian ? (byte(at) << 8) | byte(at + 1) : byte(at) | (byte(at + 1) << 8);
+    };
+    std::string out;
+    out.reserve(bytes.size());
+    size_t at = 2;
+    for (; at + 1 < bytes.size(); at += 2) {
+        uint32_t code = unit(at);
+        const bool high = code >= 0xD800 && code <= 0xDBFF;
+        if (high && at + 3 < bytes.size() && unit(at + 2) >= 0xDC00 && unit(at + 2) <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (unit(at + 2) - 0xDC00);
+            at += 2;
+        } else if (code >= 0xD800 && code <= 0xDFFF) {
+            out += '\xFF';
+            continue;
+        }
+        AppendUtf8(out, code);
+    }
+    if (at < bytes.size()) out += '\xFF';
+    return out;
+}
+
+bool IsUtf16(std::string_view text, bool& bigEndian) {
+    if (text.size() < 2) return false;
+    bigEndian = text[0] == '\xFE' && text[1] == '\xFF';
+    return bigEndian || (text[0] == '\xFF' && text[1] == '\xFE');
 }
 
 void IntFromLexeme(std::string_view lexeme, std::optional<PrefValue>& value, std::string& why) {
@@ -145,10 +180,20 @@ void FloatFromLexeme(std::string_view lexeme, std::optional<PrefValue>& value, s
     value = static_cast<float>(number);
 }
 
+// One member as read, before it is kept.
+struct Member {
+    std::string key;
+    std::optional<PrefValue> value;
+    std::string why;  // set when the value is dropped
+    bool number = false;
+};
+
 class DocumentReader {
 public:
     explicit DocumentReader(const std::string& text) : text_(text) {}
     DecodedPrefs Read();
+    // The reading of a text that is already UTF-8 (a UTF-16 document's after conversion).
+    DecodedPrefs ReadUtf8();
 
 private:
     int Peek() const { return at_ < text_.size() ? static_cast<unsigned char>(text_[at_]) : -1; }
@@ -156,7 +201,10 @@ private:
     void SkipSpace();
     bool SkipDigits();
     bool ReadObject();
-    bool ReadMember();
+    bool ReadMembers();
+    bool AfterObject();
+    bool ReadMember(Member& member);
+    void Keep(Member& member);
     bool ReadKey(std::string& key, const char*& damage);
     bool ReadValue(std::optional<PrefValue>& value, std::string& why);
     bool ReadText(std::optional<PrefValue>& value, std::string& why);
@@ -176,16 +224,32 @@ private:
 };
 
 DecodedPrefs DocumentReader::Read() {
-    if (text_.size() > kMaxPrefDocumentBytes) {
-        result_.error = OverLimit("a document", text_.size(), kMaxPrefDocumentBytes);
+    if (text_.size() > kMaxPrefDocumentTextBytes) {
+        result_.error = OverLimit("a document", text_.size(), kMaxPrefDocumentTextBytes);
         return std::move(result_);
     }
-    // A byte order mark, as an editor may add one.
-    if (text_.compare(0, 3, "\xEF\xBB\xBF") == 0) at_ = 3;
-    if (ReadObject()) return std::move(result_);
-    DecodedPrefs nothing;
-    nothing.error = std::move(error_);
-    return nothing;
+    bool bigEndian = false;
+    if (IsUtf16(text_, bigEndian)) {
+        const std::string utf8 = Utf16ToUtf8(text_, bigEndian);
+        return DocumentReader(utf8).ReadUtf8();
+    }
+    return ReadUtf8();
+}
+
+DecodedPrefs DocumentReader::ReadUtf8() {
+    // Byte order marks, as an editor may add one (or one more each time it saves).
+    while (text_.compare(at_, 3, "\xEF\xBB\xBF") == 0) at_ += 3;
+    if (!ReadObject()) result_.error = std::move(error_);
+    // Measured as the store writes it, the same measure as a save's: a document that loads
+    // can always be saved again.
+    const size_t written = result_.values.empty() ? 0 : EncodePrefs(result_.values).size();
+    if (written > kMaxPrefDocumentBytes) {
+        DecodedPrefs refused;
+        refused.error =
+            OverLimit("a document", written, kMaxPrefDocumentBytes) + " as the store writes it";
+        return refused;
+    }
+    return std::move(result_);
 }
 
 bool DocumentReader::Fail(const char* what) {
@@ -208,40 +272,58 @@ bool DocumentReader::ReadObject() {
     if (Peek() != '{') return Fail(Peek() < 0 ? "no JSON value" : "not a JSON object");
     ++at_;
     SkipSpace();
-    if (Peek() == '}') {
+    if (Peek() != '}' && !ReadMembers()) return false;
+    ++at_;
+    return AfterObject();
+}
+
+// Up to the closing '}'. Each member is kept as soon as it is read whole, so a fault further on
+// costs only what follows it.
+bool DocumentReader::ReadMembers() {
+    for (;;) {
+        Member member;
+        if (!ReadMember(member)) return false;
+        // A number is whole only once the ',' or '}' after it shows where it ends: "12" may be
+        // the start of 125 in a file cut short, and "0" of "01" no value at all.
+        if (!member.number) Keep(member);
+        SkipSpace();
+        const int c = Peek();
+        if (member.number && (c == ',' || c == '}')) Keep(member);
+        if (c == '}') return true;
+        if (c != ',') return Fail("a ',' or '}' was expected");
         ++at_;
-    } else {
-        for (;;) {
-            if (!ReadMember()) return false;
-            SkipSpace();
-            if (Peek() == '}') break;
-            if (Peek() != ',') return Fail("a ',' or '}' was expected");
-            ++at_;
-            SkipSpace();
-        }
+        SkipSpace();
+    }
+}
+
+// Spaces and NULs may follow the object: a file system can leave zeros after a crash.
+bool DocumentReader::AfterObject() {
+    for (int c = Peek(); c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == 0; c = Peek()) {
         ++at_;
     }
-    SkipSpace();
     return Peek() < 0 || Fail("more text after the document");
 }
 
-bool DocumentReader::ReadMember() {
-    std::string key;
+bool DocumentReader::ReadMember(Member& member) {
     const char* keyDamage = nullptr;
-    std::optional<PrefValue> value;
-    std::string why;
-    if (!ReadKey(key, keyDamage) || !ReadValue(value, why)) return false;
+    if (!ReadKey(member.key, keyDamage)) return false;
+    member.number = Peek() == '-' || (Peek() >= '0' && Peek() <= '9');
+    if (!ReadValue(member.value, member.why)) return false;
     if (keyDamage) {
-        why = std::string("a key ") + keyDamage;
-    } else if (key.size() > kMaxPrefKeyBytes) {
-        why = OverLimit("a key", key.size(), kMaxPrefKeyBytes);
-    }
-    if (why.empty()) {
-        result_.values[std::move(key)] = std::move(*value);  // a repeated key: the last one wins
-    } else {
-        result_.dropped.push_back({std::move(key), std::move(why)});
+        member.why = std::string("a key ") + keyDamage;
+    } else if (member.key.size() > kMaxPrefKeyBytes) {
+        member.why = OverLimit("a key", member.key.size(), kMaxPrefKeyBytes);
     }
     return true;
+}
+
+void DocumentReader::Keep(Member& member) {
+    if (member.why.empty()) {
+        // A repeated key: the last one wins.
+        result_.values[std::move(member.key)] = std::move(*member.value);
+    } else {
+        result_.dropped.push_back({std::move(member.key), std::move(member.why)});
+    }
 }
 
 // A key, its ':' and the space after it.

@@ -12,9 +12,14 @@
 
 namespace engine {
 
-// A document over this is refused whole: the game's own is a few kilobytes, and reading or
-// writing a runaway one would stall every start and every save.
+// A document over this, measured as the store writes it (EncodePrefs), is refused whole at a
+// load and at a save alike: the game's own is a few kilobytes, and reading or writing a runaway
+// one would stall every start and every save. One measure at both ends, so that whatever loads
+// can be saved again.
 inline constexpr size_t kMaxPrefDocumentBytes = 1024 * 1024;
+// The most text read to find that out: a document edited by hand may be looser than the store
+// writes it (other spacing, escapes for plain letters).
+inline constexpr size_t kMaxPrefDocumentTextBytes = 4 * kMaxPrefDocumentBytes;
 
 // Integers as JSON integers, texts as strings, floats with the fewest digits that read back bit
 // for bit and always a '.' or an exponent; a NaN or infinite float, and a key that is not UTF-8,
@@ -33,8 +38,8 @@ struct DecodedPrefs {
     // The values that do not (a true, a null, a number no int32 or float holds, a text with bad
     // bytes, a key or text over its limit): each left out on its own.
     std::vector<DroppedPref> dropped;
-    // Set when the text is not a JSON object at all (or is over kMaxPrefDocumentBytes): why,
-    // with the byte offset; nothing is read then.
+    // Set where the text stops being a JSON object: why, with the byte offset. `values` then
+    // holds the members read whole before that point. Over the size limit nothing is read.
     std::string error;
 
     bool Damaged() const { return !error.empty() || !dropped.empty(); }

@@ -1,11 +1,10 @@
 // Reading the settings: the compiled-in assets/settings.json, then an optional override file.
 #include "platform/settings.h"
 
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/file_read.h"
 #include "platform/log.h"
 #include "settings_builtin.h"
 
@@ -13,6 +12,10 @@ namespace engine {
 namespace {
 
 using Json = nlohmann::json;
+
+// The game's own settings are a few hundred bytes; a file far beyond that is not settings, and
+// reading it whole would hold up the start.
+constexpr size_t kMaxSettingsBytes = 1024 * 1024;
 
 // Copies json[key] into `out` when it is there with the right type; a wrong type is logged.
 void Take(const Json& json, const char* key, std::string& out) {
@@ -110,17 +113,15 @@ Settings Settings::Overlay(const Settings& base, std::string_view text) {
 Settings Settings::Load(const std::string& dataDir) {
     if (dataDir.empty()) return Defaults();
     const std::string path = dataDir + "/settings.json";
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
-        Log("settings: " + path + " is a folder, not a settings file; the built-in values stand");
+    const FileRead read = ReadRegularFile(path, kMaxSettingsBytes);
+    if (read.error == ENOENT) return Defaults();
+    if (read.error != 0) {
+        Log("settings: " + path + " " + FileReadFault(read, kMaxSettingsBytes) +
+            "; the built-in values stand");
         return Defaults();
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Defaults();
-    std::ostringstream text;
-    text << in.rdbuf();
     Log("settings: read " + path);
-    return Overlay(Defaults(), text.str());
+    return Overlay(Defaults(), read.bytes);
 }
 
 std::string Settings::LeaderboardId(std::string_view name) const {

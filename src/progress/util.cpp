@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/stored_keys.h"
 
@@ -45,6 +46,18 @@ engine::Random& Util::Generator() {
     static thread_local engine::Random random(
         static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     return random;
+}
+
+std::optional<engine::DateTime> Util::StoredTimeNoLaterThan(engine::PrefStore& store,
+                                                            std::string_view key,
+                                                            const engine::DateTime& latest,
+                                                            std::string_view note) {
+    const std::optional<engine::DateTime> stored = engine::DateTime::Parse(store.GetString(key));
+    if (!stored || !(latest < *stored)) return stored;
+    store.SetString(key, latest.ToString());
+    store.Save();
+    engine::Log(note);
+    return latest;
 }
 
 void Util::SeedRandom(uint64_t seed) { Generator().Seed(seed); }

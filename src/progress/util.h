@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/datetime.h"
 #include "platform/random.h"
 #include "progress/levels.h"
 
@@ -58,13 +61,25 @@ public:
     static void AchievementPlusGift(int diamond, int key);
     static int GetGiftType();
     static void MinusGift();
-    // A daily reward is due when more than 23:59:59 have passed since the last claim.
+    // A daily reward is due when more than 23:59:59 have passed since the last claim; a claim
+    // stored later than now counts as made now.
     static bool RewardIsAvailable();
+    // The last claim of the daily reward, no later than `now` (StoredTimeNoLaterThan).
+    static std::optional<engine::DateTime> LastClaimNoLaterThan(engine::PrefStore& store,
+                                                                const engine::DateTime& now);
     static bool CheckDiamondAvailable(int diamondd);
 
     // The countdown "hh : mm : ss" of a locked level; once the lock is over it opens the level
     // and reads "00:00:00".
     static std::string GetLevelUnlockTime(int LevelIndex);
+
+    // The date-time stored at `key`, or `latest` when it lies further ahead (a clock that was
+    // wrong when it was stored, a hand-edited store): then `latest` is stored in its place, so
+    // that the wait it starts ends, and `note` logged. Empty when nothing there reads as one.
+    static std::optional<engine::DateTime> StoredTimeNoLaterThan(engine::PrefStore& store,
+                                                                 std::string_view key,
+                                                                 const engine::DateTime& latest,
+                                                                 std::string_view note);
 
     static void ReloadLevel();
     static void CleanMemory();

@@ -127,13 +127,18 @@ void Util::MinusGift() {
 
 bool Util::RewardIsAvailable() {
     const engine::DateTime now = engine::DateTime::Now();
-    const std::string stored =
-        Store().GetString(StoredKeys::LastRewardTime, now.AddDays(-1).ToString());
     // A text that does not read as a date-time counts as no claim at all.
-    const engine::DateTime last = engine::DateTime::Parse(stored).value_or(now.AddDays(-1));
+    const engine::DateTime last = LastClaimNoLaterThan(Store(), now).value_or(now.AddDays(-1));
     const engine::TimeSpan elapsed = now - last;
     const engine::DateTime due = now.Date().AddSeconds(86399) - elapsed;
     return due < now.Date();
+}
+
+std::optional<engine::DateTime> Util::LastClaimNoLaterThan(engine::PrefStore& store,
+                                                           const engine::DateTime& now) {
+    return StoredTimeNoLaterThan(store, StoredKeys::LastRewardTime, now,
+                                 "the last daily reward was stored as claimed later than now (a "
+                                 "clock set wrong then); it counts as claimed now");
 }
 
 bool Util::CheckDiamondAvailable(int diamondd) { return GetDiamond() > diamondd; }

@@ -25,8 +25,12 @@ std::string Util::GetLevelUnlockTime(int LevelIndex) {
         return kLockOver;
     }
     const engine::DateTime now = engine::DateTime::Now();
-    const auto end =
-        engine::DateTime::Parse(Store().GetString(StoredKeys::LevelLockTime(LevelIndex)));
+    // The game never locks for longer than three hours; a stored end further ahead (a hand-edited
+    // or damaged store) would show only its hours and never end: it counts from now.
+    const auto end = StoredTimeNoLaterThan(
+        Store(), StoredKeys::LevelLockTime(LevelIndex), now.AddHours(kLockHours),
+        "GetLevelUnlockTime: level " + std::to_string(LevelIndex) +
+            " was locked further ahead than three hours; locked for three from now");
     // A lock time that cannot be read would lock the level for ever: it counts as over.
     if (!end || *end - now < engine::TimeSpan()) {
         Store().SetInt(StoredKeys::Unlock(LevelIndex), 1);
@@ -35,16 +39,7 @@ std::string Util::GetLevelUnlockTime(int LevelIndex) {
         Store().Save();
         return kLockOver;
     }
-    engine::TimeSpan left = *end - now;
-    // The game never locks for longer than three hours; a stored end further ahead (a hand-edited
-    // or damaged store) would show only its hours and never end: it counts from now.
-    if (left > engine::TimeSpan::FromHours(kLockHours)) {
-        left = engine::TimeSpan::FromHours(kLockHours);
-        Store().SetString(StoredKeys::LevelLockTime(LevelIndex), (now + left).ToString());
-        Store().Save();
-        engine::Log("GetLevelUnlockTime: level " + std::to_string(LevelIndex) +
-                    " was locked further ahead than three hours; locked for three from now");
-    }
+    const engine::TimeSpan left = *end - now;
     return TwoDigits(left.Hours()) + " : " + TwoDigits(left.Minutes()) + " : " +
            TwoDigits(left.Seconds());
 }

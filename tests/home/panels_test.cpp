@@ -195,6 +195,23 @@ TEST_F(HomePanelTest, RewardReturnsAfterTheWaitAcrossMidnightOrNot) {
     }
 }
 
+// A claim stored in the future (a phone clock wrong at the claim, set right since) counts as
+// made now: the panel counts a whole day down, and the reward returns after it.
+TEST_F(HomePanelTest, ClaimStoredInTheFutureCountsDownFromNow) {
+    for (const DateTime claimed :
+         {At(10, 0, 0).AddDays(3), *DateTime::Parse("9999-12-31 23:59:59")}) {
+        SCOPED_TRACE(claimed.ToString());
+        engine::Clock::Set(At(10, 0, 0));
+        OpenWaiting(DateTime::Now() - claimed);
+        EXPECT_EQ(Label(), "Next Reward in :  23 : 59 : 59");
+        EXPECT_EQ(Prefs().GetString("LastRewardTime"), DateTime::Now().ToString());
+        engine::Clock::Advance(TimeSpan::FromDays(1));
+        backend.RunFrames(2);
+        EXPECT_EQ(Prefs().GetInt("RewardAvailable"), 1);
+        EXPECT_EQ(Label(), kReady);
+    }
+}
+
 // The home screen opens the panel by itself (no claim time counts as a day old), but the
 // panel itself waits for a claim time it can read.
 TEST_F(HomePanelTest, WaitingWithoutAReadableClaimTimeLeavesThePanelAsBuilt) {

@@ -280,8 +280,8 @@ TEST_F(RewardTest, DueOnlyAFullDayAfterTheClaim) {
         bool due;
     };
     const Step steps[] = {
-        {-3600, false}, {0, false},    {1, false},    {43200, false},
-        {86399, false}, {86400, true}, {86401, true}, {3 * 86400, true},
+        {0, false},    {1, false},    {43200, false},    {86399, false},
+        {86400, true}, {86401, true}, {3 * 86400, true},
     };
     for (const engine::DateTime claim : claims) {
         Claim(claim);
@@ -317,12 +317,29 @@ TEST_F(RewardTest, UnreadableOrExtremeClaimTexts) {
         {"2024-13-01 00:00:00", true},
         {"2024-03-10T10:00:00", true},
         {"0001-01-01 00:00:00", true},
-        {"9999-12-31 23:59:59", false},
     };
     engine::Clock::Set(At(2024, 3, 10, 10, 0, 0));
     for (const Row& row : rows) {
         Prefs().SetString("LastRewardTime", row.stored);
         EXPECT_EQ(Util::RewardIsAvailable(), row.due) << "\"" << row.stored << "\"";
+    }
+}
+
+// A claim stored later than now (a clock that was wrong at the claim and set right since)
+// counts as a claim made now: the reward is due a day later, never withheld until that date.
+TEST_F(RewardTest, ClaimStoredInTheFutureCountsAsClaimedNow) {
+    const engine::DateTime now = At(2024, 3, 10, 10, 0, 0);
+    for (const char* stored :
+         {"2024-03-10 11:00:00", "2031-06-01 00:00:00", "9999-12-31 23:59:59"}) {
+        SCOPED_TRACE(stored);
+        engine::Clock::Set(now);
+        Prefs().SetString("LastRewardTime", stored);
+        EXPECT_FALSE(Util::RewardIsAvailable());
+        EXPECT_EQ(Prefs().GetString("LastRewardTime"), now.ToString());
+        engine::Clock::Set(now.AddSeconds(86399));
+        EXPECT_FALSE(Util::RewardIsAvailable());
+        engine::Clock::Set(now.AddDays(1));
+        EXPECT_TRUE(Util::RewardIsAvailable());
     }
 }
 

@@ -1,10 +1,12 @@
 // The build's settings (built in, laid over by JSON text or a data directory's file) and the
 // push package's start-up calls.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -155,9 +157,38 @@ TEST(Settings, LoadReadsTheDataDirectorysFile) {
     std::filesystem::remove(dir + "/settings.json");
     std::filesystem::create_directory(dir + "/settings.json");
     ExpectSameSettings(Settings::Load(dir), Settings::Defaults());
-    EXPECT_EQ(log.Count("settings.json is a folder, not a settings file"), 1u);
+    EXPECT_EQ(log.Count("settings.json is a folder, not a file"), 1u);
     EXPECT_EQ(log.Count("not a JSON object"), 0u);
 
+    std::filesystem::remove_all(dir);
+}
+
+// A pipe, an endless device or a runaway file in its place never holds the start up or fills
+// the memory: it is not read, and the built-in values stand.
+TEST(Settings, SpecialOrHugeFileIsRefusedUnread) {
+    char pattern[] = "/tmp/ivorela-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, path = dir + "/settings.json";
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, "is a pipe, not a file"},
+        {"a link to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", path); },
+         "is a device, not a file"},
+        {"300 MB", [&] { std::filesystem::resize_file((std::ofstream(path), path), 300u << 20); },
+         "is 314572800 bytes, over the limit of 1048576"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        LogCapture log;
+        ExpectSameSettings(Settings::Load(dir), Settings::Defaults());
+        EXPECT_EQ(log.Count(path + " " + c.said + "; the built-in values stand"), 1u);
+        std::filesystem::remove(path);
+    }
     std::filesystem::remove_all(dir);
 }
 

@@ -1,12 +1,17 @@
 // Tests for where the store's file backend writes: two writers on one document, names in the
-// way of its temporary file, a document that is a symbolic link, and temporaries left by a crash.
+// way of its temporary file, a document that is a symbolic link (and one set aside), and
+// temporaries left by a crash.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -146,7 +151,6 @@ TEST_F(FilePrefsTest, DocumentThatIsALinkIsWrittenWhereItPoints) {
         {"relative", {{"prefs.json", "real/prefs.json"}}, "real/prefs.json", good},
         {"not made yet", {{"prefs.json", "real/new.json"}}, "real/new.json", std::nullopt},
         {"a chain", {{"hop", "real/prefs.json"}, {"prefs.json", "hop"}}, "real/prefs.json", good},
-        {"to a damaged one", {{"prefs.json", "real/prefs.json"}}, "real/prefs.json", "{bad"},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
@@ -163,31 +167,78 @@ TEST_F(FilePrefsTest, DocumentThatIsALinkIsWrittenWhereItPoints) {
             LogCapture log;
             PrefStoreOnDisk store(path, nullptr);
             const PrefSnapshot stored = {{"coins", int32_t{1}}};
-            EXPECT_EQ(store.store().Values(), c.stored == good ? stored : PrefSnapshot{});
+            EXPECT_EQ(store.store().Values(), c.stored ? stored : PrefSnapshot{});
             store.SaveInt("coins", 2);
             EXPECT_EQ(store.backend().Written(), 1u);
         }
         EXPECT_TRUE(fs::is_symlink(path));
         EXPECT_EQ(LoadFresh(target), (PrefSnapshot{{"coins", int32_t{2}}}));
         EXPECT_THAT(Temporaries(target), IsEmpty());
-        // A damaged one is moved aside where it is, beside the file the link points to.
-        EXPECT_EQ(ReadBytes(target + ".corrupt-1"), c.stored == good ? std::nullopt : c.stored);
     }
 }
 
-TEST_F(FilePrefsTest, LinkThatLoopsIsRefusedWithAMessage) {
+// Setting a damaged document aside never touches what a link points to, wherever that is: the
+// link itself is moved aside, and a file of the store's own takes its place. Nor is a file
+// ever written in the place of something that is not one.
+TEST_F(FilePrefsTest, DamagedDocumentBehindALinkIsSetAsideAsTheLinkItself) {
+    const std::string outside = dir_ + "/elsewhere";
+    fs::create_directories(outside);
+    const std::string victim = outside + "/victim.txt";
+    WriteBytes(victim, "a letter, not the game's");
+    const std::string socket = outside + "/socket";
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket.c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string folder = dir_ + "/data";
+    fs::create_directories(folder);
+    const std::string path = folder + "/prefs.json";
+
+    for (const std::string& target : {victim, socket}) {
+        SCOPED_TRACE(target);
+        fs::remove(path + ".corrupt-1");
+        fs::create_symlink(target, path);
+        const fs::file_type type = fs::status(target).type();
+        {
+            LogCapture log;
+            PrefStoreOnDisk store(path, nullptr);
+            EXPECT_TRUE(store.store().Values().empty());
+            store.SaveInt("coins", 2);
+        }
+        EXPECT_EQ(fs::status(target).type(), type);
+        EXPECT_EQ(fs::read_symlink(path + ".corrupt-1"), target);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_EQ(LoadFresh(path), (PrefSnapshot{{"coins", int32_t{2}}}));
+        fs::remove(path);
+    }
+    EXPECT_EQ(ReadBytes(victim), "a letter, not the game's");
+
+    // A link made to a non-file while the game runs: that save is refused, nothing replaced.
+    LogCapture log;
+    PrefStoreOnDisk store(path, nullptr);
+    fs::create_symlink(socket, path);
+    store.SaveInt("coins", 3);
+    EXPECT_EQ(store.backend().Failed(), 1u);
+    EXPECT_EQ(log.Count(socket + " is not a file, and nothing is written in its place"), 1u);
+    EXPECT_TRUE(fs::is_socket(socket));
+    ::close(listener);
+}
+
+// A link that loops is no document: the link itself is moved aside and the game saves anew.
+TEST_F(FilePrefsTest, LinkThatLoopsIsMovedAsideWithAMessage) {
     fs::create_symlink("loop", path_);
     fs::create_symlink("prefs.json", dir_ + "/loop");
     LogCapture log;
     {
         PrefStoreOnDisk store(path_, nullptr);
         store.SaveInt("coins", 2);
-        EXPECT_EQ(store.backend().Failed(), 1u);
+        EXPECT_EQ(store.backend().Written(), 1u);
     }
-    EXPECT_EQ(log.Count(std::strerror(ELOOP)), 2u);  // at the load, and at the save
-    EXPECT_TRUE(fs::is_symlink(path_));
-    EXPECT_TRUE(fs::is_symlink(dir_ + "/loop"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+    EXPECT_EQ(log.Count(std::strerror(ELOOP)), 1u);
+    EXPECT_EQ(fs::read_symlink(path_ + ".corrupt-1"), "loop");
+    EXPECT_EQ(fs::read_symlink(dir_ + "/loop"), "prefs.json");
+    EXPECT_EQ(LoadFresh(path_), (PrefSnapshot{{"coins", int32_t{2}}}));
 }
 
 // A crash mid-write leaves a temporary; the next start removes it once its process is gone,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <bit>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -215,34 +217,66 @@ TEST_F(FilePrefsTest, CrashAfterAnyStepLeavesOneWholeDocument) {
 // ---------------------------------------------------------------------------------------------
 // Damaged documents
 
-TEST_F(FilePrefsTest, DocumentThatIsNotAJsonObjectIsMovedAsideWhole) {
+// A text that stops being JSON is moved aside whole; what was read before the fault is kept and
+// written back at once.
+TEST_F(FilePrefsTest, DocumentThatStopsBeingJsonIsMovedAsideAndKeepsWhatCameBefore) {
     struct Case {
         const char* what;
         std::string bytes;
         const char* where;
+        PrefSnapshot kept;
     };
+    const PrefSnapshot both = {{"coins", int32_t{12}}, {"level", int32_t{4}}};
     const std::vector<Case> cases = {
-        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14), "at byte 0"},
-        {"empty file", "", "at byte 0"},
-        {"truncated", R"({"coins": 12, "name": "Ad)", "at byte 22"},
-        {"an array", "[1, 2, 3]", "at byte 0"},
-        {"a bare number", "42", "at byte 0"},
-        {"two objects", R"({"coins": 1} {"level": 2})", "at byte 13"},
+        {"garbage bytes", std::string("\x00\xff\xfe garbage \x01", 14), "at byte 0", {}},
+        {"empty file", "", "at byte 0", {}},
+        {"an array", "[1, 2, 3]", "at byte 0", {}},
+        {"a bare number", "42", "at byte 0", {}},
+        {"truncated", R"({"coins": 12, "level": 4, "name": "Ad)", "at byte 34", both},
+        {"a trailing comma", R"({"coins": 12, "level": 4,})", "at byte 25", both},
+        {"two objects", R"({"coins": 12, "level": 4} {"level": 2})", "at byte 26", both},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(cases[i].what);
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
         const std::string path = dir_ + "/damaged-" + std::to_string(i) + ".json";
         const std::string aside = path + ".corrupt-1";
-        WriteBytes(path, cases[i].bytes);
+        WriteBytes(path, c.bytes);
         LogCapture log;
 
-        EXPECT_TRUE(FilePrefBackend(path).Load().empty());
-        EXPECT_FALSE(fs::exists(path));
-        EXPECT_EQ(ReadBytes(aside), cases[i].bytes);
+        EXPECT_EQ(FilePrefBackend(path).Load(), c.kept);
+        EXPECT_EQ(ReadBytes(aside), c.bytes);
+        EXPECT_EQ(fs::exists(path), !c.kept.empty());
+        if (!c.kept.empty()) {
+            EXPECT_EQ(LoadFresh(path), c.kept);  // written back at once
+        }
         ASSERT_EQ(log.Lines().size(), 1u);
-        EXPECT_THAT(log.Lines()[0], HasSubstr(path + " is not a preference document"));
-        EXPECT_THAT(log.Lines()[0], HasSubstr(cases[i].where));
+        EXPECT_THAT(log.Lines()[0], HasSubstr(c.kept.empty() ? " is not a preference document"
+                                                             : " stops being a preference "
+                                                               "document part way"));
+        EXPECT_THAT(log.Lines()[0], HasSubstr(c.where));
         EXPECT_THAT(log.Lines()[0], HasSubstr(aside));
+    }
+}
+
+// A whole object in another dress is no damage: nothing moved aside, nothing logged.
+TEST_F(FilePrefsTest, WholeDocumentWithNulsMarksOrInUtf16IsTakenAsItIs) {
+    const std::string whole = R"({"coins": 12})";
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"64 NULs after it", whole + std::string(64, '\0')},
+        {"two byte order marks", "\xEF\xBB\xBF\xEF\xBB\xBF" + whole},
+        {"UTF-16 with its mark", std::string("\xFF\xFE{\0\"\0c\0o\0i\0n\0s\0\"\0:\0001\0}\0", 24)},
+    };
+    const std::vector<PrefSnapshot> values = {
+        {{"coins", int32_t{12}}}, {{"coins", int32_t{12}}}, {{"coins", int32_t{1}}}};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].first);
+        const std::string path = dir_ + "/whole-" + std::to_string(i) + ".json";
+        WriteBytes(path, cases[i].second);
+        LogCapture log;
+        EXPECT_EQ(LoadFresh(path), values[i]);
+        EXPECT_FALSE(fs::exists(path + ".corrupt-1"));
+        EXPECT_TRUE(log.Lines().empty());
     }
 }
 
@@ -313,7 +347,7 @@ TEST_F(FilePrefsTest, DamagedDocumentThatCannotBeMovedAsideIsNeverWrittenOver) {
         PrefSnapshot kept;
     };
     const std::vector<Case> cases = {
-        {"not JSON", "{\"coins\": 7, \"gems\"", {}},
+        {"not JSON", "{\"coins\": 7, \"gems\"", {{"coins", int32_t{7}}}},
         {"a bad value", R"({"coins": 7, "sound": true})", {{"coins", int32_t{7}}}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -339,7 +373,7 @@ TEST_F(FilePrefsTest, DamagedDocumentThatCannotBeMovedAsideIsNeverWrittenOver) {
 }
 
 TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
-    const std::string big = "{\"name\": \"" + std::string(2 * kMaxPrefDocumentBytes, 'x') + "\"}";
+    const std::string big = "{\"name\": \"" + std::string(kMaxPrefDocumentTextBytes, 'x') + "\"}";
     WriteBytes(path_, big);
     LogCapture log;
 
@@ -347,7 +381,103 @@ TEST_F(FilePrefsTest, DocumentOverTheSizeLimitIsMovedAsideUnread) {
     EXPECT_EQ(fs::file_size(path_ + ".corrupt-1"), big.size());
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_THAT(log.Lines()[0], HasSubstr(path_ + " is " + std::to_string(big.size()) +
-                                          " bytes, over the limit of 1048576"));
+                                          " bytes, over the limit of 4194304"));
+}
+
+// Every document that loads can be saved again: one the store could not write back is refused
+// at the load, where it is moved aside whole, instead of refusing every save that follows.
+TEST_F(FilePrefsTest, DocumentNearTheLimitThatLoadsIsSavedAgain) {
+    std::string packed = "{";  // 1048575 bytes with no spaces: larger as the store writes it
+    for (int i = 0; packed.size() < kMaxPrefDocumentBytes - 40; ++i) {
+        packed += "\"k" + std::to_string(i) + "\":" + std::to_string(i % 10) + ",";
+    }
+    packed +=
+        "\"pad\":\"" + std::string(kMaxPrefDocumentBytes - 1 - packed.size() - 9, 'p') + "\"}";
+    ASSERT_EQ(packed.size(), kMaxPrefDocumentBytes - 1);
+    PrefSnapshot roomy;  // the store's own writing, a few bytes under the limit
+    for (int page = 0; page < 15; ++page) {
+        roomy["page" + std::to_string(page)] = std::string(kMaxPrefTextBytes, 'p');
+    }
+    roomy["pad"] = std::string();
+    roomy["pad"] = std::string(kMaxPrefDocumentBytes - 40 - EncodePrefs(roomy).size(), 'p');
+
+    for (const std::string& bytes : {packed, EncodePrefs(roomy)}) {
+        SCOPED_TRACE(bytes.size());
+        fs::remove(path_);
+        fs::remove(path_ + ".corrupt-1");
+        WriteBytes(path_, bytes);
+        LogCapture log;
+        PrefStoreOnDisk store(path_, nullptr);
+        const bool loaded = !store.store().Values().empty();
+        store.SaveInt("coins", 3);
+        EXPECT_EQ(store.backend().Failed(), 0u);
+        EXPECT_EQ(LoadFresh(path_).count("coins"), 1u);
+        // Refused at the load, it is kept aside as it was.
+        EXPECT_EQ(ReadBytes(path_ + ".corrupt-1"),
+                  loaded ? std::nullopt : std::optional<std::string>(bytes));
+        EXPECT_EQ(loaded, bytes != packed);
+    }
+}
+
+// Special files where a document should be never hold the start up or fill the memory: not
+// read, moved aside (a link itself, never what it points to), and the store starts empty.
+TEST_F(FilePrefsTest, PipeOrDeviceInPlaceOfTheDocumentIsMovedAsideUnread) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+        {"a link to /dev/zero",
+         [](const std::string& path) { fs::create_symlink("/dev/zero", path); }},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::string path = dir_ + "/special-" + std::to_string(i) + ".json";
+        cases[i].make(path);
+        const fs::file_type type = fs::symlink_status(path).type();
+        LogCapture log;
+        {
+            PrefStoreOnDisk store(path, nullptr);
+            EXPECT_TRUE(store.store().Values().empty());
+            store.SaveInt("coins", 3);
+        }
+        EXPECT_EQ(fs::symlink_status(path + ".corrupt-1").type(), type);
+        EXPECT_EQ(LoadFresh(path), (PrefSnapshot{{"coins", int32_t{3}}}));
+        EXPECT_EQ(log.Count(", not a file; moved it to " + path + ".corrupt-1"), 1u);
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));
+}
+
+// A document this account may not read is no damage: left where it is and as it is, never
+// saved over, and the data folder refused with the reason, so the player loses nothing.
+TEST_F(FilePrefsTest, DocumentThatCannotBeReadIsLeftAloneAndNeverSavedOver) {
+    const std::string stored = R"({"coins": 120})";
+    WriteBytes(path_, stored);
+    ASSERT_EQ(::chmod(path_.c_str(), 0), 0);
+    const std::string dir = dir_, path = path_;
+    const bool ok = enginetest::AsPlainAccount(dir_, [&] {
+        LogCapture log;
+        {
+            PrefStoreOnDisk store(path, nullptr);
+            if (!store.store().Values().empty()) return false;
+            store.SaveInt("coins", 1);
+            store.SaveInt("coins", 2);
+        }
+        struct stat info;
+        const bool inPlace = ::stat(path.c_str(), &info) == 0 && (info.st_mode & 0777) == 0;
+        const bool said = log.Count("Permission denied); it is left where it is") == 1 &&
+                          log.Count("not saving " + path) == 1;
+        if (!inPlace || !said || fs::exists(path + ".corrupt-1")) {
+            for (const std::string& line : log.Lines()) std::fprintf(stderr, "%s\n", line.c_str());
+            return false;
+        }
+        return true;
+    });
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(::chmod(path_.c_str(), 0600), 0);
+    EXPECT_EQ(ReadBytes(path_), stored);
 }
 
 TEST_F(FilePrefsTest, MissingDocumentStartsEmptyAndQuietly) {

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -43,6 +46,29 @@ inline std::vector<std::string> Temporaries(const std::string& document) {
         if (name.compare(0, prefix.size(), prefix) == 0) found.push_back(name);
     }
     return found;
+}
+
+// Runs `body` in a child process under an account that file permissions bind (root's reads
+// ignore them), with `dir` and what is in it made that account's own. True when the body
+// returned true; it says what went wrong on standard error.
+inline bool AsPlainAccount(const std::string& dir, const std::function<bool()>& body) {
+    constexpr uid_t kNobody = 65534;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::getuid() == 0) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+                if (::lchown(entry.path().c_str(), kNobody, kNobody) != 0) ::_exit(3);
+            }
+            if (::chown(dir.c_str(), kNobody, kNobody) != 0 || ::setgid(kNobody) != 0 ||
+                ::setuid(kNobody) != 0) {
+                ::_exit(3);
+            }
+        }
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The store writes through this; a test says how the disk misbehaves.

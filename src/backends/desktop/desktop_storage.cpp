@@ -41,72 +41,151 @@ HeldLocks& Held() {
     return held;
 }
 
-// The lock file, made if need be, never through a link; read-only when it cannot be written.
-int OpenLockFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+// The lock file, made if need be, never through a link, never waiting on a pipe there;
+// read-only when it cannot be written. -1 with errno set when it cannot be opened, and
+// `readOnlyFolder` set when that is because the folder takes no new file.
+int OpenLockFile(const std::string& path, bool& readOnlyFolder) {
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
     if (fd >= 0 || (errno != EACCES && errno != EROFS)) return fd;
-    return ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int cannotMake = errno;
+    const int readOnly = ::open(path.c_str(), O_RDONLY | flags);
+    if (readOnly < 0 && errno == ENOENT) {
+        readOnlyFolder = true;
+        errno = cannotMake;  // the reason it is not there, not that it is not
+    }
+    return readOnly;
 }
 
-// " (process <pid>)" from the lock file of the copy that holds it, when it wrote its pid.
+// " (process <pid>)" from the lock file of the copy that holds it. That copy writes its pid
+// just after taking the lock, so a lock found held with no pid yet is read again a few times.
 std::string Holder(int fd) {
-    char text[24] = {};
-    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0) return {};
-    const std::string pid(text, static_cast<size_t>(n));
-    if (pid.find_first_not_of("0123456789\n") != std::string::npos) return {};
-    return " (process " + pid.substr(0, pid.find('\n')) + ")";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        char text[24] = {};
+        const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+        const std::string pid(text, n > 0 ? static_cast<size_t>(n) : 0);
+        const size_t end = pid.find('\n');
+        if (end != std::string::npos && end > 0 && pid.find_first_not_of("0123456789") == end) {
+            return " (process " + pid.substr(0, end) + ")";
+        }
+        ::usleep(20 * 1000);
+    }
+    return {};
 }
 
-// For the message of a copy that finds the folder taken; without it that message only lacks
-// the pid, so a failure here changes nothing else.
+// For the message of a copy that finds the folder taken. Written over the old pid and then cut
+// to length, so that the file is never seen empty; a failure here changes nothing else.
 void WritePid(int fd) {
     const std::string pid = std::to_string(::getpid()) + "\n";
-    if (::ftruncate(fd, 0) != 0) return;
-    if (::pwrite(fd, pid.data(), pid.size(), 0) < 0) return;
+    if (::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) return;
+    if (::ftruncate(fd, static_cast<off_t>(pid.size())) != 0) return;
 }
 
-// False, with `error` for the player, when another process holds the folder's lock.
-bool LockDataFolder(const std::string& dir, std::string& error) {
+std::string KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISLNK(mode)) return "a link";
+    return "not a file";
+}
+
+// Why the folder is not opened when its lock cannot be had: without it a second copy of the
+// game could write over this one's progress.
+std::string Refusal(const std::string& dir, const std::string& why) {
+    return "cannot lock the data folder " + dir + ": " + why +
+           "; without the lock another copy of the game could write over this one's progress." +
+           " Give this copy another --data-dir";
+}
+
+// The lock's path when it is in the way (a folder, a link, a pipe): says what it is.
+std::string InTheWay(const std::string& path, int error) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return path + " is " + KindOf(info.st_mode) + "; remove it";
+    }
+    return "cannot open " + path + " (" + ErrorText(error) + ")";
+}
+
+int TakeLock(FolderLock lock, int fd) {
+    int result;
+    do {
+        result = lock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result;
+}
+
+// False, with `error` for the player, when another process holds the folder's lock or the
+// lock cannot be taken at all.
+bool LockDataFolder(const std::string& dir, FolderLock lock, std::string& error) {
     const std::string path = dir + "/.lock";
-    const int fd = OpenLockFile(path);
-    if (fd < 0) {
+    bool readOnlyFolder = false;
+    const int fd = OpenLockFile(path, readOnlyFolder);
+    if (fd < 0 && readOnlyFolder) {
+        // No copy can save in such a folder either, so none can write over another's progress.
         Log("storage: cannot make the lock " + path + " (" + ErrorText(errno) +
-            "); opening the data folder without it");
+            "); the folder cannot be written, so it opens without the lock and nothing is saved");
         return true;
+    }
+    if (fd < 0) {
+        error = Refusal(dir, InTheWay(path, errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = Refusal(dir, InTheWay(path, errno));
+        return false;
     }
     HeldLocks& held = Held();
     std::lock_guard<std::mutex> guard(held.mutex);
-    struct stat info;
-    const bool known = ::fstat(fd, &info) == 0;
-    for (const HeldLock& lock : held.files) {
-        if (known && lock.device == info.st_dev && lock.inode == info.st_ino &&
-            lock.holder == ::getpid()) {
+    for (const HeldLock& taken : held.files) {
+        if (taken.device == info.st_dev && taken.inode == info.st_ino &&
+            taken.holder == ::getpid()) {
             ::close(fd);
             return true;
         }
     }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (TakeLock(lock, fd) != 0) {
         const int why = errno;
         if (why == EWOULDBLOCK) {
             error = "the data folder " + dir + " is in use by another copy of the game" +
                     Holder(fd) + "; close that one first, or give this one another --data-dir";
         } else {
-            Log("storage: cannot lock " + path + " (" + ErrorText(why) +
-                "); opening the data folder without the lock");
+            error = Refusal(dir, "cannot lock " + path + " (" + ErrorText(why) + ")");
         }
         ::close(fd);
-        return why != EWOULDBLOCK;
+        return false;
     }
-    if (known) held.files.push_back({info.st_dev, info.st_ino, ::getpid()});
+    held.files.push_back({info.st_dev, info.st_ino, ::getpid()});
     WritePid(fd);
     return true;  // fd stays open: the lock lasts as long as the process
+}
+
+// The store's documents that this account may not read: the progress is there, out of reach,
+// and a game started without it would save an empty store over it.
+bool DocumentsReadable(const std::string& dir, std::string& error) {
+    for (const char* name : {"prefs.json", "game_services.json"}) {
+        const std::string path = dir + "/" + name;
+        int why = 0;
+        if (DocumentReadable(path, why)) continue;
+        error = "cannot read " + path + " (" + ErrorText(why) +
+                "); it is left as it is, and the game does not start without it. Let this " +
+                "account read and write it, or give this copy another --data-dir";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 std::unique_ptr<DesktopStorage> DesktopStorage::Open(std::string dataDir, std::string& error) {
-    if (!LockDataFolder(dataDir, error)) return nullptr;
+    return Open(std::move(dataDir), error, ::flock);
+}
+
+std::unique_ptr<DesktopStorage> DesktopStorage::Open(std::string dataDir, std::string& error,
+                                                     FolderLock lock) {
+    if (!LockDataFolder(dataDir, lock, error) || !DocumentsReadable(dataDir, error)) {
+        Log("storage: " + error);
+        return nullptr;
+    }
     return std::unique_ptr<DesktopStorage>(new DesktopStorage(std::move(dataDir)));
 }
 

@@ -8,8 +8,10 @@
 //
 // One copy of the game at a time: opening the storage takes an advisory lock on <dir>/.lock
 // and holds it until the process ends, so a second copy is refused rather than writing the
-// same files. A folder where no lock file can be made (read-only) opens without one: no copy
-// can save there either.
+// same files. A lock that cannot be taken (.lock a folder or a link, a file system without
+// locks) refuses the folder too, with the reason. A folder where no lock file can be made
+// (read-only) opens without one: no copy can save there either. A store document there that
+// this account may not read refuses the folder, so that nothing is saved over it.
 #pragma once
 
 #include <memory>
@@ -19,11 +21,18 @@
 
 namespace engine {
 
+// How the folder's lock is taken: flock, or in a test one that fails as a file system
+// without locks does.
+using FolderLock = int (*)(int fd, int operation);
+
 class DesktopStorage : public Storage {
 public:
-    // The storage of `dataDir`, or null with `error` set when another running copy of the game
-    // holds the folder. This process may open one folder again: it holds the lock already.
+    // The storage of `dataDir`, or null with `error` set (and logged) when another running copy
+    // of the game holds the folder, its lock cannot be taken, or a document there cannot be
+    // read. This process may open one folder again: it holds the lock already.
     static std::unique_ptr<DesktopStorage> Open(std::string dataDir, std::string& error);
+    static std::unique_ptr<DesktopStorage> Open(std::string dataDir, std::string& error,
+                                                FolderLock lock);
 
     std::unique_ptr<PrefBackend> OpenStore() override;
     std::unique_ptr<PrefBackend> OpenServicesRecord() override;

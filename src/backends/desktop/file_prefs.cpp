@@ -16,12 +16,15 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/file_read.h"
 #include "platform/log.h"
 
 namespace engine {
 namespace {
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+std::string ValueCount(size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); }
 
 // ---------------------------------------------------------------------------------------------
 // Files.
@@ -30,45 +33,6 @@ std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-struct FileRead {
-    int error = 0;
-    std::string bytes;
-    uint64_t size = 0;  // set with EFBIG: the document's size, over the limit
-};
-
-// The whole file, or EFBIG without reading it when it is over `limit` bytes.
-FileRead ReadWholeFile(const std::string& path, size_t limit) {
-    FileRead read;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        read.error = errno;
-        return read;
-    }
-    struct stat info;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-        static_cast<uint64_t>(info.st_size) > limit) {
-        read.error = EFBIG;
-        read.size = static_cast<uint64_t>(info.st_size);
-    }
-    char buffer[4096];
-    while (read.error == 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            read.bytes.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            read.error = errno;
-        }
-        if (read.bytes.size() > limit) {  // it grew while being read
-            read.error = EFBIG;
-            read.size = read.bytes.size();
-        }
-    }
-    ::close(fd);
-    return read;
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -251,29 +215,46 @@ FilePrefBackend::~FilePrefBackend() {
 
 PrefSnapshot FilePrefBackend::Load() {
     RemoveStaleTemporaries();
-    FileRead read = ReadWholeFile(path_, kMaxPrefDocumentBytes);
+    const FileRead read = ReadRegularFile(path_, kMaxPrefDocumentTextBytes);
     if (read.error == ENOENT) return {};
-    if (read.error == EFBIG) {
-        SetAside("is " + std::to_string(read.size) + " bytes, over the limit of " +
-                     std::to_string(kMaxPrefDocumentBytes),
-                 "started empty");
+    if (read.error == EACCES || read.error == EPERM) {
+        // Not damage: the progress is there, only out of this account's reach. Nothing may be
+        // saved over what could not be read.
+        unreadable_ = true;
+        Log("prefs: " + path_ + " " + FileReadFault(read, kMaxPrefDocumentTextBytes) +
+            "; it is left where it is, and nothing is saved over it while the game runs");
         return {};
     }
     if (read.error != 0) {
-        SetAside("cannot be read (" + ErrorText(read.error) + ")", "started empty");
+        SetAside(FileReadFault(read, kMaxPrefDocumentTextBytes), "started empty");
         return {};
     }
     DecodedPrefs decoded = DecodePrefs(read.bytes);
-    if (!decoded.error.empty()) {
-        SetAside("is not a preference document (" + decoded.error + ")", "started empty");
-        return {};
-    }
-    if (decoded.dropped.empty()) return std::move(decoded.values);
+    if (!decoded.Damaged()) return std::move(decoded.values);
     LogDroppedPrefs(path_, decoded);
-    SetAside("has values that do not read", "kept the others");
+    if (!decoded.error.empty()) {
+        if (decoded.values.empty()) {
+            SetAside("is not a preference document (" + decoded.error + ")", "started empty");
+        } else {
+            SetAside("stops being a preference document part way (" + decoded.error + ")",
+                     "kept the " + ValueCount(decoded.values.size()) + " read before that");
+        }
+    } else {
+        SetAside("has values that do not read", "kept the others");
+    }
     // Written back at once, so that a start before the game's next save still finds them.
     if (!decoded.values.empty()) Commit(decoded.values);
     return std::move(decoded.values);
+}
+
+bool DocumentReadable(const std::string& path, int& error) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    error = errno;
+    return error != EACCES && error != EPERM;
 }
 
 // Logs what was wrong with the document at load, where it went, and what the store did.
@@ -289,20 +270,13 @@ void FilePrefBackend::SetAside(const std::string& why, const std::string& then) 
         ErrorText(error) + "); " + then + ", and nothing is saved over it until it is moved");
 }
 
-// Renames the damaged document (where a link points, when it is one) to the first free
-// "<file>.corrupt-<n>" beside it. True when it is out of the way: moved to `aside`, or gone
-// (`aside` empty then); false with errno set while it is still there.
+// Renames the damaged document to the first free "<file>.corrupt-<n>" beside it. A link is
+// moved aside itself, never what it points to: that may be anything, anywhere (a device, a
+// file of another program). True when it is out of the way: moved to `aside`, or gone (`aside`
+// empty then); false with errno set while it is still there.
 bool FilePrefBackend::MoveAside(std::string& aside) {
-    std::string document;
-    if (!ResolveDocument(path_, document)) {
-        const int error = errno;
-        aside = FreeAsideName(path_);
-        asideOwed_ = true;
-        errno = error;
-        return false;
-    }
-    aside = FreeAsideName(document);
-    const bool moved = disk_->Rename(document, aside);
+    aside = FreeAsideName(path_);
+    const bool moved = disk_->Rename(path_, aside);
     if (!moved && errno != ENOENT) {
         asideOwed_ = true;
         return false;
@@ -405,6 +379,13 @@ void FilePrefBackend::Handled(std::unique_ptr<PrefSnapshot>& snapshot, uint64_t 
 }
 
 bool FilePrefBackend::WriteDocument(const std::string& bytes) {
+    if (unreadable_) {
+        if (!std::exchange(unreadableSaid_, true)) {  // said once for the whole run
+            Log("prefs: not saving " + path_ +
+                ": it could not be read at the start, and nothing is saved over it");
+        }
+        return false;
+    }
     if (!ClearTheWay()) return false;
     // A document this large would be refused at the next load and the progress in it lost.
     if (bytes.size() > kMaxPrefDocumentBytes) {
@@ -415,6 +396,11 @@ bool FilePrefBackend::WriteDocument(const std::string& bytes) {
     if (!ResolveDocument(path_, target)) {
         const int error = errno;
         return SaveFailed("cannot follow the link " + path_ + " (" + ErrorText(error) + ")");
+    }
+    // A link to a device or a pipe: the rename would put a file in its place.
+    struct stat info;
+    if (::lstat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        return SaveFailed(target + " is not a file, and nothing is written in its place");
     }
     return WriteAtomically(target, bytes);
 }

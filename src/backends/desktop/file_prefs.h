@@ -2,10 +2,13 @@
 // directory, written by one writer thread so that a commit never stalls a frame.
 //
 // Contract it fills (see platform/prefs.h): Load reads the document, keeping every value that
-// reads (platform/prefs_document.h); a document with values that do not is moved aside whole
-// and the kept values are written back at once; one that cannot be read, is over the size
-// limit or is not a JSON object at all is moved aside, logged, and the store starts empty.
+// reads (platform/prefs_document.h); a document with values that do not, or that stops being
+// JSON part way, is moved aside whole and the kept values are written back at once; one that
+// is not a file (a pipe, a device), is over the size limit or cannot be read is moved aside,
+// logged, and the store starts empty. A link is moved aside itself, never what it points to.
 // Until a damaged document is moved aside nothing is written over it: each commit tries again.
+// One this account may not read (EACCES) is no damage: it stays where it is, logged, and no
+// save of this run writes over it.
 // Commit hands the newest snapshot to the writer thread and returns; Flush waits until that
 // snapshot is on disk or its write has failed and been logged.
 //
@@ -63,6 +66,10 @@ public:
 bool WriteFileAtomically(Disk& disk, const std::string& target, const std::string& bytes,
                          std::string& failure);
 
+// False, with `error` (EACCES, EPERM), when the document at `path` is there but this account
+// may not read it; true when it can be opened or any other fault is the load's to report.
+bool DocumentReadable(const std::string& path, int& error);
+
 // Where the game keeps its files: $XDG_DATA_HOME/ivorela when that is an absolute path, else
 // $HOME/.local/share/ivorela.
 std::string DefaultDataDirectory();
@@ -101,6 +108,9 @@ private:
     std::shared_ptr<Disk> disk_;
     // A damaged document is still where the next write would go.
     std::atomic<bool> asideOwed_{false};
+    // The document was there but this account may not read it: nothing is written over it.
+    std::atomic<bool> unreadable_{false};
+    bool unreadableSaid_ = false;  // the writer's: its refusal was logged
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer: a snapshot is waiting, or stop

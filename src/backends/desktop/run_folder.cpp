@@ -1,12 +1,12 @@
 // Best runs as files in the data folder's replays/.
 #include "backends/desktop/run_folder.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "backends/desktop/file_prefs.h"
+#include "platform/file_read.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -19,18 +19,14 @@ std::string FolderRunShelf::PathOf(int level) const {
 
 std::optional<std::string> FolderRunShelf::Load(int level) {
     const std::string path = PathOf(level);
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size > kMaxKeptRunBytes) {
-        Log("replays: " + path + " is not a run this game keeps; left alone");
+    FileRead read = ReadRegularFile(path, kMaxKeptRunBytes);
+    if (read.error == ENOENT) return std::nullopt;
+    if (read.error != 0) {
+        Log("replays: " + path + " is not a run this game keeps (it " +
+            FileReadFault(read, kMaxKeptRunBytes) + "); left alone");
         return std::nullopt;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in && !in.eof()) return std::nullopt;
-    return bytes.str();
+    return std::move(read.bytes);
 }
 
 bool FolderRunShelf::Keep(int level, const std::string& bytes) {

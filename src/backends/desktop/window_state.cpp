@@ -3,13 +3,12 @@
 #include "backends/desktop/window_state.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 
 #include <nlohmann/json.hpp>
 
 #include "backends/desktop/file_prefs.h"
+#include "platform/file_read.h"
 #include "platform/log.h"
 
 namespace engine {
@@ -84,26 +83,19 @@ std::optional<WindowState> DecodeWindowState(const std::string& text, std::strin
 }
 
 std::optional<WindowState> ReadWindowState(const std::string& path) {
-    std::error_code error;
-    const auto status = std::filesystem::status(path, error);
-    if (!std::filesystem::exists(status)) return std::nullopt;  // a first launch
-    // A pipe or a device there would hold the launch up or never end.
-    if (!std::filesystem::is_regular_file(status)) {
-        Log("window: ignoring " + path + ": it is not a file; the window opens at its default");
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Log("window: cannot read " + path + "; the window opens at its default");
-        return std::nullopt;
-    }
-    std::string text;
-    text.resize(kMaxWindowStateBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    std::string why = "it is over " + std::to_string(kMaxWindowStateBytes) + " bytes";
+    const FileRead read = ReadRegularFile(path, kMaxWindowStateBytes);
+    if (read.error == ENOENT) return std::nullopt;  // a first launch
+    std::string why;
     std::optional<WindowState> state;
-    if (text.size() <= kMaxWindowStateBytes) state = DecodeWindowState(text, why);
+    if (read.notAFile) {
+        why = "it is not a file";  // a pipe or a device there would hold the launch up
+    } else if (read.error == EFBIG) {
+        why = "it is over " + std::to_string(kMaxWindowStateBytes) + " bytes";
+    } else if (read.error != 0) {
+        why = "it " + FileReadFault(read, kMaxWindowStateBytes);
+    } else {
+        state = DecodeWindowState(read.bytes, why);
+    }
     if (!state) Log("window: ignoring " + path + ": " + why + "; the window opens at its default");
     return state;
 }

@@ -132,7 +132,8 @@ PrefSnapshot LocalStoragePrefBackend::Load() {
     const std::string what = decoded.error.empty()
                                  ? "has values that do not read"
                                  : "is not a preference document (" + decoded.error + ")";
-    const std::string then = decoded.error.empty() ? "kept the others" : "starting empty";
+    // Past a fault in the text the values read before it are kept, like those around a bad one.
+    const std::string then = decoded.values.empty() ? "starting empty" : "kept the others";
     const std::string aside = TakeText(ivorela_storage_keep_aside(key_.c_str(), text.c_str()));
     if (aside.empty()) {
         frozen_ = true;
