@@ -34,10 +34,13 @@
 namespace ivorela {
 namespace {
 
-// The page address's query, without its '?' (freed here).
+// The page address's query, without its '?' (freed here), when the page was served to its own
+// tests (<meta name="ivorela-test-switches" content="on">); empty in a player's page, whose
+// address never picks a level, a seed or the advertisements.
 // clang-format off
 EM_JS(char*, ivorela_page_query, (), {
-    const query = window.location.search.slice(1);
+    const meta = document.querySelector('meta[name="ivorela-test-switches"]');
+    const query = meta && meta.content === "on" ? window.location.search.slice(1) : "";
     return allocateUTF8(query);
 });
 // clang-format on
@@ -59,8 +62,8 @@ std::string PageServer() {
     return origin;
 }
 
-// The few options a page address may carry (?level=3&seed=7&ads=none&ad-seconds=1), checked by
-// the same parser as the command line; anything else is ignored. The game services' server is
+// The few options a test page's address may carry (?level=3&seed=7&ads=none&ad-seconds=1),
+// checked by the same parser as the command line; anything else is ignored. The game services' server is
 // never the address's to choose: only the page's own origin, when it serves them.
 Options PageOptions() {
     char* raw = ivorela_page_query();

@@ -1,0 +1,31 @@
+// The page as a player gets it, served without the tests' switch: its address's test switches
+// (a level, a seed, the advertisements) are ignored, so an address never opens a locked level.
+import { after, before, describe, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { built, openGame, startPhone, webDir } from './phone.mjs';
+
+// A player who has used up level 2's free plays: the home screen locks it as it starts.
+const lockedLevel2 = (page) => page.addInitScript(() => {
+    if (!localStorage.getItem('ivorela.prefs')) {
+        localStorage.setItem('ivorela.prefs', JSON.stringify({ '2_LevelPlayCounter': 99 }));
+    }
+});
+
+describe("a player's page", { skip: !built && `no web build in ${webDir}` }, () => {
+    let rig;
+    before(async () => { rig = await startPhone({ asPlayer: true }); });
+    after(async () => { await rig?.close(); });
+
+    test('?level= opens no level, and a locked one stays locked', async () => {
+        for (const query of ['?level=2', '?level=2&seed=1&ads=none&ad-seconds=1', '?level=1']) {
+            const game = await openGame(rig, query, { prepare: lockedLevel2 });
+            const start = await game.state();
+            const later = await game.waitFor('a second of frames',
+                                             (s) => s.frame > start.frame + 60);
+            assert.equal(later.scene, 0, `${query} left the home screen`);
+            assert.equal(later.prefs['2_Unlock'], 0, `${query}: level 2 is not locked`);
+            assert.equal(later.objects['LevelUnlock[1]'].active, true, `${query}: no lock shown`);
+            await game.context.close();
+        }
+    });
+});
