@@ -3,7 +3,8 @@
 // each in the build folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, Game, missAndDecline, openGame, phone, startPhone, webDir } from './phone.mjs';
+import { built, Game, missAndDecline, openGame, phone, startPhone, steeringPixelsPerUnit,
+         webDir } from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
 
@@ -12,7 +13,7 @@ const seeded = '?seed=1&ad-seconds=1';
 async function steer(game, until, timeout = 20000) {
     const start = await game.canvasPoint(0.5, 0.7);
     await game.down(start);
-    const perUnit = 100 / 1.5 / phone.ratio;  // CSS pixels per unit at the default sensitivity
+    const perUnit = steeringPixelsPerUnit(phone.ratio);
     const end = Date.now() + timeout;
     while (Date.now() < end) {
         const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
