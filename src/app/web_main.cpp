@@ -27,6 +27,8 @@
 #include "backends/web/page_overlay.h"
 #include "backends/web/web_loop.h"
 #include "backends/web/web_window.h"
+#include "home/main_screen_manager.h"
+#include "platform/local_services.h"
 #include "run/game_manager.h"
 #include "scenes/controls.h"
 #include "scenes/next_landing.h"
@@ -154,10 +156,22 @@ StateDumper& Dumper() {
     return dumper;
 }
 
+// The home screen with nothing over it: no panel, alert or advertisement, so a reload onto a
+// new build loses nothing the player is in the middle of.
+bool HomeCalm(engine::Engine& engine) {
+    const auto* home = Marvolt::Skelda::MainScreenManager::mainScreenManagerRef;
+    if (!home || home->AnyPanelOpen() || engine.PendingSceneIndex() >= 0) return false;
+    const engine::LocalServices* local = engine.services().Local();
+    return !local || (!local->CurrentAlert() && !local->CurrentAd());
+}
+
 engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
-    hooks.afterFrame = [&g] { g.sound->Update(); };
+    hooks.afterFrame = [&g] {
+        g.sound->Update();
+        engine::TellPageCalm(HomeCalm(g.engine));
+    };
     hooks.onContext = [&g](bool lost) {
         if (lost) {
             engine::ShowPageMessage("The picture was lost for a moment. Getting it back...");

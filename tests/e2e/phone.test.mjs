@@ -3,27 +3,10 @@
 // each in the build folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, Game, missAndDecline, openGame, phone, startPhone, steeringPixelsPerUnit,
-         webDir } from './phone.mjs';
+import { built, Game, missAndDecline, openGame, phone, startPhone, steer, webDir }
+    from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
-
-// The finger on the lane: down in the lower third, then dragged so the ball aims at the tile it
-// comes down on next, as a player would; `until` is checked between moves.
-async function steer(game, until, timeout = 20000) {
-    const start = await game.canvasPoint(0.5, 0.7);
-    await game.down(start);
-    const perUnit = steeringPixelsPerUnit(phone.ratio);
-    const end = Date.now() + timeout;
-    while (Date.now() < end) {
-        const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-        await game.move({ x: start.x + (x === null ? 0 : x * perUnit) + 0.5, y: start.y });
-        const state = await game.state();
-        if (until(state)) return state;
-        await game.page.waitForTimeout(30);
-    }
-    throw new Error('the run did not reach what the test steered for');
-}
 
 describe('the game on a phone', { skip: !built && `no web build in ${webDir}` }, () => {
     let rig;
