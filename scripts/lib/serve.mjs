@@ -294,7 +294,11 @@ export async function serve({ root, port = 8080, host = '127.0.0.1', api = null,
         server.close(() => resolve());
         server.closeAllConnections();
     });
-    return { server, url: urlOf(server.address()), close };
+    // Bytes on the wire, headers and all, of every answer sent so far.
+    const sockets = new Set();
+    server.on('connection', (socket) => sockets.add(socket));
+    const bytesSent = () => [...sockets].reduce((sum, socket) => sum + socket.bytesWritten, 0);
+    return { server, url: urlOf(server.address()), close, bytesSent };
 }
 
 async function main() {
