@@ -190,7 +190,11 @@ int Start() {
     game = new PageGame();  // the page's frames use it after main returns
     std::string error;
     if (!game->window.Open(error)) {
-        engine::ShowPageMessage("Ivorela cannot start here: " + error + ".");
+        // The player's next step: a browser that draws it, or the drawing its own settings
+        // turned off.
+        engine::ShowPageMessage("Ivorela cannot start here: " + error +
+                                ".\nTry another browser, or turn on hardware acceleration in "
+                                "this browser's settings.");
         return 3;
     }
     game->engine.SetCapabilities(game->window.GetCapabilities());

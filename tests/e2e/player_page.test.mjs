@@ -28,4 +28,20 @@ describe("a player's page", { skip: !built && `no web build in ${webDir}` }, () 
             await game.context.close();
         }
     });
+
+    test('without WebGL 2 the page says what to try next', async () => {
+        const game = await rig.browser.newContext().then((context) => context.newPage());
+        await game.addInitScript(() => {
+            const getContext = HTMLCanvasElement.prototype.getContext;
+            HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+                return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+            };
+        });
+        await game.goto(rig.url);
+        await game.waitForSelector('#message:not([hidden])', { timeout: 15000 });
+        const text = await game.textContent('#message');
+        assert.match(text, /cannot draw WebGL 2/);
+        assert.match(text, /Try another browser, or turn on hardware acceleration/);
+        await game.context().close();
+    });
 });
