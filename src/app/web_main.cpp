@@ -23,6 +23,7 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/web/browser_resources.h"
 #include "backends/web/browser_storage.h"
+#include "backends/web/console_log.h"
 #include "backends/web/fetch_http.h"
 #include "backends/web/page_overlay.h"
 #include "backends/web/web_loop.h"
@@ -186,6 +187,8 @@ engine::BrowserLoopHooks Hooks(PageGame& g) {
 }
 
 int Start() {
+    static engine::ConsoleLog console;
+    engine::SetLogSink(&console);
     const Options options = PageOptions();
     game = new PageGame();  // the page's frames use it after main returns
     std::string error;

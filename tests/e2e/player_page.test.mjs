@@ -29,6 +29,19 @@ describe("a player's page", { skip: !built && `no web build in ${webDir}` }, () 
         }
     });
 
+    test("the game's log lines reach the console at info level, none as an error", async () => {
+        const lines = [];
+        const game = await openGame(rig, '', {
+            prepare: (page) => page.on('console', (m) => lines.push({ type: m.type(), text: m.text() })),
+        });
+        await game.waitFor('the game services', (s) => s.frame > 30);
+        const initialised = lines.find((l) => l.text === 'mobile services: initialised');
+        assert.equal(initialised?.type, 'info', JSON.stringify(lines.slice(0, 5)));
+        const errors = lines.filter((l) => l.type === 'error');
+        assert.deepEqual(errors, []);
+        await game.context.close();
+    });
+
     test('without WebGL 2 the page says what to try next', async () => {
         const game = await rig.browser.newContext().then((context) => context.newPage());
         await game.addInitScript(() => {
