@@ -66,8 +66,8 @@ std::string PageServer() {
 }
 
 // The few options a test page's address may carry (?level=3&seed=7&ads=none&ad-seconds=1),
-// checked by the same parser as the command line; anything else is ignored. The game services' server is
-// never the address's to choose: only the page's own origin, when it serves them.
+// checked by the same parser as the command line; anything else is ignored. The game services'
+// server is never the address's to choose: only the page's own origin, when it serves them.
 Options PageOptions() {
     char* raw = ivorela_page_query();
     std::istringstream query(raw ? raw : "");

@@ -27,7 +27,7 @@ describe('the first visit', { skip: !built && `no web build in ${webDir}` }, () 
         });
         assert.deepEqual(kept, ['/icons/icon-192.png', '/icons/icon-512.png', '/index.html',
                                 '/ivorela.data', '/ivorela.js', '/ivorela.wasm',
-                                '/manifest.webmanifest']);
+                                '/manifest.webmanifest', '/privacy.html']);
         const twice = [...bodies].filter(([, n]) => n > 1).map(([file]) => file);
         assert.deepEqual(twice, [], `downloaded more than once: ${twice.join(', ')}`);
         const wire = rig.server.bytesSent();

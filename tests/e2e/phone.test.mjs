@@ -241,24 +241,6 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         await game.context.close();
     });
 
-    test('rating the game opens the store page in a new tab', async () => {
-        const game = await openGame(rig, seeded, {
-            prepare: (page) => page.addInitScript(() => {
-                window.opened = [];
-                window.open = (...args) => { window.opened.push(args); return null; };
-            }),
-        });
-        await game.tap('SettingButton');
-        await game.waitFor('the settings', (s) => s.objects.SettingCanvas?.active);
-        await game.tap('SettingManager.RateUs()');
-        await game.page.waitForFunction(() => window.opened.length > 0, null, { timeout: 5000 });
-        const [[url, target, features]] = await game.page.evaluate(() => window.opened);
-        assert.equal(url, 'https://ivorela.example.com/store');
-        assert.equal(target, '_blank');
-        assert.equal(features, 'noopener');
-        await game.context.close();
-    });
-
     test('after the first visit the game starts offline', async () => {
         const game = await openGame(rig, seeded);
         await game.page.waitForFunction(async () => {

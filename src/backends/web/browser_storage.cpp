@@ -190,6 +190,9 @@ bool BrowserShareTarget::OpenAddress(const std::string& url) {
     return ivorela_open_address(url.c_str()) != 0;
 }
 
+// The page's own privacy.html, beside index.html and kept for offline play.
+bool BrowserShareTarget::OpenPrivacyPage() { return ivorela_open_address("privacy.html") != 0; }
+
 BrowserStorage::BrowserStorage() { ivorela_storage_persist(); }
 
 std::unique_ptr<PrefBackend> BrowserStorage::OpenStore() {

@@ -52,6 +52,7 @@ public:
     std::string Share(const Picture& picture, const std::string& fileName,
                       const std::string& message, const std::string& subject) override;
     bool OpenAddress(const std::string& url) override;
+    bool OpenPrivacyPage() override;
 };
 
 class BrowserStorage : public Storage {
