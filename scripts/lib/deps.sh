@@ -33,6 +33,9 @@ IVORELA_DEBIAN_PACKAGES=(
     xauth
     emscripten
     chromium
+    firefox-esr
+    webkit2gtk-driver
+    libwebkit2gtk-4.1-0
     libboost-dev
     libsodium-dev
     libsqlite3-dev

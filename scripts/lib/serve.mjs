@@ -121,15 +121,25 @@ function sendText(res, status, text, headers = {}) {
 
 // The page as served beside the game services: it says so, and plays online at its own origin.
 const ONLINE_META = '<meta name="ivorela-online" content="same-origin">';
+// The page as served to its own tests: the address's test switches (a seed, a level, the
+// advertisements) are honoured. A player's page never has it.
+const TEST_META = '<meta name="ivorela-test-switches" content="on">';
 
-async function sendPage(real, stat, req, res) {
+// What the served page says of its server, or null when it is served as built.
+function pageMetas({ api, testSwitches }) {
+    const metas = [api && ONLINE_META, testSwitches && TEST_META].filter(Boolean);
+    return metas.length ? metas : null;
+}
+
+async function sendPage(real, stat, req, res, metas) {
     const raw = await fsp.readFile(real, 'utf8');
     // Into the head, else after the doctype, else first.
     const at = /<head[^>]*>/i.exec(raw) ?? /<!doctype[^>]*>/i.exec(raw);
     const cut = at ? at.index + at[0].length : 0;
-    const text = `${raw.slice(0, cut)}\n${ONLINE_META}\n${raw.slice(cut)}`;
+    const text = `${raw.slice(0, cut)}\n${metas.join('\n')}\n${raw.slice(cut)}`;
     const body = Buffer.from(text);
-    const etag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}-online"`;
+    const tag = `${metas.length}-${text.length.toString(16)}`;
+    const etag = `"${stat.size.toString(16)}-${Math.round(stat.mtimeMs * 1000).toString(16)}-${tag}"`;
     const headers = {
         'Content-Type': TYPES['.html'],
         'X-Content-Type-Options': 'nosniff',
@@ -170,7 +180,7 @@ function proxy(api, req, res) {
     req.pipe(out);
 }
 
-async function handle(realRoot, req, res, api) {
+async function handle(realRoot, req, res, { api, metas }) {
     const requested = req.url ?? '';
     const pathOnly = requested.split(/[?#]/)[0];
     if (api && isApi(pathOnly)) {
@@ -209,8 +219,8 @@ async function handle(realRoot, req, res, api) {
 
     const { real, stat } = found;
     const ext = path.extname(real).toLowerCase();
-    if (api && path.basename(real) === 'index.html' && path.dirname(real) === realRoot) {
-        await sendPage(real, stat, req, res);
+    if (metas && path.basename(real) === 'index.html' && path.dirname(real) === realRoot) {
+        await sendPage(real, stat, req, res, metas);
         return;
     }
     const compressible = !UNCOMPRESSED.has(ext);
@@ -253,16 +263,18 @@ function urlOf(address) {
 }
 
 // Starts serving `root` (and passing the game services' requests on to `api`, an http:// address,
-// when given); resolves once listening, with the real URL and a close() that ends open
-// connections too.
-export async function serve({ root, port = 8080, host = '127.0.0.1', api = null }) {
+// when given; with `testSwitches`, the page honours its address's test switches); resolves once
+// listening, with the real URL and a close() that ends open connections too.
+export async function serve({ root, port = 8080, host = '127.0.0.1', api = null,
+                              testSwitches = false }) {
     if (api && !/^http:\/\/[^/]+\/?$/.test(api)) throw new Error(`serve: not a server's address: ${api}`);
     if (!root) throw new Error('serve: a root folder is required');
     const realRoot = await fsp.realpath(root);
     if (!(await fsp.stat(realRoot)).isDirectory()) throw new Error(`serve: not a folder: ${root}`);
+    const served = { api, metas: pageMetas({ api, testSwitches }) };
 
     const server = http.createServer((req, res) => {
-        handle(realRoot, req, res, api).catch((error) => {
+        handle(realRoot, req, res, served).catch((error) => {
             if (res.headersSent) {
                 res.destroy();
                 return;
@@ -282,7 +294,11 @@ export async function serve({ root, port = 8080, host = '127.0.0.1', api = null 
         server.close(() => resolve());
         server.closeAllConnections();
     });
-    return { server, url: urlOf(server.address()), close };
+    // Bytes on the wire, headers and all, of every answer sent so far.
+    const sockets = new Set();
+    server.on('connection', (socket) => sockets.add(socket));
+    const bytesSent = () => [...sockets].reduce((sum, socket) => sum + socket.bytesWritten, 0);
+    return { server, url: urlOf(server.address()), close, bytesSent };
 }
 
 async function main() {
@@ -294,6 +310,7 @@ async function main() {
                 port: { type: 'string', default: '8080' },
                 host: { type: 'string', default: '127.0.0.1' },
                 api: { type: 'string' },
+                'test-switches': { type: 'boolean', default: false },
             },
         }));
     } catch (error) {
@@ -303,12 +320,14 @@ async function main() {
     const port = Number(options.port);
     if (!options.root || !Number.isInteger(port) || port < 0 || port > 65535) {
         console.error('usage: serve.mjs --root DIR [--port N (default 8080, 0 for any free)]'
-            + ' [--host ADDR (default 127.0.0.1)] [--api http://HOST:PORT (the game services)]');
+            + ' [--host ADDR (default 127.0.0.1)] [--api http://HOST:PORT (the game services)]'
+            + ' [--test-switches (the page honours ?seed=, ?level=, ?ads=, ?ad-seconds=)]');
         process.exit(2);
     }
     let served;
     try {
-        served = await serve({ root: options.root, port, host: options.host, api: options.api });
+        served = await serve({ root: options.root, port, host: options.host, api: options.api,
+                               testSwitches: options['test-switches'] });
     } catch (error) {
         console.error(`serve: ${error.message}`);
         process.exit(1);

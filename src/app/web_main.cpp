@@ -23,10 +23,13 @@
 #include "backends/gles/gles_renderer.h"
 #include "backends/web/browser_resources.h"
 #include "backends/web/browser_storage.h"
+#include "backends/web/console_log.h"
 #include "backends/web/fetch_http.h"
 #include "backends/web/page_overlay.h"
 #include "backends/web/web_loop.h"
 #include "backends/web/web_window.h"
+#include "home/main_screen_manager.h"
+#include "platform/local_services.h"
 #include "run/game_manager.h"
 #include "scenes/controls.h"
 #include "scenes/next_landing.h"
@@ -34,10 +37,13 @@
 namespace ivorela {
 namespace {
 
-// The page address's query, without its '?' (freed here).
+// The page address's query, without its '?' (freed here), when the page was served to its own
+// tests (<meta name="ivorela-test-switches" content="on">); empty in a player's page, whose
+// address never picks a level, a seed or the advertisements.
 // clang-format off
 EM_JS(char*, ivorela_page_query, (), {
-    const query = window.location.search.slice(1);
+    const meta = document.querySelector('meta[name="ivorela-test-switches"]');
+    const query = meta && meta.content === "on" ? window.location.search.slice(1) : "";
     return allocateUTF8(query);
 });
 // clang-format on
@@ -59,9 +65,9 @@ std::string PageServer() {
     return origin;
 }
 
-// The few options a page address may carry (?level=3&seed=7&ads=none&ad-seconds=1), checked by
-// the same parser as the command line; anything else is ignored. The game services' server is
-// never the address's to choose: only the page's own origin, when it serves them.
+// The few options a test page's address may carry (?level=3&seed=7&ads=none&ad-seconds=1),
+// checked by the same parser as the command line; anything else is ignored. The game services'
+// server is never the address's to choose: only the page's own origin, when it serves them.
 Options PageOptions() {
     char* raw = ivorela_page_query();
     std::istringstream query(raw ? raw : "");
@@ -151,10 +157,22 @@ StateDumper& Dumper() {
     return dumper;
 }
 
+// The home screen with nothing over it: no panel, alert or advertisement, so a reload onto a
+// new build loses nothing the player is in the middle of.
+bool HomeCalm(engine::Engine& engine) {
+    const auto* home = Marvolt::Skelda::MainScreenManager::mainScreenManagerRef;
+    if (!home || home->AnyPanelOpen() || engine.PendingSceneIndex() >= 0) return false;
+    const engine::LocalServices* local = engine.services().Local();
+    return !local || (!local->CurrentAlert() && !local->CurrentAd());
+}
+
 engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
-    hooks.afterFrame = [&g] { g.sound->Update(); };
+    hooks.afterFrame = [&g] {
+        g.sound->Update();
+        engine::TellPageCalm(HomeCalm(g.engine));
+    };
     hooks.onContext = [&g](bool lost) {
         if (lost) {
             engine::ShowPageMessage("The picture was lost for a moment. Getting it back...");
@@ -169,11 +187,17 @@ engine::BrowserLoopHooks Hooks(PageGame& g) {
 }
 
 int Start() {
+    static engine::ConsoleLog console;
+    engine::SetLogSink(&console);
     const Options options = PageOptions();
     game = new PageGame();  // the page's frames use it after main returns
     std::string error;
     if (!game->window.Open(error)) {
-        engine::ShowPageMessage("Ivorela cannot start here: " + error + ".");
+        // The player's next step: a browser that draws it, or the drawing its own settings
+        // turned off.
+        engine::ShowPageMessage("Ivorela cannot start here: " + error +
+                                ".\nTry another browser, or turn on hardware acceleration in "
+                                "this browser's settings.");
         return 3;
     }
     game->engine.SetCapabilities(game->window.GetCapabilities());

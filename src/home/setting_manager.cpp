@@ -55,7 +55,7 @@ void SettingManager::RateUs() { GetEngine().services().RequestStoreReview(); }
 
 void SettingManager::Help(bool show) { HelpPanel->SetActive(show); }
 
-void SettingManager::PrivatePolicy() {}
+void SettingManager::PrivatePolicy() { GetEngine().services().ShowPrivacyPolicy(); }
 
 void SettingManager::OpenShop() {
     MainScreenManager* home = MainScreenManager::mainScreenManagerRef;

@@ -3,6 +3,7 @@
 #include "platform/local_services.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 #include "platform/engine.h"
@@ -18,6 +19,27 @@ constexpr int kWatchControl = 4;  // and up: the board's row, from kWatchControl
 
 std::string BestKey(const std::string& id) { return "best:" + id; }
 std::string UnlockedKey(const std::string& id) { return "unlocked:" + id; }
+
+// An address on a name kept for examples and tests (example.com, .org, .net, and the .example,
+// .invalid, .test and .localhost domains): a placeholder that leads nowhere a player should go.
+bool IsPlaceholderAddress(const std::string& url) {
+    const size_t start = url.find("://");
+    if (start == std::string::npos) return false;
+    std::string host = url.substr(start + 3, url.find_first_of(":/?#", start + 3) - start - 3);
+    std::transform(host.begin(), host.end(), host.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (!host.empty() && host.back() == '.') host.pop_back();
+    const auto endsWith = [&host](std::string_view tail) {
+        return host == tail.substr(1) ||
+               (host.size() > tail.size() &&
+                host.compare(host.size() - tail.size(), tail.size(), tail) == 0);
+    };
+    for (std::string_view tail : {".example.com", ".example.org", ".example.net", ".example",
+                                  ".invalid", ".test", ".localhost"}) {
+        if (endsWith(tail)) return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -335,7 +357,20 @@ void LocalServices::RequestStoreReview() {
         Log("store review: the store page address is not a web address; not opened");
         return;
     }
+    if (IsPlaceholderAddress(url)) {
+        Log("store review: the store page address " + url + " is a placeholder; not opened");
+        return;
+    }
     if (shareTarget_->OpenAddress(url)) Log("store review: opened " + url);
+}
+
+void LocalServices::ShowPrivacyPolicy() {
+    if (shareTarget_ && shareTarget_->OpenPrivacyPage()) {
+        Log("privacy policy: shown");
+        return;
+    }
+    Log("privacy policy: no page to show it in here");
+    ShowToast("The privacy policy cannot be shown here", ToastLength::Long);
 }
 
 // --- Screens over the game -----------------------------------------------------------------

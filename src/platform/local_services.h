@@ -125,6 +125,8 @@ public:
     void ShareImage(const Picture& picture, const std::string& fileName, const std::string& message,
                     const std::string& subject) override;
     void RequestStoreReview() override;
+    // The game's privacy policy, where the share target has a page of it; else a toast says so.
+    void ShowPrivacyPolicy();
     void Advance(double realSeconds) override;
     bool Capturing() const override;
     void OnPointer(const PointerEvent& event) override;

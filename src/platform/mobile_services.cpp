@@ -219,6 +219,10 @@ void MobileServices::ShareImage(const Picture& picture, std::string_view fileNam
 
 void MobileServices::RequestStoreReview() { provider_->RequestStoreReview(); }
 
+void MobileServices::ShowPrivacyPolicy() {
+    if (local_) local_->ShowPrivacyPolicy();
+}
+
 // --- Engine side ---------------------------------------------------------------------------
 
 void MobileServices::Advance(double realSeconds) { provider_->Advance(realSeconds); }

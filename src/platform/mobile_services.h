@@ -35,7 +35,9 @@ using Subscription = uint64_t;
 // Contract of a backend's share: hands the picture and message to the system and says where
 // they went (empty when they went nowhere). The file name is checked before it gets here.
 // OpenAddress shows a web address to the player (the store page, in a new tab on the web);
-// false where the system has no way to (only http and https addresses get here).
+// false where the system has no way to (only http and https addresses get here, and never a
+// placeholder's). OpenPrivacyPage shows the game's own privacy policy where the backend ships
+// one (the page's privacy.html); false where it has none.
 class ShareTarget {
 public:
     virtual ~ShareTarget() = default;
@@ -45,6 +47,7 @@ public:
         (void)url;
         return false;
     }
+    virtual bool OpenPrivacyPage() { return false; }
 };
 
 class MobileServices : public InputCapture, private ServicesEvents {
@@ -105,6 +108,8 @@ public:
     void ShareImage(const Picture& picture, std::string_view fileName, std::string_view message,
                     std::string_view subject);
     void RequestStoreReview();
+    // The settings' "Privacy policy": the local part's ShowPrivacyPolicy.
+    void ShowPrivacyPolicy();
 
     // Engine side: the provider's clock runs on real time, in the package-callback step.
     void Advance(double realSeconds);

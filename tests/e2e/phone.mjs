@@ -19,22 +19,32 @@ export const shotDir = path.join(webDir, '..', 'browser-screens');
 
 export const phone = { width: 360, height: 640, ratio: 3 };
 
+// The finger's travel in CSS pixels for one unit of the ball's sideways move, at the default
+// sensitivity, on a canvas of `ratio` device pixels a CSS pixel.
+export function steeringPixelsPerUnit(ratio) {
+    return 100 / 1.5 / ratio;
+}
+
 // Chromium on PATH, or IVORELA_CHROMIUM.
-function chromiumPath() {
+export function chromiumPath() {
     if (process.env.IVORELA_CHROMIUM) return process.env.IVORELA_CHROMIUM;
     return execFileSync('sh', ['-c', 'command -v chromium || command -v chromium-browser'])
         .toString().trim();
 }
 
-// With `api`, the page is served beside those game services, and plays online.
-export async function startPhone({ api = null } = {}) {
-    const server = await serve({ root: webDir, port: 0, host: '127.0.0.1', api });
+// Software WebGL 2 that keeps its context headless; no calls home from a closed machine.
+export const chromiumArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
+                             '--disable-background-networking', '--disable-component-update',
+                             '--no-first-run', '--disable-sync'];
+
+// With `api`, the page is served beside those game services, and plays online. The page honours
+// its address's test switches (?seed=, ?level=, ...) unless it is served as a player gets it.
+// `root` serves another copy of the build.
+export async function startPhone({ api = null, asPlayer = false, root = webDir } = {}) {
+    const server = await serve({ root, port: 0, host: '127.0.0.1', api, testSwitches: !asPlayer });
     const browser = await chromium.launch({
         executablePath: chromiumPath(),
-        // Software WebGL 2 that keeps its context headless; no calls home from a closed machine.
-        args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-               '--disable-background-networking', '--disable-component-update',
-               '--no-first-run', '--disable-sync'],
+        args: chromiumArgs,
     });
     fs.mkdirSync(shotDir, { recursive: true });
     return {
@@ -150,6 +160,23 @@ export class Game {
     }
 
     storage(key) { return this.page.evaluate((k) => localStorage.getItem(k), key); }
+}
+
+// The finger on the lane: down in the lower third, then dragged so the ball aims at the tile it
+// comes down on next, as a player would; `until` is checked between moves.
+export async function steer(game, until, timeout = 20000) {
+    const start = await game.canvasPoint(0.5, 0.7);
+    await game.down(start);
+    const perUnit = steeringPixelsPerUnit(phone.ratio);
+    const end = Date.now() + timeout;
+    while (Date.now() < end) {
+        const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
+        await game.move({ x: start.x + (x === null ? 0 : x * perUnit) + 0.5, y: start.y });
+        const state = await game.state();
+        if (until(state)) return state;
+        await game.page.waitForTimeout(30);
+    }
+    throw new Error('the run did not reach what the test steered for');
 }
 
 // A run ended without steering: the finger goes down, the ball misses a tile, the relive offer

@@ -3,26 +3,10 @@
 // each in the build folder.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, Game, missAndDecline, openGame, phone, startPhone, webDir } from './phone.mjs';
+import { built, Game, missAndDecline, openGame, phone, startPhone, steer, webDir }
+    from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
-
-// The finger on the lane: down in the lower third, then dragged so the ball aims at the tile it
-// comes down on next, as a player would; `until` is checked between moves.
-async function steer(game, until, timeout = 20000) {
-    const start = await game.canvasPoint(0.5, 0.7);
-    await game.down(start);
-    const perUnit = 100 / 1.5 / phone.ratio;  // CSS pixels per unit at the default sensitivity
-    const end = Date.now() + timeout;
-    while (Date.now() < end) {
-        const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-        await game.move({ x: start.x + (x === null ? 0 : x * perUnit) + 0.5, y: start.y });
-        const state = await game.state();
-        if (until(state)) return state;
-        await game.page.waitForTimeout(30);
-    }
-    throw new Error('the run did not reach what the test steered for');
-}
 
 describe('the game on a phone', { skip: !built && `no web build in ${webDir}` }, () => {
     let rig;
@@ -254,24 +238,6 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         assert.deepEqual(item.head, [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
         assert.match(item.text, /I challenge you to beat my high score in Ivorela/);
         await game.shot('shared');
-        await game.context.close();
-    });
-
-    test('rating the game opens the store page in a new tab', async () => {
-        const game = await openGame(rig, seeded, {
-            prepare: (page) => page.addInitScript(() => {
-                window.opened = [];
-                window.open = (...args) => { window.opened.push(args); return null; };
-            }),
-        });
-        await game.tap('SettingButton');
-        await game.waitFor('the settings', (s) => s.objects.SettingCanvas?.active);
-        await game.tap('SettingManager.RateUs()');
-        await game.page.waitForFunction(() => window.opened.length > 0, null, { timeout: 5000 });
-        const [[url, target, features]] = await game.page.evaluate(() => window.opened);
-        assert.equal(url, 'https://ivorela.example.com/store');
-        assert.equal(target, '_blank');
-        assert.equal(features, 'noopener');
         await game.context.close();
     });
 

@@ -701,8 +701,12 @@ TEST(StoreReviewTest, TheReviewPromptOpensOnlyAWebStorePage) {
         std::string url;
         bool opened;
     };
-    const Case cases[] = {{"https://ivorela.example.com/store", true},
-                          {"http://ivorela.example.com/store", true},
+    const Case cases[] = {{"https://play.ivorela.app/store", true},
+                          {"http://play.ivorela.app/store", true},
+                          {"https://ivorela.example.com/store", false},
+                          {"https://EXAMPLE.org./store", false},
+                          {"https://shop.test:8443/", false},
+                          {"https://example.community/store", true},
                           {"javascript:alert(1)", false},
                           {"file:///etc/passwd", false},
                           {"", false}};
@@ -719,6 +723,34 @@ TEST(StoreReviewTest, TheReviewPromptOpensOnlyAWebStorePage) {
         EXPECT_EQ(s.Local()->ReviewRequests(), 1) << c.url;
         EXPECT_EQ(opened, c.opened ? std::vector<std::string>{c.url} : std::vector<std::string>{})
             << c.url;
+    }
+}
+
+// A backend with a privacy page of its own shows it; one without says so in a toast.
+TEST(PrivacyPolicyTest, ShownWhereTheBackendHasAPageElseAToastSaysSo) {
+    class PrivacyTarget : public AddressTarget {
+    public:
+        PrivacyTarget(std::vector<std::string>& opened, bool hasPage)
+            : AddressTarget(opened), opened_(opened), hasPage_(hasPage) {}
+        bool OpenPrivacyPage() override {
+            if (hasPage_) opened_.push_back("privacy page");
+            return hasPage_;
+        }
+
+    private:
+        std::vector<std::string>& opened_;
+        bool hasPage_;
+    };
+    for (const bool hasPage : {true, false}) {
+        HeadlessBackend backend;
+        auto services = std::make_unique<MobileServices>(backend.engine(), Settings::Defaults());
+        std::vector<std::string> opened;
+        services->Local()->SetShareTarget(std::make_unique<PrivacyTarget>(opened, hasPage));
+        MobileServices& s = *services;
+        backend.engine().SetServices(std::move(services));
+        s.ShowPrivacyPolicy();
+        EXPECT_EQ(opened.size(), hasPage ? 1u : 0u);
+        EXPECT_EQ(s.Local()->Toasts().size(), hasPage ? 0u : 1u);
     }
 }
 

@@ -180,7 +180,9 @@ std::string BrowserShareTarget::Share(const Picture& picture, const std::string&
     const int how = ivorela_share_png(png.data(), static_cast<int>(png.size()), fileName.c_str(),
                                       message.c_str(), subject.c_str());
     if (how == 1) return "share sheet";
-    if (how == 2) return "downloads";
+    // The toast reads "Shared to <where>": a browser without a share sheet is named as such, so
+    // the player knows where the picture went and why.
+    if (how == 2) return "your downloads (this browser has no share sheet)";
     Log("share: the browser could not take the picture");
     return {};
 }
@@ -188,6 +190,9 @@ std::string BrowserShareTarget::Share(const Picture& picture, const std::string&
 bool BrowserShareTarget::OpenAddress(const std::string& url) {
     return ivorela_open_address(url.c_str()) != 0;
 }
+
+// The page's own privacy.html, beside index.html and kept for offline play.
+bool BrowserShareTarget::OpenPrivacyPage() { return ivorela_open_address("privacy.html") != 0; }
 
 BrowserStorage::BrowserStorage() { ivorela_storage_persist(); }
 

@@ -47,10 +47,12 @@ private:
 
 class BrowserShareTarget : public ShareTarget {
 public:
-    // "share sheet" or "downloads"; empty when neither could take the picture.
+    // "share sheet", or the downloads where the browser has none; empty when neither could take
+    // the picture.
     std::string Share(const Picture& picture, const std::string& fileName,
                       const std::string& message, const std::string& subject) override;
     bool OpenAddress(const std::string& url) override;
+    bool OpenPrivacyPage() override;
 };
 
 class BrowserStorage : public Storage {

@@ -1,4 +1,5 @@
-// The overlays are the page's elements #message and #closed.
+// The overlays are the page's elements #message and #closed; the calm goes to the page's
+// window.ivorelaCalm.
 #include "backends/web/page_overlay.h"
 
 #include <emscripten/emscripten.h>
@@ -33,6 +34,12 @@ EM_JS(void, ivorela_page_closed, (), {
 });
 // clang-format on
 
+// clang-format off
+EM_JS(void, ivorela_page_calm, (int calm), {
+    if (typeof window.ivorelaCalm === "function") window.ivorelaCalm(calm !== 0);
+});
+// clang-format on
+
 }  // namespace
 
 void ShowPageMessage(const std::string& text) { ivorela_page_message(text.c_str()); }
@@ -40,5 +47,12 @@ void ShowPageMessage(const std::string& text) { ivorela_page_message(text.c_str(
 void ShowCanvas(bool shown) { ivorela_page_canvas(shown ? 1 : 0); }
 
 void ShowClosingScreen() { ivorela_page_closed(); }
+
+void TellPageCalm(bool calm) {
+    static int told = -1;  // nothing told yet
+    if (told == (calm ? 1 : 0)) return;
+    told = calm ? 1 : 0;
+    ivorela_page_calm(told);
+}
 
 }  // namespace engine
