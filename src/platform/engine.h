@@ -3,7 +3,8 @@
 // One frame, in this order:
 //   1. a scene load asked for in an earlier frame completes (old objects go, the new scene
 //      is built);
-//   2. input is sampled and UI clicks and scroll-bar changes are dispatched;
+//   2. input is sampled and UI clicks, scroll-bar changes and the back key (a panel's close) are
+//      dispatched;
 //   3. OnFirstFrame of components not yet started, in creation order;
 //   4. OnFrame of active components, in creation order;
 //   5. timed routines whose waits are over resume, in the order they were started;

@@ -37,6 +37,18 @@ void AppendTree(SceneObject& o, std::vector<SceneObject*>& out, bool root) {
     for (SceneObject* child : o.Children()) AppendTree(*child, out, false);
 }
 
+// The controls answering the back key in a canvas's own tree (not a nested canvas's) whose
+// parent shows; `top` ends at the last that shows itself and can be pressed.
+void FindBackControls(SceneObject& o, bool root, bool& held, UiButton*& top) {
+    if (!root && o.GetComponent<UiCanvas>()) return;
+    UiButton* b = o.GetComponent<UiButton>();
+    if (b && b->answersBack && (!o.Parent() || o.Parent()->ActiveInHierarchy())) {
+        held = true;
+        if (o.ActiveInHierarchy() && b->interactable) top = b;
+    }
+    for (SceneObject* child : o.Children()) FindBackControls(*child, false, held, top);
+}
+
 }  // namespace
 
 float UiCanvas::ScaleFactor() const {
@@ -276,6 +288,21 @@ void Ui::Dispatch(const Input& input) {
                 break;
         }
     }
+}
+
+bool Ui::AnswerBack() {
+    std::vector<UiCanvas*> sorted = SortedCanvases();
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        SceneObject& canvas = (*it)->Object();
+        if (!canvas.ActiveInHierarchy()) continue;
+        bool held = false;
+        UiButton* top = nullptr;
+        FindBackControls(canvas, true, held, top);
+        if (!held) continue;
+        if (top) top->Click();
+        return true;
+    }
+    return false;
 }
 
 void Ui::Press(Vec2 screen) {
