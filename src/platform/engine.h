@@ -57,8 +57,14 @@ struct Capabilities {
 struct Screen {
     int width = 720;  // pixels
     int height = 1280;
-    float pixelRatio = 1.0f;
+    float pixelRatio = 1.0f;  // pixels per CSS pixel
 };
+
+// Pixels per CSS pixel, a screen that says nothing sensible counting as 1: what a drag is
+// measured by, so the same finger travel steers the same on every screen.
+inline float CssPixelRatio(const Screen& screen) {
+    return screen.pixelRatio > 0.0f && screen.pixelRatio <= 16.0f ? screen.pixelRatio : 1.0f;
+}
 
 // Contract of a renderer: draw the scene's visual components and UI through its cameras, and
 // read the drawn frame back.

@@ -117,8 +117,9 @@ void GameManager::OnFrame() {
         if (!firstPlay) PauseGame(true);
         return;
     }
+    // The drag in CSS pixels, the same finger travel on every screen.
     const float x = PointerX();
-    if (x != pressX) Move((x - pressX) / 100.0f);
+    if (x != pressX) Move((x - pressX) / engine::CssPixelRatio(GetEngine().screen()) / 100.0f);
 }
 
 // Before the first touch the back key leads home (nothing is lost yet); in the run it pauses, as

@@ -12,7 +12,7 @@ const seeded = '?seed=1&ad-seconds=1';
 async function steer(game, until, timeout = 20000) {
     const start = await game.canvasPoint(0.5, 0.7);
     await game.down(start);
-    const perUnit = 100 / 1.5 / phone.ratio;  // CSS pixels per unit at the default sensitivity
+    const perUnit = 100 / 1.5;  // CSS pixels per unit at the default sensitivity
     const end = Date.now() + timeout;
     while (Date.now() < end) {
         const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());

@@ -40,12 +40,14 @@ struct RecordedDemo {
     std::vector<RunRecord> records;
 };
 
-RecordedDemo PlayDemo(int level, uint64_t seed, uint64_t frames, bool relive) {
+RecordedDemo PlayDemo(int level, uint64_t seed, uint64_t frames, bool relive,
+                      engine::Screen screen = {}) {
     std::string error;
     ivorela::HeadlessGame game = ivorela::MakeDemoGame(level, seed, error);
     EXPECT_TRUE(game.backend) << error;
     RecordedDemo demo;
     if (!game.backend) return demo;
+    game.backend->engine().SetScreen(screen);
     replay::LevelWitness witness;
     engine::RunRecorder recorder(game.backend->engine(), witness, replay::kSimulationStamp);
     recorder.onRecord = [&demo](const RunRecord& r) { demo.records.push_back(r); };
@@ -71,6 +73,16 @@ TEST(Replay, TheDemoOnEveryLevelReplaysToItsSummary) {
         EXPECT_EQ(demo.summary.ended, "result screen");
         ExpectReplaysAsPlayed(demo);
     }
+}
+
+// A phone's run steers by CSS pixels: its record keeps the screen's pixel ratio, and the replay
+// on an engine of ratio 1 steers by it too.
+TEST(Replay, ARunOnADenseScreenReplaysAtItsOwnRatio) {
+    const RecordedDemo demo = PlayDemo(4, 3, 3000, false, {1080, 2340, 3.0f});
+    ASSERT_EQ(demo.records.size(), 1u);
+    EXPECT_EQ(demo.records[0].start.pixelRatio, 3.0f);
+    EXPECT_GT(demo.summary.score, 20) << "the demo's hand steers at the screen's ratio";
+    ExpectReplaysAsPlayed(demo);
 }
 
 TEST(Replay, PowerJumpsBoostStageFiveAndReliveReplay) {
