@@ -95,6 +95,14 @@ float GameManager::PointerX() const {
 void GameManager::OnFrame() {
     const engine::Input& input = GetEngine().input();
     if (input.BackReleased()) BackKey();
+    // The game losing the player's attention (another window, a hidden page, no picture) pauses
+    // a run going, as a lifted finger does.
+    const bool focused = GetEngine().HasFocus();
+    if (hadFocus_ && !focused && gameIsStarted && !isGameOver && !paused_) {
+        pressX = 0.0f;
+        PauseGame(true);
+    }
+    hadFocus_ = focused;
     if (isGameOver) {
         if (PausePanel->ActiveInHierarchy()) {
             PausePanel->SetActive(false);

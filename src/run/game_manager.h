@@ -189,6 +189,7 @@ private:
     bool runEnded_ = false;  // the game over has banked this run
     bool paused_ = false;    // this run has stopped time (PauseGame) and not restarted it
     bool left_ = false;      // the player left the run from its pause
+    bool hadFocus_ = true;   // the game had the focus in the last frame
 };
 
 }  // namespace Marvolt::Skelda

@@ -84,4 +84,32 @@ describe('the phone\'s back button and screens', { skip: !built && `no web build
         for (const x of aimed) assert.ok(Math.abs(x - 0.66) < 0.02, `aimed at ${aimed}`);
         assert.ok(Math.abs(aimed[0] - aimed[1]) < 1e-3, `aimed at ${aimed}`);
     });
+
+    test('a lost picture pauses the run, and the run waits for a touch once it is back',
+         async () => {
+        const game = await openAt(rig, phone.ratio, `${seeded}&level=1`);
+        const start = await game.canvasPoint(0.5, 0.7);
+        await game.down(start);
+        await game.waitFor('the run under way', (s) => s.run?.gameIsStarted && s.timeScale === 1);
+        await game.page.evaluate(() => {
+            window.loseContext = Module.canvas.getContext('webgl2')
+                .getExtension('WEBGL_lose_context');
+            window.loseContext.loseContext();
+        });
+        await game.page.waitForSelector('#message:not([hidden])', { timeout: 5000 });
+        const lost = await game.waitFor('the pause', (s) => s.timeScale === 0);
+        await game.page.waitForTimeout(500);
+        const still = await game.state();
+        assert.equal(still.run.isGameOver, false, 'the ball fell while nobody could see it');
+        assert.deepEqual(still.objects.playerParent.position, lost.objects.playerParent.position);
+        await game.page.evaluate(() => window.loseContext.restoreContext());
+        await game.page.waitForSelector('#message', { state: 'hidden', timeout: 5000 });
+        await game.page.waitForTimeout(300);
+        assert.equal((await game.state()).timeScale, 0);
+        await game.up();
+        await game.down(start);
+        await game.waitFor('the run again', (s) => s.timeScale === 1);
+        assert.deepEqual(game.errors, []);
+        await game.context.close();
+    });
 });

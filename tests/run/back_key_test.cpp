@@ -1,6 +1,7 @@
 // Scenario tests of the back key in a run: it pauses as a lifted finger does, asks while paused,
 // and leaving banks, records and reports the run as a declined relive does before going home;
-// the pause card's Leave control does the same for a player without a back key.
+// the pause card's Leave control does the same for a player without a back key. Losing the
+// focus pauses too.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -114,6 +115,31 @@ TEST_F(BackKeyTest, ThePauseCardsLeaveControlAsksWithoutResuming) {
     ASSERT_TRUE(E().services().Local()->AnswerAlert(0));
     backend.RunFrames(2);
     EXPECT_EQ(E().ActiveSceneIndex(), 0);
+}
+
+// Losing the focus (a hidden page, a lost picture) pauses a run going, the finger held or not;
+// the next touch after it comes back plays on.
+TEST_F(BackKeyTest, LosingTheFocusPausesARun) {
+    PlayAWhile();
+    E().SetFocus(false);
+    backend.RunFrame();
+    EXPECT_TRUE(Paused());
+    Release();
+    backend.RunFrames(30);
+    EXPECT_TRUE(Paused());
+    E().SetFocus(true);
+    backend.RunFrame();
+    EXPECT_TRUE(Paused());
+    StartRun();
+    EXPECT_FALSE(Paused());
+    // After a relive the ball bounces before the next touch: focus lost stops it too.
+    GM().firstPlay = true;
+    Release();
+    backend.RunFrame();
+    ASSERT_FALSE(Paused());
+    E().SetFocus(false);
+    backend.RunFrame();
+    EXPECT_TRUE(Paused());
 }
 
 // Before the first touch there is nothing to lose: back leads home at once. On the relive offer
