@@ -29,6 +29,16 @@ bool CatchesPointer(const SceneObject& o) {
     return false;
 }
 
+// Where an element catches a touch: its rectangle, and for a control at least a square of
+// kMinimumTouch around its centre, so a small picture is still easy to hit.
+Rect TouchRect(const SceneObject& o, const Rect& r) {
+    if (!o.GetComponent<UiButton>()) return r;
+    const float width = std::max(r.width, kMinimumTouch);
+    const float height = std::max(r.height, kMinimumTouch);
+    const Vec2 c = r.Center();
+    return {c.x - width * 0.5f, c.y - height * 0.5f, width, height};
+}
+
 // A canvas nested in another is drawn in its own turn, so it is left out of the outer tree.
 void AppendTree(SceneObject& o, std::vector<SceneObject*>& out, bool root) {
     if (!o.ActiveInHierarchy()) return;
@@ -245,7 +255,7 @@ SceneObject* Ui::HitTest(Vec2 screen) const {
         const UiRect* rect = o->GetComponent<UiRect>();
         const UiCanvas* canvas = rect->Canvas();
         if (!canvas || !CatchesPointer(*o)) continue;
-        if (rect->CanvasRect().Contains(canvas->ScreenToCanvas(screen))) return o;
+        if (TouchRect(*o, rect->CanvasRect()).Contains(canvas->ScreenToCanvas(screen))) return o;
     }
     return nullptr;
 }

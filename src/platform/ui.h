@@ -21,6 +21,9 @@ struct TextEdit;
 
 constexpr float kReferenceWidth = 720.0f;
 constexpr float kReferenceHeight = 1280.0f;
+// The least a control answers a touch over, each way, in reference units: 48 CSS pixels on a
+// 360-pixel-wide phone (44 is the least a finger hits reliably).
+constexpr float kMinimumTouch = 96.0f;
 
 struct Rect {
     float x = 0.0f;  // left

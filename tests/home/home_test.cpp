@@ -59,6 +59,12 @@ protected:
         Prefs().SetString(Keys::LevelLockTime(level), until.ToString());
     }
 
+    void TapAt(engine::Vec2 screen) {
+        backend.Press(screen);
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+    }
     int Int(std::string_view key, int fallback = 0) { return Prefs().GetInt(key, fallback); }
     const engine::Toast* LastToast() {
         const auto& toasts = E().services().Local()->Toasts();
@@ -169,6 +175,36 @@ TEST_F(HomeTest, BackLeavesAGiftBeingOpenedAlone) {
     backend.RunFrame();
     EXPECT_TRUE(Active("GiftCanvas"));
     EXPECT_EQ(E().services().Local()->CurrentAlert(), nullptr);
+}
+
+// Small pictures, big enough targets: a touch a little outside a control's picture (inside 48
+// CSS pixels on a 360-pixel-wide phone) still reaches it, and one anywhere on a locked card
+// reaches its Unlock.
+TEST_F(HomeTest, TouchTargetsReachBeyondSmallPictures) {
+    Lock(2, kStart + TimeSpan::FromHours(5));
+    OpenHome();
+    ASSERT_TRUE(Active("LevelUnlock[1]"));
+    // The card's top-left corner, far from its Unlock pill at the bottom.
+    const auto* card = Named("LevelUnlock[1]").GetComponent<engine::UiRect>();
+    const engine::Rect r = card->CanvasRect();
+    TapAt(card->Canvas()->CanvasToScreen({r.x + 6.0f, r.y + r.height - 6.0f}));
+    EXPECT_TRUE(Active("LevelUnlockCanvas"));
+    EXPECT_EQ(Int(Keys::LevelIndex), 2);
+    backend.Back();
+    backend.RunFrame();
+    ASSERT_FALSE(Active("LevelUnlockCanvas"));
+
+    // Just past the edge of the gear's and the settings close control's pictures.
+    for (const char* control : {"SettingButton", "SettingCloseBtn"}) {
+        SCOPED_TRACE(control);
+        const auto* rect = Named(control).GetComponent<engine::UiRect>();
+        const engine::Rect at = rect->CanvasRect();
+        ASSERT_LT(at.width, engine::kMinimumTouch);
+        const engine::Vec2 past{at.x + at.width * 0.5f, at.y - 4.0f};
+        const bool wasOpen = Active("SettingCanvas");
+        TapAt(rect->Canvas()->CanvasToScreen(past));
+        EXPECT_NE(Active("SettingCanvas"), wasOpen);
+    }
 }
 
 TEST_F(HomeTest, StoredSensitivityIsShownWithoutAWriteAndEachMoveIsStored) {
