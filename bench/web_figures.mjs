@@ -65,7 +65,7 @@ async function levelFrameMs(rig) {
     let frames = 0;
     while (Date.now() < end && frames < 700) {
         const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-        await game.move({ x: start.x + (x ?? 0) * 100 / 1.5 / 3 + 0.5, y: start.y });
+        await game.move({ x: start.x + (x ?? 0) * 100 / 1.5 + 0.5, y: start.y });
         frames = (await game.state()).frame;
         await game.page.waitForTimeout(30);
     }

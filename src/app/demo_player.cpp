@@ -117,11 +117,13 @@ bool DemoPlayer::ResultScreen(DemoSummary& summary) {
     return true;
 }
 
-// Pixels of drag per unit of sideways travel, as the stored sensitivity sets it.
+// Screen pixels of drag per unit of sideways travel, as the stored sensitivity and the screen's
+// pixel ratio set it (the run steers in CSS pixels).
 float DemoPlayer::PixelsPerUnit() const {
     const float stored =
         backend_.engine().prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
-    return 100.0f / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
+    const float ratio = engine::CssPixelRatio(backend_.engine().screen());
+    return 100.0f * ratio / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
 }
 
 void DemoPlayer::Steer() {

@@ -378,6 +378,7 @@ void Engine::Frame(float realDeltaTime, bool draw) {
     CompleteSceneLoad();
     input_.Sample();
     ui_.Dispatch(input_);
+    if (input_.BackReleased() && ui_.AnswerBack()) input_.TakeBack();
     RunFirstFrames();
     RunFrameSteps();
     routines_.ResumeTimed();

@@ -3,7 +3,8 @@
 // One frame, in this order:
 //   1. a scene load asked for in an earlier frame completes (old objects go, the new scene
 //      is built);
-//   2. input is sampled and UI clicks and scroll-bar changes are dispatched;
+//   2. input is sampled and UI clicks, scroll-bar changes and the back key (a panel's close) are
+//      dispatched;
 //   3. OnFirstFrame of components not yet started, in creation order;
 //   4. OnFrame of active components, in creation order;
 //   5. timed routines whose waits are over resume, in the order they were started;
@@ -56,8 +57,14 @@ struct Capabilities {
 struct Screen {
     int width = 720;  // pixels
     int height = 1280;
-    float pixelRatio = 1.0f;
+    float pixelRatio = 1.0f;  // pixels per CSS pixel
 };
+
+// Pixels per CSS pixel, a screen that says nothing sensible counting as 1: what a drag is
+// measured by, so the same finger travel steers the same on every screen.
+inline float CssPixelRatio(const Screen& screen) {
+    return screen.pixelRatio > 0.0f && screen.pixelRatio <= 16.0f ? screen.pixelRatio : 1.0f;
+}
 
 // Contract of a renderer: draw the scene's visual components and UI through its cameras, and
 // read the drawn frame back.

@@ -90,6 +90,8 @@ public:
     void QueueRelease();
     void QueueRelease(Vec2 position);
     void QueueBack() { backQueued_ = true; }
+    // The UI has answered this frame's back key (a panel closed): the game does not see it.
+    void TakeBack() { backReleased_ = false; }
     void QueueText(TextEdit edit) { textQueue_.push_back(std::move(edit)); }
     // The text field that has the focus, as the last frame left it (none: no field has it);
     // read between frames.

@@ -105,6 +105,7 @@ void PutStart(Writer& w, const RunStart& s) {
     w.Varint(static_cast<uint64_t>(s.level));
     w.Varint(static_cast<uint64_t>(s.screenWidth));
     w.Varint(static_cast<uint64_t>(s.screenHeight));
+    w.F32(s.pixelRatio);
     PutRandom(w, s.engineRandom);
     PutRandom(w, s.progressRandom);
     w.F32(s.time.timeScale);
@@ -253,6 +254,7 @@ private:
                 w_.Byte(kScreen);
                 w_.Varint(static_cast<uint64_t>(e.width));
                 w_.Varint(static_cast<uint64_t>(e.height));
+                w_.F32(e.pixelRatio);
                 width_ = e.width;
                 return;
             case RunEntryKind::Outside:
@@ -374,10 +376,11 @@ RandomState GetRandom(Reader& r) {
     return state;
 }
 
-bool GetStart(Reader& r, RunStart& s) {
+bool GetStart(Reader& r, RunStart& s, uint64_t format) {
     s.level = static_cast<int>(r.Bounded(0, kMaxLevel));
     s.screenWidth = static_cast<int>(r.Bounded(1, kMaxScreenSide));
     s.screenHeight = static_cast<int>(r.Bounded(1, kMaxScreenSide));
+    s.pixelRatio = format >= 2 ? r.F32() : 1.0f;
     s.engineRandom = GetRandom(r);
     s.progressRandom = GetRandom(r);
     s.time.timeScale = r.F32();
@@ -438,7 +441,8 @@ std::optional<OutsideEvent> GetOutside(Reader& r) {
 
 class FrameReader {
 public:
-    FrameReader(Reader& r, int width, uint32_t frames) : r_(r), width_(width), frames_(frames) {}
+    FrameReader(Reader& r, int width, uint32_t frames, uint64_t format)
+        : r_(r), width_(width), frames_(frames), format_(format) {}
 
     bool Entries(std::vector<RunEntry>& out) {
         while (frame_ < frames_ && !r_.Failed()) {
@@ -542,10 +546,12 @@ private:
     bool Screen(std::vector<RunEntry>& out) {
         const auto width = static_cast<int>(r_.Bounded(1, kMaxScreenSide));
         const auto height = static_cast<int>(r_.Bounded(1, kMaxScreenSide));
+        const float ratio = format_ >= 2 ? r_.F32() : 1.0f;
         if (r_.Failed()) return false;
         Add(out, RunEntryKind::Screen);
         out.back().width = width;
         out.back().height = height;
+        out.back().pixelRatio = ratio;
         width_ = width;
         return true;
     }
@@ -560,6 +566,7 @@ private:
     Reader& r_;
     int width_;
     uint32_t frames_;
+    uint64_t format_;
     uint32_t frame_ = 0;
     std::array<int32_t, 2> grid_{0, 0};
     Vec2 last_;
@@ -575,7 +582,7 @@ std::optional<RunRecord> Refuse(std::string& error, std::string why) {
 bool operator==(const RunEntry& a, const RunEntry& b) {
     return a.frame == b.frame && a.kind == b.kind && SameBits(a.position.x, b.position.x) &&
            SameBits(a.position.y, b.position.y) && a.width == b.width && a.height == b.height &&
-           a.outside == b.outside;
+           SameBits(a.pixelRatio, b.pixelRatio) && a.outside == b.outside;
 }
 
 uint32_t Crc32(std::string_view bytes) {
@@ -621,9 +628,11 @@ std::optional<RunRecord> DecodeRunRecord(std::string_view bytes, std::string& er
     if (bytes.size() > kMaxRecordBytes) return Refuse(error, "far too large for a run record");
     Reader r(bytes.substr(sizeof kMagic));
     const uint64_t format = r.Varint();
-    if (r.Failed() || format != kRunRecordFormat) {
+    if (r.Failed() || format < kOldestRunRecordFormat || format > kRunRecordFormat) {
         return Refuse(error, "a run record of format " + std::to_string(format) +
-                                 "; this build reads format " + std::to_string(kRunRecordFormat));
+                                 "; this build reads formats " +
+                                 std::to_string(kOldestRunRecordFormat) + " to " +
+                                 std::to_string(kRunRecordFormat));
     }
     const std::string_view body = bytes.substr(0, bytes.size() - 4);
     Reader trailer(bytes.substr(bytes.size() - 4));
@@ -638,7 +647,7 @@ std::optional<RunRecord> DecodeRunRecord(std::string_view bytes, std::string& er
     record.finished = (flags & 1) != 0;
     record.start.mobile = (flags & 2) != 0;
     record.start.servicesInitialized = (flags & 4) != 0;
-    if (in.Failed() || !GetStart(in, record.start) || !GetClaim(in, record.claim))
+    if (in.Failed() || !GetStart(in, record.start, format) || !GetClaim(in, record.claim))
         return Refuse(error, "damaged: its header does not read");
     const uint64_t checks = in.Varint();
     if (in.Failed() || checks != record.claim.frames / kChecksumInterval || checks * 4 > in.Left())
@@ -648,7 +657,7 @@ std::optional<RunRecord> DecodeRunRecord(std::string_view bytes, std::string& er
     const uint64_t size = in.Varint();
     if (in.Failed() || size != in.Left()) return Refuse(error, "damaged: its frames do not read");
     Reader frameBytes(in.Rest(static_cast<size_t>(size)));
-    FrameReader frames(frameBytes, record.start.screenWidth, record.claim.frames);
+    FrameReader frames(frameBytes, record.start.screenWidth, record.claim.frames, format);
     if (!frames.Entries(record.entries) || !frameBytes.AtEnd())
         return Refuse(error, "damaged: its frames do not read");
     return record;

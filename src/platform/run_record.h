@@ -18,7 +18,10 @@
 
 namespace engine {
 
-inline constexpr uint32_t kRunRecordFormat = 1;
+inline constexpr uint32_t kRunRecordFormat = 2;
+// The oldest format read: its screens have no pixel ratio, and it counts as 1 (such a run steered
+// by screen pixels, which a ratio of 1 gives again).
+inline constexpr uint32_t kOldestRunRecordFormat = 1;
 // Frames between two state checksums: one a second of play.
 inline constexpr uint32_t kChecksumInterval = 60;
 // Ten hours of frames: far beyond any run, and a bound on what a damaged record can ask for.
@@ -42,7 +45,8 @@ struct RunEntry {
     Vec2 position;  // pointer entries: screen pixels, as the game saw them
     int width = 0;  // Screen: the new screen size
     int height = 0;
-    OutsideEvent outside;  // Outside
+    float pixelRatio = 1.0f;  // Screen: its pixels per CSS pixel
+    OutsideEvent outside;     // Outside
 
     friend bool operator==(const RunEntry& a, const RunEntry& b);
 };
@@ -68,6 +72,7 @@ struct RunStart {
     bool mobile = false;
     int screenWidth = 720;
     int screenHeight = 1280;
+    float pixelRatio = 1.0f;  // pixels per CSS pixel, which a drag steers by
     RandomState engineRandom;
     RandomState progressRandom;
     TimeState time;  // as the first frame begins

@@ -1,11 +1,23 @@
 // The run recorder and the record feeder.
 #include "platform/run_tape.h"
 
+#include <cstring>
 #include <utility>
 
 #include "platform/log.h"
 
 namespace engine {
+namespace {
+
+// Bit for bit, so that a ratio that is not a number still counts as the same one.
+bool SameRatio(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
+}  // namespace
 
 // --- Recording -----------------------------------------------------------------------------
 
@@ -57,6 +69,7 @@ void RunRecorder::Begin(Engine& engine, int level) {
     start.mobile = engine.capabilities().mobile;
     start.screenWidth = engine.screen().width;
     start.screenHeight = engine.screen().height;
+    start.pixelRatio = engine.screen().pixelRatio;
     start.time = engine.time().State();
 }
 
@@ -124,6 +137,7 @@ void RunRecorder::ScreenChanged(Engine&, const Screen& screen) {
     Add(RunEntryKind::Screen);
     record_.entries.back().width = screen.width;
     record_.entries.back().height = screen.height;
+    record_.entries.back().pixelRatio = screen.pixelRatio;
 }
 
 void RunRecorder::Outside(Engine&, const OutsideEvent& event) {
@@ -149,6 +163,7 @@ RunFeeder::RunFeeder(const RunRecord& record, RunWitness& witness, bool watching
     : record_(record), witness_(witness), cursor_(record.entries), watching_(watching) {
     screen_.width = record.start.screenWidth;
     screen_.height = record.start.screenHeight;
+    screen_.pixelRatio = record.start.pixelRatio;
 }
 
 void RunFeeder::BeforeFrame(Engine& engine) {
@@ -156,7 +171,6 @@ void RunFeeder::BeforeFrame(Engine& engine) {
     feeding_ = true;
     if (frame_ == 0) {
         live_ = engine.screen();
-        screen_.pixelRatio = live_.pixelRatio;
         witness_.Begin();
     }
     if (watching_) {
@@ -168,7 +182,10 @@ void RunFeeder::BeforeFrame(Engine& engine) {
         input.ClearPending();
     }
     const Screen& now = engine.screen();
-    if (now.width != screen_.width || now.height != screen_.height) engine.SetScreen(screen_);
+    if (now.width != screen_.width || now.height != screen_.height ||
+        !SameRatio(now.pixelRatio, screen_.pixelRatio)) {
+        engine.SetScreen(screen_);
+    }
     cursor_.ForFrame(frame_, [&](const RunEntry& e) { Feed(engine, e); });
     feeding_ = false;
 }
@@ -197,6 +214,7 @@ void RunFeeder::Feed(Engine& engine, const RunEntry& e) {
         case RunEntryKind::Screen:
             screen_.width = e.width;
             screen_.height = e.height;
+            screen_.pixelRatio = e.pixelRatio;
             return engine.SetScreen(screen_);
         case RunEntryKind::Outside:
             if (!DeliverOutside(engine, e.outside)) Diverged(frame_);

@@ -29,12 +29,34 @@ bool CatchesPointer(const SceneObject& o) {
     return false;
 }
 
+// Where an element catches a touch: its rectangle, and for a control at least a square of
+// kMinimumTouch around its centre, so a small picture is still easy to hit.
+Rect TouchRect(const SceneObject& o, const Rect& r) {
+    if (!o.GetComponent<UiButton>()) return r;
+    const float width = std::max(r.width, kMinimumTouch);
+    const float height = std::max(r.height, kMinimumTouch);
+    const Vec2 c = r.Center();
+    return {c.x - width * 0.5f, c.y - height * 0.5f, width, height};
+}
+
 // A canvas nested in another is drawn in its own turn, so it is left out of the outer tree.
 void AppendTree(SceneObject& o, std::vector<SceneObject*>& out, bool root) {
     if (!o.ActiveInHierarchy()) return;
     if (!root && o.GetComponent<UiCanvas>()) return;
     if (o.GetComponent<UiRect>()) out.push_back(&o);
     for (SceneObject* child : o.Children()) AppendTree(*child, out, false);
+}
+
+// The controls answering the back key in a canvas's own tree (not a nested canvas's) whose
+// parent shows; `top` ends at the last that shows itself and can be pressed.
+void FindBackControls(SceneObject& o, bool root, bool& held, UiButton*& top) {
+    if (!root && o.GetComponent<UiCanvas>()) return;
+    UiButton* b = o.GetComponent<UiButton>();
+    if (b && b->answersBack && (!o.Parent() || o.Parent()->ActiveInHierarchy())) {
+        held = true;
+        if (o.ActiveInHierarchy() && b->interactable) top = b;
+    }
+    for (SceneObject* child : o.Children()) FindBackControls(*child, false, held, top);
 }
 
 }  // namespace
@@ -233,7 +255,7 @@ SceneObject* Ui::HitTest(Vec2 screen) const {
         const UiRect* rect = o->GetComponent<UiRect>();
         const UiCanvas* canvas = rect->Canvas();
         if (!canvas || !CatchesPointer(*o)) continue;
-        if (rect->CanvasRect().Contains(canvas->ScreenToCanvas(screen))) return o;
+        if (TouchRect(*o, rect->CanvasRect()).Contains(canvas->ScreenToCanvas(screen))) return o;
     }
     return nullptr;
 }
@@ -276,6 +298,21 @@ void Ui::Dispatch(const Input& input) {
                 break;
         }
     }
+}
+
+bool Ui::AnswerBack() {
+    std::vector<UiCanvas*> sorted = SortedCanvases();
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        SceneObject& canvas = (*it)->Object();
+        if (!canvas.ActiveInHierarchy()) continue;
+        bool held = false;
+        UiButton* top = nullptr;
+        FindBackControls(canvas, true, held, top);
+        if (!held) continue;
+        if (top) top->Click();
+        return true;
+    }
+    return false;
 }
 
 void Ui::Press(Vec2 screen) {

@@ -21,6 +21,9 @@ struct TextEdit;
 
 constexpr float kReferenceWidth = 720.0f;
 constexpr float kReferenceHeight = 1280.0f;
+// The least a control answers a touch over, each way, in reference units: 48 CSS pixels on a
+// 360-pixel-wide phone (44 is the least a finger hits reliably).
+constexpr float kMinimumTouch = 96.0f;
 
 struct Rect {
     float x = 0.0f;  // left
@@ -111,6 +114,8 @@ class UiButton : public Component {
 public:
     std::string operation;
     bool interactable = true;
+    // The back key presses it while its panel is the topmost one open (a panel's close).
+    bool answersBack = false;
 
     void Bind(std::string operationName, std::function<void()> action);
     // Runs the bound operation, as a click would.
@@ -181,6 +186,11 @@ public:
 
     // Frame step 2.
     void Dispatch(const Input& input);
+    // The back key, after the pointer's events: the topmost canvas holding a control that
+    // answers it, with that control's window showing, takes the key and clicks its topmost such
+    // control that shows (none showing, as a gift still counting hides its close: nothing
+    // happens). False when no canvas takes it, so the game has it.
+    bool AnswerBack();
 
     // The topmost active element under a screen point that catches the pointer, or nullptr.
     SceneObject* HitTest(Vec2 screen) const;

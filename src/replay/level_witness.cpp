@@ -89,7 +89,7 @@ void LevelWitness::Observe(engine::Engine&) {
 
 bool LevelWitness::Over(engine::Engine&) const {
     const GameManager* gm = GameManager::gameManagerRef;
-    return gm && gm->OutScreenCan && gm->OutScreenCan->ActiveInHierarchy();
+    return gm && (gm->LeftRun() || (gm->OutScreenCan && gm->OutScreenCan->ActiveInHierarchy()));
 }
 
 uint32_t LevelWitness::Checksum(engine::Engine& engine) const {

@@ -12,7 +12,7 @@ namespace replay {
 // then), so that a record from another simulation is refused instead of replayed wrongly. The
 // records in tests/replays/ hold it to that: they must still replay (tests/replays/make makes
 // them again after a raise).
-inline constexpr uint32_t kSimulationStamp = 1;
+inline constexpr uint32_t kSimulationStamp = 2;
 
 class LevelWitness : public engine::RunWitness {
 public:

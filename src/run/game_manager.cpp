@@ -19,6 +19,7 @@ constexpr float kLargestFrameTime = 0.083333336f;
 constexpr float kSteerLimit = 2.5f;
 constexpr float kPanLimit = 0.9f;
 constexpr float kCameraBehind = 8.63f;
+constexpr int kHomeScene = 0;
 
 // The stored sensitivity as the home screen's bar sets it, 0 to 1; a damaged value (negative,
 // above 1, not a number) is brought back into that range.
@@ -93,6 +94,15 @@ float GameManager::PointerX() const {
 
 void GameManager::OnFrame() {
     const engine::Input& input = GetEngine().input();
+    if (input.BackReleased()) BackKey();
+    // The game losing the player's attention (another window, a hidden page, no picture) pauses
+    // a run going, as a lifted finger does.
+    const bool focused = GetEngine().HasFocus();
+    if (hadFocus_ && !focused && gameIsStarted && !isGameOver && !paused_) {
+        pressX = 0.0f;
+        PauseGame(true);
+    }
+    hadFocus_ = focused;
     if (isGameOver) {
         if (PausePanel->ActiveInHierarchy()) {
             PausePanel->SetActive(false);
@@ -101,6 +111,8 @@ void GameManager::OnFrame() {
         }
         return;
     }
+    // A press on the pause card's own control is for that control, not a return to the run.
+    if (input.PointerPressed() && OnLeaveControl(input.PointerPosition())) return;
     if (input.PointerPressed()) {
         PauseGame(false);
         firstPlay = false;
@@ -113,8 +125,50 @@ void GameManager::OnFrame() {
         if (!firstPlay) PauseGame(true);
         return;
     }
+    // The drag in CSS pixels, the same finger travel on every screen.
     const float x = PointerX();
-    if (x != pressX) Move((x - pressX) / 100.0f);
+    if (x != pressX) Move((x - pressX) / engine::CssPixelRatio(GetEngine().screen()) / 100.0f);
+}
+
+// Before the first touch the back key leads home (nothing is lost yet); in the run it pauses, as
+// lifting the finger does; while paused it asks whether to leave. Once the run is over the
+// offer and result screens answer it themselves.
+void GameManager::BackKey() {
+    if (isGameOver) return;
+    if (!gameIsStarted) {
+        GetEngine().LoadSceneAsync(kHomeScene);
+    } else if (!paused_) {
+        pressX = 0.0f;
+        PauseGame(true);
+    } else {
+        AskToLeave();
+    }
+}
+
+bool GameManager::OnLeaveControl(engine::Vec2 screen) const {
+    if (!LeaveRunButton || !LeaveRunButton->ActiveInHierarchy()) return false;
+    for (const engine::SceneObject* o = GetEngine().ui().HitTest(screen); o; o = o->Parent()) {
+        if (o == LeaveRunButton) return true;
+    }
+    return false;
+}
+
+void GameManager::AskToLeave() {
+    if (isGameOver || !paused_) return;
+    // The run may be gone by the answer (a scene load while the alert shows).
+    GetEngine().services().ShowAlert("Leave the run?", "Your score, diamonds and keys are kept.",
+                                     "Leave", "Stay", [](int button) {
+                                         if (button == 0 && gameManagerRef)
+                                             gameManagerRef->LeaveRun();
+                                     });
+}
+
+void GameManager::LeaveRun() {
+    if (isGameOver || runEnded_) return;
+    BankRun();
+    left_ = true;
+    engine::Log("The run is left at score " + std::to_string(point));
+    GetEngine().LoadSceneAsync(kHomeScene);
 }
 
 void GameManager::Move(float velocity) {

@@ -69,6 +69,8 @@ public:
     float TileposZTarget = 0.0f;
     int UseKey = 2;
     engine::SceneObject* PausePanel = nullptr;
+    // The pause card's way out of the run.
+    engine::SceneObject* LeaveRunButton = nullptr;
     engine::SceneObject* GiftScreenCanvas = nullptr;
     engine::SceneObject* OutScreenCan = nullptr;
     engine::UiText* TotalDiamondText = nullptr;
@@ -109,6 +111,12 @@ public:
     void OnDestroy() override;
 
     void PauseGame(bool pause);
+    // While paused: asks whether to leave the run (the pause card's control, the back key).
+    void AskToLeave();
+    // Ends the run as a declined relive would (banked, recorded, reported), then goes home.
+    void LeaveRun();
+    // The run was left from its pause: it is over without a result screen.
+    bool LeftRun() const { return left_; }
     void PlaySoundJump();
     void CoinDropSound();
     void JumpPowered();
@@ -140,6 +148,8 @@ private:
     engine::Routine WaitForFirstTouch();
     void StartTheGame();
     float PointerX() const;
+    void BackKey();
+    bool OnLeaveControl(engine::Vec2 screen) const;
     void Move(float velocity);
     void UpdateCamPosZ();
     void PlaySoundFall();
@@ -166,6 +176,7 @@ private:
 
     // Game over and relive.
     void SlideLaneToCentre();
+    void BankRun();
     void EndOfRun();
     void ReportScore();
 
@@ -177,6 +188,8 @@ private:
 
     bool runEnded_ = false;  // the game over has banked this run
     bool paused_ = false;    // this run has stopped time (PauseGame) and not restarted it
+    bool left_ = false;      // the player left the run from its pause
+    bool hadFocus_ = true;   // the game had the focus in the last frame
 };
 
 }  // namespace Marvolt::Skelda

@@ -144,19 +144,25 @@ void GameManager::GameOver() {
     AdCOuntDownPanel->SetActive(false);
     MinusKeyPanel->SetActive(false);
     PreOutScreenCanvas->SetActive(false);
-    isGameOver = true;
     PlaySoundFall();
-    Util::SetDiamond(Util::SaturatingAdd(Util::GetDiamond(), diamond));
-    Util::SetKey(Util::SaturatingAdd(Util::GetKey(), key));
-    engine::Log("key = " + std::to_string(Util::GetKey()));
-    Util::SetLastScore(point);
-    ReportScore();
+    BankRun();
     Tweens().KillAll();
     Tweens().Kill(*playerParent);
     Tweens().Kill(*playerSphere);
     Tweens().Kill(*shadow);
     shadow->SetActive(false);
     Tweens().MoveLocalY(*playerSphere, -10.0f, 1.0f).OnComplete([this] { EndOfRun(); });
+}
+
+// The end of every run, fallen or left: its pickups banked, its score recorded and reported.
+void GameManager::BankRun() {
+    runEnded_ = true;
+    isGameOver = true;
+    Util::SetDiamond(Util::SaturatingAdd(Util::GetDiamond(), diamond));
+    Util::SetKey(Util::SaturatingAdd(Util::GetKey(), key));
+    engine::Log("key = " + std::to_string(Util::GetKey()));
+    Util::SetLastScore(point);
+    ReportScore();
 }
 
 // A stored level outside 1 to 13 has no leaderboard; nothing is reported for it.

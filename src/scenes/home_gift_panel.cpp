@@ -51,6 +51,8 @@ void BuildCloseButton(engine::SceneObject& root, GIftManager& box) {
     engine::UiButton& close = MakeButton(
         root, "CloseBtn", "GIftManager.CloseButton()", [&box] { box.CloseButton(); },
         {{1.0f, 1.0f}, {-70, -140}, {90, 90}}, "Button/close");
+    // Hidden while the gift counts up: the back key waits for it too.
+    close.answersBack = true;
     close.Object().SetActive(false);
     box.CloseBtn = &close.Object();
 }

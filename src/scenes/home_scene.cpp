@@ -146,12 +146,16 @@ void BuildBoughtBadge(engine::SceneObject& card, int i) {
     });
 }
 
-// The lock overlay covers the whole card: it catches every tap on a locked card, so only the
-// buy control answers. Its own rows: the name, the lock with the countdown, the buy control.
+// The lock overlay covers the whole card: every tap on a locked card buys, on the pill or not. Its
+// own rows: the name, the lock with the countdown, the buy control.
 void BuildLockOverlay(engine::SceneObject& card, MainScreenManager& home, int i) {
     const int n = i + 1;
     engine::SceneObject& lock = MakePanel(card, Indexed("LevelUnlock", i), kFill, kWhite);
     lock.GetComponent<engine::UiImage>()->sprite = "UI/locked-card";
+    // A touch anywhere on a locked card is for its buy control, small as the pill is.
+    lock.AddComponent<engine::UiButton>().Bind(
+        "MainScreenManager.UnlockLevel(" + std::to_string(n) + ")",
+        [&home, n] { home.UnlockLevel(n); });
     Bold(MakeLabel(lock, Indexed("LockedLevelName", i), Marvolt::Skelda::Util::CurrectLevelName[n],
                    {{0.5f, 1.0f}, {0, -20}, {210, 36}}, engine::type::kSmall, kLockedName));
     Passive(MakeImage(lock, Indexed("LockIcon", i), "UI/lock", {{0.5f, 0.5f}, {-84, 5}, {32, 32}}));

@@ -235,6 +235,14 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     BuildPauseLook(pause);
     Bold(Rimmed(MakeLabel(pause, "PausedText", "Paused", {{0.5f, 0.5f}, {0, 185}, {420, 100}},
                           engine::type::kDisplay)));
+    // A way out for a player without a back key, in a corner, clear of where a finger comes
+    // back to steer; it asks first.
+    engine::UiButton& leave = MakeButton(
+        pause, "LeaveRunButton", "GameManager.AskToLeave()", [&gm] { gm.AskToLeave(); },
+        {{0.0f, 1.0f}, {100, -200}, {130, 130}}, "Button/home");
+    BoldRimmed(MakeLabel(pause, "LeaveRunCaption", "Leave", {{0.0f, 1.0f}, {100, -290}, {180, 50}},
+                         engine::type::kLabel));
+    gm.LeaveRunButton = &leave.Object();
     pause.SetActive(false);
     gm.PausePanel = &pause;
 }

@@ -128,8 +128,10 @@ engine::SceneObject& BuildKeyOffer(engine::SceneObject& root, GameManager& gm, R
     look.price = &Bold(Rimmed(MakeLabel(tag, "RelivePriceText", "",
                                         {{0.5f, 0.5f}, {34, 0}, {90, 80}}, engine::type::kTitle)));
     look.price->outline = kPinkRim;
+    // The back key declines an offer, as these do.
     RunControl(keys, "KeyNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
-               kDeclinePlace, "Button/nothanks");
+               kDeclinePlace, "Button/nothanks")
+        .answersBack = true;
     keys.SetActive(false);
     return keys;
 }
@@ -152,7 +154,8 @@ engine::SceneObject& BuildAdOffer(engine::SceneObject& root, GameManager& gm, Re
     look.barColor = &fill.Object().AddComponent<engine::UiImage>();
     look.barColor->raycastTarget = false;
     RunControl(countdown, "AdNoThanksBtn", "NoThanksBtnClick", &GameManager::NoThanksBtnClick, gm,
-               kDeclinePlace, "Button/nothanks");
+               kDeclinePlace, "Button/nothanks")
+        .answersBack = true;
     countdown.SetActive(false);
     return countdown;
 }
@@ -242,19 +245,23 @@ void BuildScore(engine::Engine& engine, engine::SceneObject& out, GameManager& g
 }
 
 // One way out: a picture button with its name under it.
-void Exit(engine::SceneObject& out, const std::string& name, const std::string& operation,
-          void (GameManager::*action)(), GameManager& gm, float x, const std::string& sprite,
-          const std::string& caption) {
-    RunControl(out, name, operation, action, gm, {{0.5f, 0.5f}, {x, -445}, {140, 140}}, sprite);
+engine::UiButton& Exit(engine::SceneObject& out, const std::string& name,
+                       const std::string& operation, void (GameManager::*action)(), GameManager& gm,
+                       float x, const std::string& sprite, const std::string& caption) {
+    engine::UiButton& exit =
+        RunControl(out, name, operation, action, gm, {{0.5f, 0.5f}, {x, -445}, {140, 140}}, sprite);
     Bold(Rimmed(MakeLabel(out, name + "Caption", caption, {{0.5f, 0.5f}, {x, -548}, {170, 44}},
                           engine::type::kLabel)));
+    return exit;
 }
 
 void BuildExits(engine::SceneObject& out, GameManager& gm) {
     Exit(out, "ShareButton", "ClickToShare", &GameManager::ClickToShare, gm, -255, "Button/share",
          "Share");
+    // The back key leads home from here.
     Exit(out, "HomeButton", "ClickToHome", &GameManager::ClickToHome, gm, -85, "Button/home",
-         "Home");
+         "Home")
+        .answersBack = true;
     Exit(out, "RestartButton", "ClickToRestart", &GameManager::ClickToRestart, gm, 85,
          "Button/restart", "Restart");
     Exit(out, "GiftButton", "OnGiftClick", &GameManager::OnGiftClick, gm, 255, "Button/gift",

@@ -64,10 +64,11 @@ enum class Emphasis : uint8_t { Primary, Secondary };
 
 // A plain control with a label, one under the other below the switches, with an icon of the
 // settings' set at its left when it has one.
-void MakeTextButton(engine::SceneObject& parent, const std::string& name,
-                    const std::string& operation, std::function<void()> action, float y,
-                    const std::string& text, Emphasis emphasis = Emphasis::Secondary,
-                    const std::string& icon = {}) {
+engine::UiButton& MakeTextButton(engine::SceneObject& parent, const std::string& name,
+                                 const std::string& operation, std::function<void()> action,
+                                 float y, const std::string& text,
+                                 Emphasis emphasis = Emphasis::Secondary,
+                                 const std::string& icon = {}) {
     engine::UiButton& button =
         MakeButton(parent, name, operation, std::move(action), {{0.5f, 0.5f}, {0, y}, {520, 100}},
                    emphasis == Emphasis::Primary ? "Button/green" : "Button/violet");
@@ -78,6 +79,7 @@ void MakeTextButton(engine::SceneObject& parent, const std::string& name,
     }
     Bold(Rimmed(MakeLabel(button.Object(), name + "Text", text,
                           {{0.5f, 0.5f}, {shift, 3}, {480 - 2 * shift, 90}}, engine::type::kBody)));
+    return button;
 }
 
 void BuildControls(engine::SceneObject& card, SettingManager& settings) {
@@ -114,9 +116,11 @@ void BuildHelpPanel(engine::SceneObject& root, SettingManager& settings) {
               "Drag left and right to steer the ball.\nLand on the tiles to keep bouncing.\n"
               "Collect diamonds to unlock levels.",
               {{0.5f, 0.5f}, {0, -30}, {580, 260}}, engine::type::kBody);
+    // The back key goes back too.
     MakeTextButton(
         help, "HelpCloseBtn", "SettingManager.Help(false)", [&settings] { settings.Help(false); },
-        -355, "Back");
+        -355, "Back")
+        .answersBack = true;
     help.SetActive(false);
     settings.HelpPanel = &help;
 }
@@ -156,9 +160,11 @@ void BuildAccountWindow(engine::SceneObject& root, AccountManager& account) {
     MakeTextButton(
         online, "HaveCodeBtn", "AccountManager.HaveCode(true)",
         [&account] { account.HaveCode(true); }, -360, "I have a code");
+    // The back key goes back too.
     MakeTextButton(
         panel, "AccountBackBtn", "AccountManager.ShowAccount(false)",
-        [&account] { account.ShowAccount(false); }, -475, "Back");
+        [&account] { account.ShowAccount(false); }, -475, "Back")
+        .answersBack = true;
     panel.SetActive(false);
     account.AccountPanel = &panel;
 }
@@ -175,9 +181,11 @@ void BuildCodeWindow(engine::SceneObject& root, AccountManager& account) {
     MakeTextButton(
         panel, "RestoreBtn", "AccountManager.Restore()", [&account] { account.Restore(); }, 0,
         "Restore", Emphasis::Primary);
+    // The back key goes back too.
     MakeTextButton(
         panel, "CodeBackBtn", "AccountManager.HaveCode(false)",
-        [&account] { account.HaveCode(false); }, -475, "Back");
+        [&account] { account.HaveCode(false); }, -475, "Back")
+        .answersBack = true;
     panel.SetActive(false);
     account.CodePanel = &panel;
 }

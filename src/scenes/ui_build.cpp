@@ -116,8 +116,11 @@ engine::UiButton& MakeCloseControl(engine::SceneObject& window, const std::strin
                                    const std::string& operation, std::function<void()> action) {
     constexpr float kSize = 84.0f;
     constexpr float kInset = kSize * 0.5f + 12.0f;
-    return MakeButton(window, name, operation, std::move(action),
-                      {{1.0f, 1.0f}, {-kInset, -kInset}, {kSize, kSize}}, "Button/close");
+    engine::UiButton& close =
+        MakeButton(window, name, operation, std::move(action),
+                   {{1.0f, 1.0f}, {-kInset, -kInset}, {kSize, kSize}}, "Button/close");
+    close.answersBack = true;
+    return close;
 }
 
 engine::UiText& MakeTitle(engine::SceneObject& window, const std::string& name,

@@ -62,7 +62,8 @@ engine::UiTextField& MakeTextField(engine::SceneObject& parent, const std::strin
 // A panel's window: the rounded window picture, popping in when it opens.
 engine::SceneObject& MakeWindow(engine::SceneObject& parent, const std::string& name,
                                 const Place& at);
-// A round close control in the top-right corner of a window, clear of its title.
+// A round close control in the top-right corner of a window, clear of its title; the back key
+// presses it too.
 engine::UiButton& MakeCloseControl(engine::SceneObject& window, const std::string& name,
                                    const std::string& operation, std::function<void()> action);
 // A title across the top of a window, left clear of its close control.

@@ -13,8 +13,7 @@ const seeded = '?seed=1&ad-seconds=1';
 async function steer(tab, until, timeout = 30000) {
     const start = await tab.canvasPoint(0.5, 0.7);
     await tab.down(start);
-    const ratio = await tab.evaluate(() => Math.min(devicePixelRatio || 1, 3));
-    const perUnit = steeringPixelsPerUnit(ratio);
+    const perUnit = steeringPixelsPerUnit();
     const end = Date.now() + timeout;
     while (Date.now() < end) {
         const x = await tab.evaluate(() => Module.ivorelaInspect.nextTileX());

@@ -20,9 +20,9 @@ export const shotDir = path.join(webDir, '..', 'browser-screens');
 export const phone = { width: 360, height: 640, ratio: 3 };
 
 // The finger's travel in CSS pixels for one unit of the ball's sideways move, at the default
-// sensitivity, on a canvas of `ratio` device pixels a CSS pixel.
-export function steeringPixelsPerUnit(ratio) {
-    return 100 / 1.5 / ratio;
+// sensitivity: the same at every pixel ratio.
+export function steeringPixelsPerUnit() {
+    return 100 / 1.5;
 }
 
 // Chromium on PATH, or IVORELA_CHROMIUM.
@@ -167,7 +167,7 @@ export class Game {
 export async function steer(game, until, timeout = 20000) {
     const start = await game.canvasPoint(0.5, 0.7);
     await game.down(start);
-    const perUnit = steeringPixelsPerUnit(phone.ratio);
+    const perUnit = steeringPixelsPerUnit();
     const end = Date.now() + timeout;
     while (Date.now() < end) {
         const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());

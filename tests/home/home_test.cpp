@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "home/level_unlock_script.h"
+#include "home/main_screen_manager.h"
 #include "home_fixture.h"
 #include "platform/datetime.h"
 #include "platform/local_services.h"
@@ -20,6 +22,7 @@ namespace {
 
 using engine::DateTime;
 using engine::TimeSpan;
+using Marvolt::Skelda::MainScreenManager;
 using Marvolt::Skelda::Util;
 namespace Keys = Marvolt::Skelda::StoredKeys;
 
@@ -56,6 +59,12 @@ protected:
         Prefs().SetString(Keys::LevelLockTime(level), until.ToString());
     }
 
+    void TapAt(engine::Vec2 screen) {
+        backend.Press(screen);
+        backend.RunFrame();
+        backend.Release();
+        backend.RunFrame();
+    }
     int Int(std::string_view key, int fallback = 0) { return Prefs().GetInt(key, fallback); }
     const engine::Toast* LastToast() {
         const auto& toasts = E().services().Local()->Toasts();
@@ -115,6 +124,87 @@ TEST_F(HomeTest, BackKeyAsksBeforeQuittingOnlyWithNoPanelOpen) {
     ASSERT_TRUE(E().services().Local()->AnswerAlert(0));
     backend.RunFrame();
     EXPECT_TRUE(E().QuitRequested());
+}
+
+// Each press of the back key closes what is drawn on top, a window inside a panel before the
+// panel; only then does it ask about quitting.
+TEST_F(HomeTest, BackClosesTheTopmostOpenPanelFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> opens;   // controls tapped, in order
+        std::vector<std::string> closes;  // what each back key closes, topmost first
+    };
+    const Case cases[] = {
+        {"settings", {"MainScreenManager.OpenSetting(true)"}, {"SettingCanvas"}},
+        {"help in settings",
+         {"MainScreenManager.OpenSetting(true)", "SettingManager.Help(true)"},
+         {"HelpPanel", "SettingCanvas"}},
+        {"shop", {"MainScreenManager.OpenShop(true)"}, {"ShopCanvas"}},
+        {"gift box, none waiting", {"MainScreenManager.OpenGift(true)"}, {"GiftCanvas"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenHome();
+        for (const std::string& control : c.opens) ASSERT_TRUE(TapControl(control));
+        for (const std::string& panel : c.closes) {
+            ASSERT_TRUE(Active(panel));
+            backend.Back();
+            backend.RunFrame();
+            EXPECT_FALSE(Active(panel));
+            EXPECT_EQ(E().services().Local()->CurrentAlert(), nullptr);
+        }
+        EXPECT_FALSE(Named("MainScreenManager").GetComponent<MainScreenManager>()->AnyPanelOpen());
+    }
+    // A panel opened over another (the shop from the level unlock panel) goes first.
+    OpenHome();
+    Named("LevelUnlockCanvas").SetActive(true);
+    Named("ShopCanvas").SetActive(true);
+    backend.Back();
+    backend.RunFrame();
+    EXPECT_FALSE(Active("ShopCanvas"));
+    EXPECT_TRUE(Active("LevelUnlockCanvas"));
+}
+
+// A gift being opened has no close control: the back key waits for it, and asks nothing.
+TEST_F(HomeTest, BackLeavesAGiftBeingOpenedAlone) {
+    Prefs().SetInt(Keys::AvailGift, 1);
+    OpenHome();
+    ASSERT_TRUE(TapControl("MainScreenManager.OpenGift(true)"));
+    ASSERT_FALSE(Active("CloseBtn"));
+    backend.Back();
+    backend.RunFrame();
+    EXPECT_TRUE(Active("GiftCanvas"));
+    EXPECT_EQ(E().services().Local()->CurrentAlert(), nullptr);
+}
+
+// Small pictures, big enough targets: a touch a little outside a control's picture (inside 48
+// CSS pixels on a 360-pixel-wide phone) still reaches it, and one anywhere on a locked card
+// reaches its Unlock.
+TEST_F(HomeTest, TouchTargetsReachBeyondSmallPictures) {
+    Lock(2, kStart + TimeSpan::FromHours(5));
+    OpenHome();
+    ASSERT_TRUE(Active("LevelUnlock[1]"));
+    // The card's top-left corner, far from its Unlock pill at the bottom.
+    const auto* card = Named("LevelUnlock[1]").GetComponent<engine::UiRect>();
+    const engine::Rect r = card->CanvasRect();
+    TapAt(card->Canvas()->CanvasToScreen({r.x + 6.0f, r.y + r.height - 6.0f}));
+    EXPECT_TRUE(Active("LevelUnlockCanvas"));
+    EXPECT_EQ(Int(Keys::LevelIndex), 2);
+    backend.Back();
+    backend.RunFrame();
+    ASSERT_FALSE(Active("LevelUnlockCanvas"));
+
+    // Just past the edge of the gear's and the settings close control's pictures.
+    for (const char* control : {"SettingButton", "SettingCloseBtn"}) {
+        SCOPED_TRACE(control);
+        const auto* rect = Named(control).GetComponent<engine::UiRect>();
+        const engine::Rect at = rect->CanvasRect();
+        ASSERT_LT(at.width, engine::kMinimumTouch);
+        const engine::Vec2 past{at.x + at.width * 0.5f, at.y - 4.0f};
+        const bool wasOpen = Active("SettingCanvas");
+        TapAt(rect->Canvas()->CanvasToScreen(past));
+        EXPECT_NE(Active("SettingCanvas"), wasOpen);
+    }
 }
 
 TEST_F(HomeTest, StoredSensitivityIsShownWithoutAWriteAndEachMoveIsStored) {

@@ -40,12 +40,14 @@ struct RecordedDemo {
     std::vector<RunRecord> records;
 };
 
-RecordedDemo PlayDemo(int level, uint64_t seed, uint64_t frames, bool relive) {
+RecordedDemo PlayDemo(int level, uint64_t seed, uint64_t frames, bool relive,
+                      engine::Screen screen = {}) {
     std::string error;
     ivorela::HeadlessGame game = ivorela::MakeDemoGame(level, seed, error);
     EXPECT_TRUE(game.backend) << error;
     RecordedDemo demo;
     if (!game.backend) return demo;
+    game.backend->engine().SetScreen(screen);
     replay::LevelWitness witness;
     engine::RunRecorder recorder(game.backend->engine(), witness, replay::kSimulationStamp);
     recorder.onRecord = [&demo](const RunRecord& r) { demo.records.push_back(r); };
@@ -71,6 +73,16 @@ TEST(Replay, TheDemoOnEveryLevelReplaysToItsSummary) {
         EXPECT_EQ(demo.summary.ended, "result screen");
         ExpectReplaysAsPlayed(demo);
     }
+}
+
+// A phone's run steers by CSS pixels: its record keeps the screen's pixel ratio, and the replay
+// on an engine of ratio 1 steers by it too.
+TEST(Replay, ARunOnADenseScreenReplaysAtItsOwnRatio) {
+    const RecordedDemo demo = PlayDemo(4, 3, 3000, false, {1080, 2340, 3.0f});
+    ASSERT_EQ(demo.records.size(), 1u);
+    EXPECT_EQ(demo.records[0].start.pixelRatio, 3.0f);
+    EXPECT_GT(demo.summary.score, 20) << "the demo's hand steers at the screen's ratio";
+    ExpectReplaysAsPlayed(demo);
 }
 
 TEST(Replay, PowerJumpsBoostStageFiveAndReliveReplay) {
@@ -199,6 +211,47 @@ TEST(Replay, AScriptsOutsideEventsReplay) {
     EXPECT_EQ(replay::Replay(records[0]).verdict, Verdict::Matches);
 }
 
+// A run left from its pause by the back key is over there: its record is finished (so it can be
+// posted and kept) and replays to its claim, back keys and the answered alert included.
+TEST(Replay, ARunLeftByTheBackKeyRecordsAsFinishedAndReplays) {
+    TempDir dir;
+    const std::string script =
+        "frames 1\n"
+        "autoplay until score 5\n"
+        "back\n"
+        "seconds 1\n"
+        "back\n"
+        "frames 2\n"
+        "alert 0\n"
+        "frames 3\n";
+    ivorela::Options options;
+    options.mode = ivorela::RunMode::Script;
+    options.level = 3;
+    std::string error;
+    ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
+    ASSERT_TRUE(game.backend) << error;
+    ASSERT_TRUE(ivorela::StartFirstScene(game.backend->engine(), options, error));
+    std::vector<std::string> written;
+    {
+        ivorela::RecordFiles records(game.backend->engine(), dir / "left.ivr");
+        std::ostringstream out, err;
+        ivorela::ScenarioRunner runner(*game.backend, out, err);
+        ASSERT_EQ(runner.Run(script, "left.scn"), 0) << err.str();
+        records.Finish();
+        written = records.Written();
+    }
+    EXPECT_EQ(game.backend->engine().ActiveSceneIndex(), 0);
+    const std::vector<RunRecord> records = ReadAll(written);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_TRUE(records[0].finished);
+    EXPECT_GE(records[0].claim.score, 5);
+    int backs = 0;
+    for (const engine::RunEntry& e : records[0].entries)
+        backs += e.kind == engine::RunEntryKind::Back;
+    EXPECT_EQ(backs, 2);
+    EXPECT_EQ(replay::Replay(records[0]).verdict, Verdict::Matches);
+}
+
 RunRecord ADemoRun() { return PlayDemo(1, 1, 20000, false).records.at(0); }
 
 // Records kept from this simulation: a change that plays any of them otherwise changes what runs
@@ -227,13 +280,13 @@ TEST(Replay, TheKeptRecordsOfThisSimulationStillReplay) {
 // run, and each matches.
 TEST(Replay, ReplaysOnSeveralThreadsAtOnceEachMatch) {
     std::vector<RunRecord> records;
-    for (int level : {1, 4, 8, 13}) records.push_back(PlayDemo(level, 1, 20000, true).records.at(0));
+    for (int level : {1, 4, 8, 13})
+        records.push_back(PlayDemo(level, 1, 20000, true).records.at(0));
     std::vector<Verdict> verdicts(records.size() * 2, Verdict::Refused);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < verdicts.size(); ++i) {
-        workers.emplace_back([&, i] {
-            verdicts[i] = replay::Replay(records[i % records.size()]).verdict;
-        });
+        workers.emplace_back(
+            [&, i] { verdicts[i] = replay::Replay(records[i % records.size()]).verdict; });
     }
     for (std::thread& worker : workers) worker.join();
     for (size_t i = 0; i < verdicts.size(); ++i) EXPECT_EQ(verdicts[i], Verdict::Matches) << i;

@@ -37,10 +37,11 @@ RunEntry Outside(uint32_t frame, OutsideEvent event) {
     return e;
 }
 
-RunEntry ScreenOf(uint32_t frame, int width, int height) {
+RunEntry ScreenOf(uint32_t frame, int width, int height, float ratio = 1.0f) {
     RunEntry e = Plain(frame, RunEntryKind::Screen);
     e.width = width;
     e.height = height;
+    e.pixelRatio = ratio;
     return e;
 }
 
@@ -53,6 +54,7 @@ RunRecord EveryKind() {
     r.start.mobile = true;
     r.start.screenWidth = 1080;
     r.start.screenHeight = 2340;
+    r.start.pixelRatio = 2.625f;
     engine::Random random(5);
     r.start.engineRandom = random.State();
     random.NextU64();
@@ -80,6 +82,7 @@ RunRecord EveryKind() {
         Plain(81, RunEntryKind::FocusLost),
         Plain(81, RunEntryKind::FocusGained),
         ScreenOf(90, 720, 1280),
+        ScreenOf(90, 720, 1280, 3.0f),               // the page zoomed: its ratio alone changes
         Pointer(90, RunEntryKind::Press, {10, 20}),  // on the new screen's grid
         Outside(91, OutsideEvent::Of(OutsideKind::AdReadiness, 2)),
         Outside(91, OutsideEvent::Of(OutsideKind::AdCompleted)),
@@ -103,6 +106,7 @@ void ExpectSame(const RunRecord& a, const RunRecord& b) {
     EXPECT_EQ(a.start.mobile, b.start.mobile);
     EXPECT_EQ(a.start.screenWidth, b.start.screenWidth);
     EXPECT_EQ(a.start.screenHeight, b.start.screenHeight);
+    EXPECT_EQ(a.start.pixelRatio, b.start.pixelRatio);
     EXPECT_EQ(a.start.engineRandom, b.start.engineRandom);
     EXPECT_EQ(a.start.progressRandom, b.start.progressRandom);
     EXPECT_EQ(a.start.time.timeScale, b.start.time.timeScale);
@@ -172,13 +176,13 @@ TEST(RunRecord, ForeignAndInconsistentRecordsAreRefusedWithTheirReason) {
         const char* error;
     };
     std::string otherFormat = body;
-    otherFormat[4] = 2;
+    otherFormat[4] = 3;
     std::string unknownOp = body;
     unknownOp[unknownOp.size() - 1] = 0x7e;  // the frames' last byte as an op no build has
     const std::vector<Case> cases = {
         {"no record at all", "hello, world, this is text", "not a run record"},
         {"an empty file", "", "not a run record"},
-        {"a later format", Resealed(otherFormat), "a run record of format 2"},
+        {"a later format", Resealed(otherFormat), "a run record of format 3"},
         {"an op no build has", Resealed(unknownOp), "its frames do not read"},
         {"frames cut off and resealed", Resealed(body.substr(0, body.size() - 3)), "damaged"},
     };
@@ -187,6 +191,25 @@ TEST(RunRecord, ForeignAndInconsistentRecordsAreRefusedWithTheirReason) {
         EXPECT_FALSE(engine::DecodeRunRecord(c.bytes, error)) << c.what;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// A record of the first format (made before runs kept the pixel ratio) still reads: its screens
+// count as ratio 1, which steers by screen pixels as those runs did, so it replays as it played.
+TEST(RunRecord, AFirstFormatRecordReadsAtRatioOne) {
+    RunRecord r = EveryKind();
+    r.start.pixelRatio = 1.0f;
+    std::erase_if(r.entries, [](const RunEntry& e) { return e.kind == RunEntryKind::Screen; });
+    const std::string now = engine::EncodeRunRecord(r);
+    // The first format is this one without the ratio after the start's screen size: magic,
+    // format, stamp, flags, level 12, width 1080 and height 2340 (two varint bytes each).
+    constexpr size_t kRatioAt = 4 + 1 + 4 + 1 + 1 + 2 + 2;
+    std::string old = now.substr(0, now.size() - 4);
+    old[4] = 1;
+    old.erase(kRatioAt, 4);
+    std::string error;
+    const auto back = engine::DecodeRunRecord(Resealed(old), error);
+    ASSERT_TRUE(back) << error;
+    ExpectSame(r, *back);
 }
 
 // A phone player's three minutes: the finger down, steering after each bounce's tile with a

@@ -6,6 +6,7 @@
 #include <limits>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "level_fixture.h"
 #include "progress/stored_keys.h"
@@ -176,6 +177,36 @@ TEST_F(ControllerTest, DragBackToPressPointLeavesTheBallWhereItWas) {
     DragTo(kPressX + 0.01f);
     backend.RunFrames(60);
     EXPECT_NEAR(Carrier().x, 0.00015f, 1e-3f);
+}
+
+// A drag is measured in CSS pixels: the same 44-pixel finger travel aims the ball at the same x
+// on a phone of any pixel ratio (44 / 100 x 1.5 = 0.66 at the default sensitivity), and a
+// screen with no sensible ratio steers by its pixels.
+TEST_F(ControllerTest, TheSameDragSteersTheSameAtEveryPixelRatio) {
+    struct Case {
+        float ratio;
+        float pixelsPerCss;  // what the drag covers on the screen
+    };
+    const Case cases[] = {{1.0f, 1.0f}, {2.0f, 2.0f}, {2.625f, 2.625f},
+                          {3.0f, 3.0f}, {0.0f, 1.0f}, {-2.0f, 1.0f}};
+    std::vector<float> aimed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("ratio " + std::to_string(c.ratio));
+        const int width = static_cast<int>(360 * c.pixelsPerCss);
+        const int height = static_cast<int>(640 * c.pixelsPerCss);
+        E().SetScreen({width, height, c.ratio});
+        LoadSlow();
+        const float middle = width / 2.0f;
+        backend.Press({middle, height / 2.0f});
+        backend.RunFrame();
+        backend.Move({middle + 44.0f * c.pixelsPerCss, height / 2.0f});
+        backend.RunFrames(90);
+        aimed.push_back(Carrier().x);
+        EXPECT_NEAR(Carrier().x, 0.66f, 0.01f);
+        backend.Release();
+        backend.RunFrame();
+    }
+    for (float x : aimed) EXPECT_EQ(x, aimed[0]);
 }
 
 // The camera stays 8.63 behind the carrier after every forward step, even within the frame

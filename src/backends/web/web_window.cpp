@@ -352,6 +352,14 @@ int WebWindow::OnContextEvent(int type, const void*, void* self) {
     window.contextLost_ = type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST;
     Log(window.contextLost_ ? "page: the graphics context was lost"
                             : "page: the graphics context is back");
+    // With no picture the player cannot play: the game loses its focus, as with a hidden page,
+    // and a held finger lifts, so a run pauses until they touch again.
+    if (window.contextLost_) {
+        window.ReleaseHeld();
+        window.focus_ = Focus::Lost;
+    } else if (!window.hidden_) {
+        window.focus_ = Focus::Gained;
+    }
     if (window.onContext) window.onContext(window.contextLost_);
     // Without this a lost context is never given back.
     return EM_TRUE;
