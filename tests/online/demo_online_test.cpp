@@ -2,6 +2,7 @@
 // player of a real server on loopback, posts its run and prints its rank; two players see each
 // other on the board; a run played while the server is down, with the game killed before it
 // could post, posts once when the game and the server are back.
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
@@ -144,6 +145,11 @@ TEST_F(DemoOnlineTest, TheOnlineScreenScriptsDrawEveryStateTheyName) {
     }
     const std::string shots = dir_ + "/shots";
     std::filesystem::create_directories(shots);
+    // These games draw with the GL drivers, which leave a dynamic TLS block behind that the
+    // sanitizers' leak check trips over as the game exits (a crash of its tracer, one run in a
+    // few under load), as in the window suites; the game's own leaks are checked by every other
+    // run. The games the test starts inherit this.
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     // In order, each playing on from where the one before left the player, as one device would
     // (copies that both wrote would be two devices, and the game would ask which to keep).
     std::vector<std::filesystem::path> files;
