@@ -163,6 +163,31 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"until Ghost active 0.1\n", "(no object has that name)"},
         BadLine{"screenshot shot.png\n", "test.scn:1: screenshot: a headless run"}));
 
+// A large store's dump holds every key once, in the store's order, with its value and kind.
+TEST(ScenarioDump, ALargeStoreIsDumpedWhole) {
+    engine::HeadlessBackend backend;
+    engine::PrefSnapshot values;
+    for (int i = 0; i < 30'000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        if (i % 3 == 0) values[key] = int32_t{i};
+        if (i % 3 == 1) values[key] = 0.5f;
+        if (i % 3 == 2) values[key] = std::string("t") + std::to_string(i);
+    }
+    backend.engine().prefs().ReplaceAll(values);
+    std::ostringstream out, err;
+    ScenarioRunner runner(backend, out, err);
+    ASSERT_EQ(runner.Run("dump\n", "test.scn"), 0) << err.str();
+    const nlohmann::ordered_json prefs = nlohmann::ordered_json::parse(out.str())["prefs"];
+    ASSERT_EQ(prefs.size(), values.size());
+    auto expected = values.begin();
+    for (const auto& [key, value] : prefs.items()) {
+        ASSERT_EQ(key, expected->first);
+        std::visit([&, &v = value](const auto& stored) { EXPECT_EQ(v, stored) << key; },
+                   expected->second);
+        ++expected;
+    }
+}
+
 // A script file is read whole up to its bound, and one byte past it is refused with the sizes.
 TEST(ScriptFile, IsReadWholeUpToItsBound) {
     char pattern[] = "/tmp/ivorela-script-XXXXXX";
