@@ -180,10 +180,11 @@ TEST(ScenarioDump, ALargeStoreIsDumpedWhole) {
     const nlohmann::ordered_json prefs = nlohmann::ordered_json::parse(out.str())["prefs"];
     ASSERT_EQ(prefs.size(), values.size());
     auto expected = values.begin();
-    for (const auto& [key, value] : prefs.items()) {
-        ASSERT_EQ(key, expected->first);
-        std::visit([&, &v = value](const auto& stored) { EXPECT_EQ(v, stored) << key; },
-                   expected->second);
+    for (const auto& member : prefs.items()) {
+        const std::string& key = expected->first;
+        ASSERT_EQ(member.key(), key);
+        const nlohmann::ordered_json& value = member.value();
+        std::visit([&](const auto& stored) { EXPECT_EQ(value, stored) << key; }, expected->second);
         ++expected;
     }
 }
