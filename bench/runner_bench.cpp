@@ -1,4 +1,5 @@
-// The scenario runner's speed: frames per second of an empty scene driven by a script.
+// The scenario runner's speed: frames per second of an empty scene driven by a script, and a
+// dump of a store as large as a long-played one can grow.
 #include <benchmark/benchmark.h>
 
 #include <sstream>
@@ -28,6 +29,22 @@ BENCHMARK(BM_RunnerEmptySceneFrames)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+// One `dump` of a store of 115,000 keys: a frame of the game takes about 0.19 s with such a store.
+void BM_RunnerDumpOfALargeStore(benchmark::State& state) {
+    engine::HeadlessBackend backend;
+    engine::PrefSnapshot values;
+    for (int i = 0; i < 115'000; ++i) values["Key" + std::to_string(i)] = int32_t{i};
+    backend.engine().prefs().ReplaceAll(std::move(values));
+    std::ostringstream out, err;
+    ivorela::ScenarioRunner runner(backend, out, err);
+    for (auto _ : state) {
+        out.str({});
+        if (runner.Run("dump\n", "bench") != 0) state.SkipWithError("script failed");
+    }
+    state.counters["dump_bytes"] = static_cast<double>(out.str().size());
+}
+BENCHMARK(BM_RunnerDumpOfALargeStore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

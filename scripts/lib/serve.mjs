@@ -6,6 +6,7 @@ import fs from 'node:fs';
 import fsp from 'node:fs/promises';
 import http from 'node:http';
 import path from 'node:path';
+import { pipeline } from 'node:stream';
 import { fileURLToPath } from 'node:url';
 import { parseArgs, promisify } from 'node:util';
 import zlib from 'node:zlib';
@@ -252,9 +253,9 @@ async function handle(realRoot, req, res, { api, metas }) {
         res.end();
         return;
     }
-    const stream = fs.createReadStream(real);
-    stream.on('error', () => res.destroy());
-    stream.pipe(res);
+    // The file is closed however the download ends: sent, failed, or the client gone midway
+    // (a plain pipe would keep it open for ever, one descriptor an aborted download).
+    pipeline(fs.createReadStream(real), res, () => {});
 }
 
 function urlOf(address) {

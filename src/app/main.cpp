@@ -1,11 +1,10 @@
 // ivorela: the game in a window, the demo, the scenario runner or the monkey soak.
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <optional>
-#include <sstream>
 
 #include "app/demo_player.h"
 #include "app/game_setup.h"
@@ -17,6 +16,7 @@
 #include "app/replay_run.h"
 #include "app/run_state.h"
 #include "app/scenario_runner.h"
+#include "app/script_file.h"
 #include "app/window_run.h"
 
 namespace {
@@ -31,19 +31,12 @@ int FinishRecords(std::optional<ivorela::RecordFiles>& records, int status) {
 }
 
 int RunScript(const ivorela::Options& options) {
-    std::error_code folder;
-    if (std::filesystem::is_directory(options.script, folder)) {
-        std::cerr << "ivorela: the script " << options.script << " is a folder, not a file\n";
-        return 2;
-    }
-    std::ifstream in(options.script, std::ios::binary);
-    if (!in) {
-        std::cerr << "ivorela: cannot read the script " << options.script << "\n";
-        return 2;
-    }
-    std::ostringstream text;
-    text << in.rdbuf();
     std::string error;
+    const std::optional<std::string> text = ivorela::ReadScriptFile(options.script, error);
+    if (!text) {
+        std::cerr << "ivorela: " << error << "\n";
+        return 2;
+    }
     ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
     if (!game.backend) {
         std::cerr << "ivorela: " << error << "\n";
@@ -60,7 +53,7 @@ int RunScript(const ivorela::Options& options) {
     ivorela::ScenarioRunner runner(*game.backend, std::cout, std::cerr);
     runner.SetStateReporter(ivorela::ReportRunState);
     ivorela::AttachScreenshots(runner, engine);
-    const int status = runner.Run(text.str(), options.script);
+    const int status = runner.Run(*text, options.script);
     return FinishRecords(records, status);
 }
 
@@ -125,22 +118,20 @@ int RunDemo(ivorela::Options options) {
     return status;
 }
 
-}  // namespace
+// What the game printed must all have reached its reader (a pipe closed early loses the rest):
+// otherwise the command fails, once it has played to its end.
+int ReportLostOutput(int status) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    if (flushed && std::cout && !std::ferror(stdout)) return status;
+    const int why = errno;
+    std::cerr << "ivorela: the output could not all be written"
+              << (why != 0 ? std::string(": ") + std::strerror(why) : std::string()) << "\n";
+    return status == 0 ? 2 : status;
+}
 
-int main(int argc, char** argv) {
-    // Before anything can be lost: a terminated game still writes its last commit.
-    engine::QuitOnTerminationSignals();
-    const ivorela::ParsedOptions parsed =
-        ivorela::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    if (!parsed.error.empty()) {
-        std::cerr << "ivorela: " << parsed.error << "\n" << ivorela::Usage();
-        return 2;
-    }
-    const ivorela::Options& options = parsed.options;
-    if (options.help) {
-        std::cout << ivorela::Usage();
-        return 0;
-    }
+int Play(const ivorela::Options& options) {
     switch (options.mode) {
         case ivorela::RunMode::Script:
             return RunScript(options);
@@ -155,4 +146,25 @@ int main(int argc, char** argv) {
             break;
     }
     return ivorela::RunWindowGame(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Before any library opens a file: a closed reader or a file-size limit fails a write.
+    engine::IgnoreWriteSignals();
+    // Before anything can be lost: a terminated game still writes its last commit.
+    engine::QuitOnTerminationSignals();
+    const ivorela::ParsedOptions parsed =
+        ivorela::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (!parsed.error.empty()) {
+        std::cerr << "ivorela: " << parsed.error << "\n" << ivorela::Usage();
+        return 2;
+    }
+    const ivorela::Options& options = parsed.options;
+    if (options.help) {
+        std::cout << ivorela::Usage();
+        return 0;
+    }
+    return ReportLostOutput(Play(options));
 }

@@ -26,9 +26,23 @@ private:
     bool headless_ = false;
 };
 
+const char* const kFlags[] = {"--headless", "--demo", "--monkey", "--relive",
+                              "--window",   "--help", "-h"};
+const char* const kValued[] = {"--script", "--data-dir",   "--level",  "--seed",
+                               "--ads",    "--ad-seconds", "--frames", "--seconds",
+                               "--record", "--replay",     "--online"};
+
+template <size_t N>
+bool Listed(const char* const (&names)[N], const std::string& name) {
+    return std::find(std::begin(names), std::end(names), name) != std::end(names);
+}
+
+// An option where a value should be ("--data-dir --frames 5") is a value left out, never the
+// value itself.
 bool OptionParser::Value(size_t& i, std::string& out) {
-    if (i + 1 >= args_.size()) {
+    if (i + 1 >= args_.size() || Listed(kFlags, args_[i + 1]) || Listed(kValued, args_[i + 1])) {
         error_ = args_[i] + " needs a value";
+        if (i + 1 < args_.size()) error_ += ", not the option " + args_[i + 1];
         return false;
     }
     out = args_[++i];
@@ -61,10 +75,7 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         o_.help = true;
         return true;
     }
-    static const char* const valued[] = {"--script", "--data-dir",   "--level",  "--seed",
-                                         "--ads",    "--ad-seconds", "--frames", "--seconds",
-                                         "--record", "--replay",     "--online"};
-    if (std::find(std::begin(valued), std::end(valued), name) == std::end(valued)) {
+    if (!Listed(kValued, name)) {
         error_ = "unknown option " + name;
         return false;
     }
@@ -90,26 +101,26 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
         const auto n = ParseInteger(v, 0, Marvolt::Skelda::kLevelCount);
         if (!n) {
             error_ = "--level takes a level from 0 to " +
-                     std::to_string(Marvolt::Skelda::kLevelCount) + ", not \"" + v + "\"";
+                     std::to_string(Marvolt::Skelda::kLevelCount) + ", not " + Quoted(v);
         }
         o_.level = n ? static_cast<int>(*n) : -1;
     } else if (name == "--seed") {
         const auto n = ParseInteger(v, 0, INT64_MAX);
-        if (!n) error_ = "--seed takes a whole number, not \"" + v + "\"";
+        if (!n) error_ = "--seed takes a whole number, not " + Quoted(v);
         o_.seed = n ? static_cast<uint64_t>(*n) : 0;
     } else if (name == "--ads") {
         o_.ads = engine::AdReadiness::Parse(v);
         if (!o_.ads || v == "both") error_ = "--ads takes ready, none, audience or admob";
     } else if (name == "--ad-seconds") {
         o_.adSeconds = ParseNumber(v, 0.0, 3600.0);
-        if (!o_.adSeconds) error_ = "--ad-seconds takes seconds from 0 to 3600, not \"" + v + "\"";
+        if (!o_.adSeconds) error_ = "--ad-seconds takes seconds from 0 to 3600, not " + Quoted(v);
     } else if (name == "--frames") {
         o_.frames = ParseInteger(v, 1, 100'000'000);
-        if (!o_.frames) error_ = "--frames takes a count from 1 to 100000000, not \"" + v + "\"";
+        if (!o_.frames) error_ = "--frames takes a count from 1 to 100000000, not " + Quoted(v);
     } else if (name == "--seconds") {
         o_.seconds = ParseInteger(v, 1, 1'000'000);
         if (!o_.seconds) {
-            error_ = "--seconds takes whole seconds from 1 to 1000000, not \"" + v + "\"";
+            error_ = "--seconds takes whole seconds from 1 to 1000000, not " + Quoted(v);
         }
     }
     return error_.empty();

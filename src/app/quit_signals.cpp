@@ -26,7 +26,12 @@ void QuitOnTerminationSignals() {
     struct sigaction action = {};
     action.sa_handler = OnTermination;
     sigemptyset(&action.sa_mask);
-    for (int number : {SIGTERM, SIGINT}) sigaction(number, &action, nullptr);
+    // A closed terminal (SIGHUP) is a player leaving too: the progress is written all the same.
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) sigaction(number, &action, nullptr);
+}
+
+void IgnoreWriteSignals() {
+    for (int number : {SIGPIPE, SIGXFSZ}) signal(number, SIG_IGN);
 }
 
 }  // namespace engine

@@ -69,7 +69,7 @@ ScenarioRunner::ScenarioRunner(engine::HeadlessBackend& backend, std::ostream& o
       err_(err),
       hand_(backend, 0, DemoOptions{0.0f, false}) {
     engine::Clock::Set(*engine::DateTime::Parse(kScenarioStartTime));
-    clockSeconds_ = static_cast<long long>(std::floor(engine_.time().RealTime()));
+    clockMicros_ = RealMicroseconds();
 }
 
 ScenarioRunner::~ScenarioRunner() { engine::Clock::UseSystemTime(); }
@@ -100,14 +100,19 @@ bool ScenarioRunner::Fail(const std::string& message) {
     return false;
 }
 
-// One frame at the fixed step; the clock follows the run's real time in whole seconds.
+// The run's real time to the clock's own precision; rounded, so 60 frames of 1/60 s are one
+// whole second however the sum of their steps falls.
+int64_t ScenarioRunner::RealMicroseconds() const {
+    return std::llround(engine_.time().RealTime() * 1e6);
+}
+
+// One frame at the fixed step; the clock moves with the frame's real time as a player's does,
+// so a 3-hour lock made before it shows 02 : 59 : 59 after it.
 void ScenarioRunner::Frame() {
     backend_.RunFrame();
-    const auto whole = static_cast<long long>(std::floor(engine_.time().RealTime() + 1e-6));
-    if (whole != clockSeconds_) {
-        engine::Clock::Advance(engine::TimeSpan::FromSeconds(whole - clockSeconds_));
-        clockSeconds_ = whole;
-    }
+    const int64_t now = RealMicroseconds();
+    engine::Clock::AdvanceMicroseconds(now - clockMicros_);
+    clockMicros_ = now;
 }
 
 engine::Vec2 ScenarioRunner::ToScreen(engine::Vec2 reference) const {

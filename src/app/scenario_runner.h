@@ -15,7 +15,8 @@
 
 namespace ivorela {
 
-// The clock a run starts at unless its script sets one; it moves with the run's real time.
+// The clock a run starts at unless its script sets one; it moves with the run's real time, frame
+// by frame.
 inline constexpr const char* kScenarioStartTime = "2026-01-01 12:00:00";
 
 // Writes the current state, drawn, as a PNG file; false with `error` set when it cannot.
@@ -86,7 +87,8 @@ private:
     engine::LogCapture log_;
     StateDumper dumper_;
     Screenshotter screenshotter_;
-    long long clockSeconds_ = 0;  // whole seconds of real time already added to the clock
+    int64_t RealMicroseconds() const;
+    int64_t clockMicros_ = 0;  // the real time already added to the clock
     // `autoplay`'s hand, which never misses; its finger is down from its own press until the
     // script presses, releases, taps or loads a scene.
     DemoPlayer hand_;

@@ -136,7 +136,7 @@ bool Parser::Integer(size_t i, int64_t min, int64_t max, T& out, const char* wha
     const std::optional<int64_t> v = ParseInteger(Word(i), min, max);
     if (!v) {
         return Fail(std::string(what) + " must be a whole number from " + std::to_string(min) +
-                    " to " + std::to_string(max) + ", not \"" + std::string(Word(i)) + "\"");
+                    " to " + std::to_string(max) + ", not " + Quoted(Word(i)));
     }
     out = static_cast<T>(*v);
     return true;
@@ -146,7 +146,7 @@ bool Parser::Number(size_t i, double min, double max, double& out, const char* w
     const std::optional<double> v = ParseNumber(Word(i), min, max);
     if (!v) {
         return Fail(std::string(what) + " must be a number from " + std::to_string(min) + " to " +
-                    std::to_string(max) + ", not \"" + std::string(Word(i)) + "\"");
+                    std::to_string(max) + ", not " + Quoted(Word(i)));
     }
     out = *v;
     return true;
@@ -271,7 +271,7 @@ bool Parser::Clock() {
     if (!Count(4, 4, usage) || Word(1) != "set") return Usage(usage);
     const std::string text = std::string(Word(2)) + " " + std::string(Word(3));
     const std::optional<engine::DateTime> at = engine::DateTime::Parse(text);
-    if (!at) return Fail("clock set needs a date-time YYYY-MM-DD HH:MM:SS, not \"" + text + "\"");
+    if (!at) return Fail("clock set needs a date-time YYYY-MM-DD HH:MM:SS, not " + Quoted(text));
     return Set(cmd::ClockSet{*at});
 }
 
@@ -379,7 +379,7 @@ std::optional<ScriptError> Parser::Parse(Command& out) {
     };
     const auto rule = rules.find(Word(0));
     if (rule == rules.end()) {
-        return ScriptError{line_.number, "unknown command \"" + std::string(Word(0)) + "\""};
+        return ScriptError{line_.number, "unknown command " + Quoted(Word(0))};
     }
     if (!rule->second(*this)) return error_;
     out = std::move(command_);
@@ -416,6 +416,27 @@ std::optional<double> ParseNumber(std::string_view word, double min, double max)
     const double v = std::strtod(text.c_str(), &end);
     if (errno != 0 || *end != '\0' || !std::isfinite(v) || v < min || v > max) return {};
     return v;
+}
+
+std::string Quoted(std::string_view word) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\r' || c == '\n' || c == '\t') {
+            out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : "\\t";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
 }
 
 Script ParseScript(std::string_view text) {

@@ -126,4 +126,8 @@ Script ParseScript(std::string_view text);
 std::optional<int64_t> ParseInteger(std::string_view word, int64_t min, int64_t max);
 std::optional<double> ParseNumber(std::string_view word, double min, double max);
 
+// A word as an error message shows it: in double quotes, with a control byte, a quote or a
+// backslash escaped ("1\r" from a CRLF line), so nothing in it is invisible.
+std::string Quoted(std::string_view word);
+
 }  // namespace ivorela

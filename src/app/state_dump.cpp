@@ -12,10 +12,18 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// A member added at the end with no look-up: an ordered object finds a key by walking all of
+// its members, so adding a store's 100,000 keys through json[key] took tens of seconds. Every
+// store's keys are unique already.
+void Append(Json& object, std::string key, Json value) {
+    object.get_ref<Json::object_t&>().Container::emplace_back(std::move(key), std::move(value));
+}
+
 Json PrefsJson(const engine::PrefStore& prefs) {
     Json json = Json::object();
+    json.get_ref<Json::object_t&>().reserve(prefs.Values().size());
     for (const auto& [key, value] : prefs.Values()) {
-        std::visit([&, &k = key](const auto& v) { json[k] = v; }, value);
+        std::visit([&, &k = key](const auto& v) { Append(json, k, v); }, value);
     }
     return json;
 }

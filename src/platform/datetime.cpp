@@ -141,6 +141,7 @@ struct ClockState {
     std::mutex mutex;
     std::optional<DateTime> frozen;
     TimeSpan offset;
+    int64_t offsetMicros = 0;  // beyond `offset`, moved within the second
 };
 
 ClockState& State() {
@@ -278,7 +279,7 @@ DateTime Clock::Now() {
     ClockState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.frozen) return *state.frozen;
-    return SystemLocalTime() + state.offset;
+    return (SystemLocalTime() + state.offset).AddMicroseconds(state.offsetMicros);
 }
 
 void Clock::Set(DateTime now) {
@@ -286,6 +287,7 @@ void Clock::Set(DateTime now) {
     std::lock_guard<std::mutex> lock(state.mutex);
     state.frozen = now;
     state.offset = TimeSpan();
+    state.offsetMicros = 0;
 }
 
 void Clock::Advance(TimeSpan span) {
@@ -298,11 +300,25 @@ void Clock::Advance(TimeSpan span) {
     }
 }
 
+void Clock::AdvanceMicroseconds(int64_t microseconds) {
+    ClockState& state = State();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.frozen) {
+        state.frozen = state.frozen->AddMicroseconds(microseconds);
+        return;
+    }
+    // Whole seconds go to the offset, so the part within the second stays small.
+    const int64_t micros = state.offsetMicros + microseconds % 1000000;
+    state.offset = state.offset + TimeSpan::FromSeconds(microseconds / 1000000 + micros / 1000000);
+    state.offsetMicros = micros % 1000000;
+}
+
 void Clock::UseSystemTime() {
     ClockState& state = State();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.frozen.reset();
     state.offset = TimeSpan();
+    state.offsetMicros = 0;
 }
 
 bool Clock::IsSet() {

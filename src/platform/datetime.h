@@ -124,6 +124,8 @@ public:
     static void Set(DateTime now);
     // Moves a set clock (a running system clock is moved by an offset).
     static void Advance(TimeSpan span);
+    // Moves it by a part of a second too (the scenario runner's clock follows each frame).
+    static void AdvanceMicroseconds(int64_t microseconds);
     // Back to the system's local time.
     static void UseSystemTime();
     static bool IsSet();

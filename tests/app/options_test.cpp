@@ -45,6 +45,11 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--monkey", "--seconds", "0"}, "--seconds takes whole seconds"},
                       BadArgs{{"--monkey", "--seconds", "1.5"}, "--seconds takes whole seconds"},
                       BadArgs{{"--monkey", "--seconds"}, "--seconds needs a value"},
+                      // An option where a value should be is a value left out.
+                      BadArgs{{"--data-dir", "--frames", "5"},
+                              "--data-dir needs a value, not the option --frames"},
+                      BadArgs{{"--headless", "--script", "-h"}, "--script needs a value"},
+                      BadArgs{{"--seed", "7\r"}, "--seed takes a whole number, not \"7\\r\""},
                       BadArgs{{"--monkey", "--demo"}, "choose one of --demo, --monkey, --script"},
                       BadArgs{{"--replay", "a.ivr", "--demo"}, "choose one of"},
                       BadArgs{{"--replay", ""}, "--replay needs a record file"},

@@ -1,13 +1,17 @@
-// The real executable as a process: asked to end by the system (SIGTERM, SIGINT), the headless
-// runner and the window game write their last commit and exit 0, and a second signal still ends
-// a game at once; a script that is a folder is refused.
+// The real executable as a process: asked to end by the system (SIGTERM, SIGINT, SIGHUP), the
+// headless runner and the window game write their last commit and exit 0, and a second signal
+// still ends a game at once; a closed reader or a file-size limit fails a write without ending
+// the game; a script that is a folder, a FIFO or a device is refused.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -29,19 +33,48 @@ protected:
         dir = pattern;
     }
     void TearDown() override {
-        if (pid > 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
+        Stop();
         std::filesystem::remove_all(dir);
     }
 
-    void Start(std::vector<std::string> args) {
+    // Ends a copy still running (one that did not end when it should have).
+    void Stop() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+
+    // `out` becomes its standard output (the parent's when -1); its errors go to Errors().
+    void Start(std::vector<std::string> args, int out = -1) {
         args.insert(args.begin(), IVORELA_EXECUTABLE);
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (out >= 0) posix_spawn_file_actions_adddup2(&actions, out, 1);
+        const std::string errors = dir + "/errors.txt";
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ASSERT_EQ(started, 0);
+    }
+
+    std::string Errors() const {
+        std::ifstream in(dir + "/errors.txt");
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
+    // The names in the data folder that a write left half done.
+    std::vector<std::string> Temporaries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".tmp-") != std::string::npos) names.push_back(name);
+        }
+        return names;
     }
 
     std::string Store() const {
@@ -90,7 +123,7 @@ protected:
 };
 
 TEST_F(SignalTest, TheRunnerWritesItsLastCommitAndExitsCleanly) {
-    for (int number : {SIGTERM, SIGINT}) {
+    for (int number : {SIGTERM, SIGINT, SIGHUP}) {
         const std::string value = std::to_string(40 + number);  // this round's own
         Start({"--headless", "--data-dir", dir, "--script",
                Script("pref set _DIAMOND int " + value + "\nframes 100000000\n")});
@@ -98,6 +131,7 @@ TEST_F(SignalTest, TheRunnerWritesItsLastCommitAndExitsCleanly) {
         kill(pid, number);
         EXPECT_EQ(Wait(), 0) << "signal " << number;
         EXPECT_NE(Store().find("\"_DIAMOND\": " + value), std::string::npos);
+        EXPECT_TRUE(Temporaries().empty()) << Temporaries().front();
     }
 }
 
@@ -186,9 +220,56 @@ TEST_F(SignalTest, AReplayInAWindowPlaysTheRecordToItsEnd) {
     EXPECT_EQ(Wait(), 0);
 }
 
-TEST_F(SignalTest, AScriptThatIsAFolderIsRefused) {
-    Start({"--headless", "--script", dir});
+// `ivorela --script S | head -c 10`: the script plays on past the reader's going, its later
+// lines included, and the command fails saying why.
+TEST_F(SignalTest, AClosedReaderFailsTheOutputButTheScriptPlaysOn) {
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    close(pipeEnds[0]);  // the reader has gone before the first line
+    std::string text;
+    for (int i = 0; i < 20; ++i) text += "dump\nframes 1\n";
+    text += "pref set _AFTER int 7\n";
+    Start({"--headless", "--data-dir", dir, "--script", Script(text)}, pipeEnds[1]);
+    close(pipeEnds[1]);
     EXPECT_EQ(Wait(), 2);
+    EXPECT_NE(Store().find("\"_AFTER\": 7"), std::string::npos) << Store();
+    EXPECT_NE(Errors().find("the output could not all be written"), std::string::npos) << Errors();
+}
+
+// Under `ulimit -f 0` every write of the store fails as on a full disk: the game says so and
+// ends on its own, never by SIGXFSZ.
+TEST_F(SignalTest, AFileSizeLimitFailsWritesWithoutEndingTheGame) {
+    const std::string script = Script("pref set _KEY int 5\nframes 2\n");
+    std::vector<std::string> args = {"/bin/sh",
+                                     "-c",
+                                     "ulimit -f 0 && exec \"$0\" \"$@\"",
+                                     IVORELA_EXECUTABLE,
+                                     "--headless",
+                                     "--data-dir",
+                                     dir,
+                                     "--script",
+                                     script};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const int status = Wait();
+    EXPECT_GE(status, 0) << "ended by signal " << -status;
+}
+
+// A script that is not a regular file is refused at once with a reason of one line: a folder,
+// a FIFO no one writes to (opening it would wait for ever), a device without end.
+TEST_F(SignalTest, AScriptThatIsNotAFileIsRefused) {
+    const std::string fifo = dir + "/fifo.scn";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& script : {dir, fifo, std::string("/dev/zero")}) {
+        Start({"--headless", "--data-dir", dir + "/data", "--script", script});
+        EXPECT_EQ(Wait(), 2) << script;
+        Stop();
+        const std::string errors = Errors();
+        EXPECT_NE(errors.find(script), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
 // The scenario runner: checked scripts, line-numbered errors, taps by name and by operation,
-// the dump, the services' commands and a byte-for-byte replay.
+// the dump, the services' commands, a byte-for-byte replay and the script file's bound.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -9,6 +13,7 @@
 
 #include "app/scenario_runner.h"
 #include "app/scenario_script.h"
+#include "app/script_file.h"
 #include "platform/datetime.h"
 #include "platform/ui.h"
 
@@ -122,6 +127,13 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ScriptErrorTest,
     ::testing::Values(
         BadLine{"frames 1\njump 3\n", "test.scn:2: unknown command \"jump\""},
+        // What would be invisible in the message is shown escaped: a CRLF line's \r, a control
+        // byte, a quote.
+        BadLine{"frames 1\r\n",
+                "test.scn:1: N must be a whole number from 0 to 100000000, not "
+                "\"1\\r\""},
+        BadLine{"fra\x01mes 1\n", "test.scn:1: unknown command \"fra\\x01mes\""},
+        BadLine{"ju\"mp\\ 1\n", "test.scn:1: unknown command \"ju\\\"mp\\\\\""},
         BadLine{"# comment\n\nframes ten\n", "test.scn:3: N must be a whole number"},
         BadLine{"frames -1\n", "test.scn:1: N must be"},
         BadLine{"frames 1 2\n", "test.scn:1: usage: frames N"},
@@ -150,6 +162,47 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"until Panel active 0.5\n", "test.scn:1: until: Panel was not active"},
         BadLine{"until Ghost active 0.1\n", "(no object has that name)"},
         BadLine{"screenshot shot.png\n", "test.scn:1: screenshot: a headless run"}));
+
+// A large store's dump holds every key once, in the store's order, with its value and kind.
+TEST(ScenarioDump, ALargeStoreIsDumpedWhole) {
+    engine::HeadlessBackend backend;
+    engine::PrefSnapshot values;
+    for (int i = 0; i < 30'000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        if (i % 3 == 0) values[key] = int32_t{i};
+        if (i % 3 == 1) values[key] = 0.5f;
+        if (i % 3 == 2) values[key] = std::string("t") + std::to_string(i);
+    }
+    backend.engine().prefs().ReplaceAll(values);
+    std::ostringstream out, err;
+    ScenarioRunner runner(backend, out, err);
+    ASSERT_EQ(runner.Run("dump\n", "test.scn"), 0) << err.str();
+    const nlohmann::ordered_json prefs = nlohmann::ordered_json::parse(out.str())["prefs"];
+    ASSERT_EQ(prefs.size(), values.size());
+    auto expected = values.begin();
+    for (const auto& member : prefs.items()) {
+        const std::string& key = expected->first;
+        ASSERT_EQ(member.key(), key);
+        const nlohmann::ordered_json& value = member.value();
+        std::visit([&](const auto& stored) { EXPECT_EQ(value, stored) << key; }, expected->second);
+        ++expected;
+    }
+}
+
+// A script file is read whole up to its bound, and one byte past it is refused with the sizes.
+TEST(ScriptFile, IsReadWholeUpToItsBound) {
+    char pattern[] = "/tmp/ivorela-script-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/s.scn";
+    std::ofstream(path, std::ios::binary) << "frames 1\r\ndump\n";
+    std::string error;
+    EXPECT_EQ(ivorela::ReadScriptFile(path, error, 15).value_or("?"), "frames 1\r\ndump\n");
+    EXPECT_FALSE(ivorela::ReadScriptFile(path, error, 14));
+    EXPECT_NE(error.find("is 15 bytes, over the limit of 14"), std::string::npos) << error;
+    EXPECT_FALSE(ivorela::ReadScriptFile(std::string(pattern) + "/none.scn", error));
+    EXPECT_NE(error.find("cannot read the script"), std::string::npos) << error;
+    std::filesystem::remove_all(pattern);
+}
 
 TEST(ScriptParse, ErrorsComeBeforeAnyFrameRuns) {
     const Outcome o = RunScript("frames 5\ndump\nframes x\n");

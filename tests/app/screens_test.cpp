@@ -136,4 +136,20 @@ TEST(Autoplay, SteersThroughPowerJumpsToTheLastBoostStage) {
     EXPECT_TRUE(o.dumps[2]["run"]["isGameOver"].get<bool>());
 }
 
+// The runner's clock moves with each frame's time, as a player's does: a 3-hour lock made at
+// the home screen's first frame shows just below three hours from the next frame on, and a
+// second later one second less.
+TEST(ScriptClock, MovesWithEachFrame) {
+    const Outcome o = RunOnGame(
+        "pref set 5_LevelPlayCounter int 3\nframes 1\ndump\nframes 1\ndump\nframes 60\ndump\n",
+        false);
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_EQ(o.dumps.size(), 3u);
+    const char* const shown[] = {"03 : 00 : 00", "02 : 59 : 59", "02 : 59 : 58"};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(o.dumps[i]["prefs"]["5_LevelLockTime"], "2026-01-01 15:00:00");
+        EXPECT_EQ(o.dumps[i]["objects"]["RemainingTime[4]"]["text"], shown[i]) << "dump " << i;
+    }
+}
+
 }  // namespace

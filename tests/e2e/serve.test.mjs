@@ -221,6 +221,42 @@ describe('paths', () => {
     });
 });
 
+describe('aborted downloads', () => {
+    // Abandoned after its first bytes: the rest waits on a full socket, its file still open.
+    function abortedDownload(urlPath) {
+        const { hostname, port } = new URL(served.url);
+        return new Promise((resolve, reject) => {
+            const req = http.get({ hostname, port, path: urlPath, agent: false }, (res) => {
+                res.once('data', () => {
+                    req.destroy();
+                    resolve();
+                });
+            });
+            req.on('error', (error) => (req.destroyed ? resolve() : reject(error)));
+        });
+    }
+    const openDescriptors = () => fs.readdir('/proc/self/fd').then((names) => names.length);
+
+    test('each one closes its file: 300 leave no descriptor open', async () => {
+        // Large enough that the server is still sending when the client goes; PNG is always
+        // sent as it is, without compression.
+        await fs.writeFile(path.join(root, 'large.png'), Buffer.alloc(8 * 1024 * 1024, 7));
+        const before = await openDescriptors();
+        for (let round = 0; round < 15; ++round) {
+            await Promise.all(Array.from({ length: 20 }, () => abortedDownload('/large.png')));
+        }
+        // The server sees each close a moment later.
+        let open = await openDescriptors();
+        for (let waited = 0; open > before + 10 && waited < 5000; waited += 50) {
+            await new Promise((resolve) => setTimeout(resolve, 50));
+            open = await openDescriptors();
+        }
+        assert.ok(open <= before + 10, `${open - before} descriptors left open by 300 aborted downloads`);
+        // And it still serves.
+        assert.equal((await request('/index.html')).status, 200);
+    });
+});
+
 describe('revalidation', () => {
     test('a matching If-None-Match gives 304; each encoding has its own ETag', async () => {
         const plain = await request('/ivorela.js');

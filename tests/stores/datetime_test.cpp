@@ -363,6 +363,22 @@ TEST_F(ClockTest, AdvanceShiftsTheSystemClockUntilReset) {
     EXPECT_TRUE(Near(Clock::Now(), LocalNow()));
 }
 
+// Parts of a second add up to whole ones, forwards and back, on a set clock and a running one.
+TEST_F(ClockTest, AdvanceMicrosecondsMovesWithinTheSecond) {
+    const DateTime start = At(2026, 1, 1, 12);
+    Clock::Set(start);
+    for (int i = 0; i < 60; ++i) Clock::AdvanceMicroseconds(i % 3 == 0 ? 16666 : 16667);
+    EXPECT_EQ(Clock::Now(), start.AddSeconds(1));
+    Clock::AdvanceMicroseconds(-1500000);
+    EXPECT_EQ(Clock::Now(), start.AddMicroseconds(-500000));
+    EXPECT_EQ(Clock::Now().ToString(), "2026-01-01 11:59:59");
+
+    Clock::UseSystemTime();
+    for (int i = 0; i < 7; ++i) Clock::AdvanceMicroseconds(900000);  // 6.3 s
+    Clock::AdvanceMicroseconds(-300000);
+    EXPECT_TRUE(Near(Clock::Now(), LocalNow().AddSeconds(6))) << Clock::Now().ToString();
+}
+
 TEST_F(ClockTest, UseSystemTimeDropsASetTimeAndItsOffset) {
     Clock::Advance(TimeSpan::FromDays(10));
     Clock::Set(At(2030, 1, 1));
