@@ -62,7 +62,8 @@ struct Rig {
     }
 };
 
-// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure.
+// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure; the frame is
+// drawn whole each time, as if something on it had changed.
 void DrawFrames(benchmark::State& state, int level, uint64_t frames) {
     Rig rig;
     std::string error;
@@ -75,6 +76,7 @@ void DrawFrames(benchmark::State& state, int level, uint64_t frames) {
     glFinish();
     const int uploads = rig.renderer->TextureUploads();
     for (auto _ : state) {
+        rig.renderer->Invalidate();
         rig.renderer->DrawFrame(e);
         glFinish();
     }
