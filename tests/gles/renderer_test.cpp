@@ -317,6 +317,22 @@ TEST_F(RendererTest, SlantedSceneEdgesAreAntialiased) {
     EXPECT_GT(between, 20);
 }
 
+// On a software rasterizer the scene is drawn with the samples asked for there; the full four
+// stay until then (the screenshots' frame).
+TEST_F(RendererTest, ASoftwareRasterizerDrawsTheSceneWithItsOwnSamples) {
+    engine().CreateObject("camera").AddComponent<engine::Camera>();
+    Draw();
+    if (!renderer_->SoftwareRasterizer()) GTEST_SKIP() << "the context is no software rasterizer";
+    const int full = renderer_->Samples();
+    renderer_->SetSoftwareSamples(1);
+    Draw();
+    EXPECT_EQ(renderer_->Samples(), 1);
+    EXPECT_TRUE(renderer_->TakeNewPicture()) << "the frame is drawn again with them";
+    renderer_->SetSoftwareSamples(4);
+    Draw();
+    EXPECT_EQ(renderer_->Samples(), full);
+}
+
 // A full-width button over the canvas's middle: held, it is drawn smaller and darker; moved
 // off, or let go, it is drawn as before.
 TEST_F(RendererTest, AHeldButtonIsDrawnSmallerAndDarker) {

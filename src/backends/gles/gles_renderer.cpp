@@ -218,8 +218,22 @@ void GlesRenderer::SetScreenPlacement(int x, int y, int screenWidth, int screenH
     screenHeight_ = std::max(0, screenHeight);
 }
 
+namespace {
+
+// Mesa's rasterizers on the processor and the browsers' one.
+bool IsSoftwareRasterizer(const char* renderer) {
+    if (!renderer) return false;
+    const std::string name(renderer);
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
+    software_ = IsSoftwareRasterizer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     lit_.id = Link(kLitVertex, kLitFragment);
     bool linked = lit_.id != 0;
     for (size_t kind = 0; kind < flat_.size(); ++kind) {
@@ -316,14 +330,21 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// The frame is drawn multisampled (4 samples where the context allows) and resolved into a plain
-// one, which is copied to the screen and read back; with no multisampling it is drawn plain.
+void GlesRenderer::SetSoftwareSamples(int samples) {
+    softwareSamples_ = std::clamp(samples, 1, 4);
+    targetWidth_ = targetHeight_ = 0;  // made again by the next frame
+    stale_ = true;
+}
+
+// The frame is drawn multisampled (4 samples where the context allows, or the software
+// rasterizer's own number) and resolved into a plain one, which is copied to the screen and read
+// back; with no multisampling it is drawn plain.
 bool GlesRenderer::EnsureTarget(int width, int height) {
     if (framebuffer_ && width == targetWidth_ && height == targetHeight_) return true;
     ReleaseTarget();
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
-    const int samples = std::min(4, static_cast<int>(most));
+    const int samples = std::min(software_ ? softwareSamples_ : 4, static_cast<int>(most));
     glGenRenderbuffers(1, &resolveBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);

@@ -25,8 +25,8 @@ namespace engine {
 //    those of the frame it showed last, it draws nothing and leaves the screen as it is
 //    (TakeNewPicture says so), until Invalidate, SetPictures or ReadSettledFrame;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
-//  - the frame is multisampled (4 samples where the context allows), resolved before it is
-//    shown or read back;
+//  - the frame is multisampled (4 samples where the context allows; SetSoftwareSamples where
+//    the context is a software rasterizer), resolved before it is shown or read back;
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
@@ -58,6 +58,12 @@ public:
     // loaded from others are dropped. Null draws every picture plain, silently.
     void SetPictures(const Resources* resources);
     void ForgetGpuResources();
+    // Samples per pixel of the scene where the context turns out to be a software rasterizer
+    // (its GL_RENDERER names one): a window asks for fewer to keep its frame rate there. The
+    // default, 4, is the full-quality frame of GPUs and of the screenshots.
+    void SetSoftwareSamples(int samples);
+    // Whether the context is a software rasterizer (known from the first DrawFrame on).
+    bool SoftwareRasterizer() const { return software_; }
     // Draw calls of the last frame drawn, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
     // Frames drawn since the renderer was made, not counting those the screen showed already.
@@ -142,6 +148,8 @@ private:
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
     unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
     int samples_ = 1;
+    int softwareSamples_ = 4;
+    bool software_ = false;  // the context is a software rasterizer
     int targetWidth_ = 0, targetHeight_ = 0;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
