@@ -62,19 +62,22 @@ struct Rig {
     }
 };
 
-// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure.
-void DrawFrames(benchmark::State& state, int level, uint64_t frames) {
+// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure; the frame is
+// drawn whole each time, as if something on it had changed.
+void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwareSamples = 4) {
     Rig rig;
     std::string error;
     if (!rig.Open(level, frames, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
+    rig.renderer->SetSoftwareSamples(softwareSamples);
     engine::Engine& e = rig.backend->engine();
     rig.renderer->DrawFrame(e);  // first frame: programs, meshes, the font and the pictures
     glFinish();
     const int uploads = rig.renderer->TextureUploads();
     for (auto _ : state) {
+        rig.renderer->Invalidate();
         rig.renderer->DrawFrame(e);
         glFinish();
     }
@@ -91,6 +94,17 @@ BENCHMARK(BM_LevelFrame)
     ->Arg(1)
     ->Arg(4)
     ->Arg(12)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// The same with the window's samples on a software rasterizer.
+void BM_LevelFrameWindow(benchmark::State& state) {
+    DrawFrames(state, static_cast<int>(state.range(0)), kRunFrames, 1);
+}
+BENCHMARK(BM_LevelFrameWindow)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/draw_build.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -359,6 +360,30 @@ void Engine::PrepareDraw() {
         c->OnBeforeDraw();
     }
     ui_.TrackPopIns();
+}
+
+namespace {
+
+void BuildDrawList(Engine& engine, const TextMetrics& metrics, bool settled, DrawList& list) {
+    list.Clear();
+    list.screenWidth = std::max(1, engine.screen().width);
+    list.screenHeight = std::max(1, engine.screen().height);
+    BuildSceneDraw(engine, list);
+    BuildUiDraw(engine, settled, list);
+    BuildServiceDraw(engine, metrics, list);
+}
+
+}  // namespace
+
+const DrawList& Engine::PrepareDraw(const TextMetrics& metrics) {
+    PrepareDraw();
+    BuildDrawList(*this, metrics, false, drawList_);
+    return drawList_;
+}
+
+const DrawList& Engine::SettledDrawList(const TextMetrics& metrics) {
+    BuildDrawList(*this, metrics, true, drawList_);
+    return drawList_;
 }
 
 void Engine::DeliverCallbacks() {

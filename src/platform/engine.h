@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/draw_list.h"
 #include "platform/input.h"
 #include "platform/mobile_services.h"
 #include "platform/outside.h"
@@ -66,13 +67,19 @@ inline float CssPixelRatio(const Screen& screen) {
     return screen.pixelRatio > 0.0f && screen.pixelRatio <= 16.0f ? screen.pixelRatio : 1.0f;
 }
 
-// Contract of a renderer: draw the scene's visual components and UI through its cameras, and
-// read the drawn frame back.
+// Contract of a renderer: draw the frame's draw list (Engine::PrepareDraw) and read the drawn
+// frame back. A renderer may keep the picture it showed when the list is the one it drew last.
 class Renderer {
 public:
     virtual ~Renderer() = default;
     virtual void DrawFrame(Engine& engine) = 0;
     virtual Picture ReadFrame() = 0;
+    // True when a DrawFrame since the last call put a new picture on the screen; false while
+    // the screen still shows the picture it showed (nothing to present).
+    virtual bool TakeNewPicture() { return true; }
+    // The screen lost its picture (uncovered, redrawn by the system): the next DrawFrame draws
+    // and shows it again even when nothing on it changed.
+    virtual void Invalidate() {}
     // The last frame's scene drawn again with every drawing-only animation at its end, and read
     // back (what the screen is showing on its way to): a shared picture shows the screen whole.
     // The screen keeps the frame it has.
@@ -197,8 +204,15 @@ public:
     // Draws the latest state again without stepping (a display faster than the simulation).
     void Redraw();
     // Drawing only: OnBeforeDraw of the started components of active objects, in creation
-    // order. A renderer calls it before it draws a frame.
+    // order, and the pop-ins that start with this drawn frame.
     void PrepareDraw();
+    // The same, then the frame's draw list: the scene through its first active camera, the
+    // canvases by sort order and the services' screens over them, text measured by `metrics`
+    // (the renderer's font). A renderer calls it before it draws a frame.
+    const DrawList& PrepareDraw(const TextMetrics& metrics);
+    // The list of the frame again with every pop-in and count-up at its end (the shared
+    // picture), without running the drawing hooks.
+    const DrawList& SettledDrawList(const TextMetrics& metrics);
 
     // Ends the frame loop after this frame; the backend then flushes the store.
     void Quit() { quitRequested_ = true; }
@@ -243,6 +257,7 @@ private:
     Screen screen_;
     Renderer* renderer_ = nullptr;
     FrameTap* tap_ = nullptr;
+    DrawList drawList_;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::unordered_set<const SceneObject*> alive_;

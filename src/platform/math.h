@@ -66,6 +66,10 @@ struct Quat {
     float z = 0.0f;
     float w = 1.0f;
 
+    friend bool operator==(Quat p, Quat q) {
+        return p.x == q.x && p.y == q.y && p.z == q.z && p.w == q.w;
+    }
+
     static Quat AxisAngle(Vec3 axis, float degrees) {
         Vec3 n = Normalized(axis);
         float half = degrees * kDegToRad * 0.5f;

@@ -35,6 +35,9 @@ struct Rect {
         return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height;
     }
     Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    friend bool operator==(Rect p, Rect q) {
+        return p.x == q.x && p.y == q.y && p.width == q.width && p.height == q.height;
+    }
 };
 
 // The root of a UI tree; its own rectangle is the whole screen in canvas units.

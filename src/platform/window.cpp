@@ -19,7 +19,9 @@ bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
         if (ShouldStop(engine, window)) break;
     }
     if (steps == 0) engine.Redraw();
-    window.Present();
+    // A screen that still shows the picture is left as it is: an idle screen costs no drawing.
+    Renderer* renderer = engine.GetRenderer();
+    if (!renderer || renderer->TakeNewPicture()) window.Present();
     return !ShouldStop(engine, window);
 }
 

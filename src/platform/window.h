@@ -16,7 +16,10 @@
 //                        in) on the first poll and whenever it changes (Engine::SetScreen, then
 //                        onResize);
 //   Present()          - shows the frame drawn since the last Present (a no-op where the
-//                        system shows it when the frame callback returns);
+//                        system shows it when the frame callback returns); not called while
+//                        the renderer has no new picture (Renderer::TakeNewPicture), so the
+//                        screen keeps the one it shows; a system asking for the picture again
+//                        (an uncovered window) is Renderer::Invalidate;
 //   ShouldClose()      - the player closed the window (or it never opened);
 //   FramebufferScreen()- the drawing size in pixels and the pixels per screen coordinate;
 //   RefreshRate()      - the display's refresh in frames a second (60 when unknown);
@@ -54,8 +57,9 @@ public:
 
 // One windowed frame: poll; as many simulation steps of kSimulationStep as the real time since
 // the last frame adds up to (Engine::Frame, only the last drawn; none at a display faster than
-// the step, which then shows the latest state again); present. False when the loop should stop:
-// the window should close or the game asked to quit (then nothing more runs).
+// the step, which then shows the latest state again); present when the picture changed. False
+// when the loop should stop: the window should close or the game asked to quit (then nothing
+// more runs).
 bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime);
 
 // The loop's end: the renderer is detached (it may not outlive its owner) and the store is

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "backends/desktop/folder_resources.h"
@@ -316,6 +317,22 @@ TEST_F(RendererTest, SlantedSceneEdgesAreAntialiased) {
     EXPECT_GT(between, 20);
 }
 
+// On a software rasterizer the scene is drawn with the samples asked for there; the full four
+// stay until then (the screenshots' frame).
+TEST_F(RendererTest, ASoftwareRasterizerDrawsTheSceneWithItsOwnSamples) {
+    engine().CreateObject("camera").AddComponent<engine::Camera>();
+    Draw();
+    if (!renderer_->SoftwareRasterizer()) GTEST_SKIP() << "the context is no software rasterizer";
+    const int full = renderer_->Samples();
+    renderer_->SetSoftwareSamples(1);
+    Draw();
+    EXPECT_EQ(renderer_->Samples(), 1);
+    EXPECT_TRUE(renderer_->TakeNewPicture()) << "the frame is drawn again with them";
+    renderer_->SetSoftwareSamples(4);
+    Draw();
+    EXPECT_EQ(renderer_->Samples(), full);
+}
+
 // A full-width button over the canvas's middle: held, it is drawn smaller and darker; moved
 // off, or let go, it is drawn as before.
 TEST_F(RendererTest, AHeldButtonIsDrawnSmallerAndDarker) {
@@ -450,3 +467,64 @@ TEST_F(ReferenceSizeTest, RoundedBoxesHaveRoundCorners) {
 }
 
 }  // namespace
+
+// A frame whose draw list is the one the screen shows is not drawn again, and nothing is new
+// to present; whatever changes the picture (a colour, the services' toast, a pop-in on its way,
+// the system asking for the picture again) draws it whole.
+TEST_F(RendererTest, AFrameTheScreenShowsAlreadyIsNotDrawnAgain) {
+    SceneObject& canvas = Canvas();
+    UiImage& image = Element(canvas, {0.2f, 0.2f}, {0.8f, 0.8f}).AddComponent<UiImage>();
+    image.color = {1, 0, 0, 1};
+    const Picture first = Draw();
+    EXPECT_TRUE(renderer_->TakeNewPicture());
+    const int drawn = renderer_->FramesDrawn();
+    const int calls = renderer_->DrawCalls();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Draw().rgba, first.rgba);
+    EXPECT_EQ(renderer_->FramesDrawn(), drawn);
+    EXPECT_FALSE(renderer_->TakeNewPicture());
+    EXPECT_EQ(renderer_->DrawCalls(), calls) << "the calls of the frame shown";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a colour",
+         [&] {
+             image.color = {0, 1, 0, 1};
+         }},
+        {"a toast", [&] { engine().services().ShowToast("Saved"); }},
+        {"the picture asked for again", [&] { renderer_->Invalidate(); }},
+    };
+    for (const Change& change : changes) {
+        const int before = renderer_->FramesDrawn();
+        change.make();
+        Draw();
+        EXPECT_EQ(renderer_->FramesDrawn(), before + 1) << change.what;
+        EXPECT_TRUE(renderer_->TakeNewPicture()) << change.what;
+    }
+}
+
+// A pop-in is drawn on every frame of its way in and not once it has settled; a settled picture
+// read leaves the next frame to be drawn whole, as the screen shows it.
+TEST_F(RendererTest, APopInIsDrawnUntilItSettles) {
+    SceneObject& canvas = Canvas();
+    SceneObject& panel = Element(canvas, {0.1f, 0.1f}, {0.9f, 0.9f});
+    panel.GetComponent<UiRect>()->popIn = true;
+    panel.AddComponent<UiImage>().color = {1, 0, 0, 1};
+    panel.SetActive(false);
+    Draw();
+    panel.SetActive(true);
+    int drawn = renderer_->FramesDrawn();
+    for (int frame = 0; frame < 5; ++frame) {
+        Draw();
+        EXPECT_EQ(renderer_->FramesDrawn(), ++drawn) << "frame " << frame << " of the way in";
+    }
+    for (int frame = 0; frame < 60; ++frame) backend_->RunFrame();
+    drawn = renderer_->FramesDrawn();
+    const Picture settled = Draw();
+    EXPECT_EQ(renderer_->FramesDrawn(), drawn);
+    renderer_->ReadSettledFrame(engine());
+    EXPECT_EQ(Draw().rgba, settled.rgba);
+    EXPECT_EQ(renderer_->FramesDrawn(), drawn + 1) << "drawn whole after the settled picture";
+}

@@ -24,13 +24,6 @@ struct FlatVertex {
     float edge = Font::kEdge, soft = 0.0f;
 };
 
-// How a label is drawn: its face, and a dark rim (alpha > 0) with a soft drop shadow.
-struct TextStyle {
-    bool bold = false;
-    Color outline{0.0f, 0.0f, 0.0f, 0.0f};
-    bool wrap = false;  // lines wider than the box break between words
-};
-
 // Consecutive vertices drawn with one texture: 0 is the font atlas, any other a picture.
 // Solid quads sample nothing, so they join whichever run is open.
 struct TextureRun {

@@ -127,19 +127,33 @@ float Font::EdgeShift(float pixels, float pixelSize) const {
     return std::min(pixels * FieldPerPixel(pixelSize), (kPad - 1.0f) * kEdge / kPad);
 }
 
-const Font::Glyph& Font::GlyphOf(char c, bool bold) const {
+namespace {
+
+// A tab stands for a space, a character beyond the faces' for '?'.
+int CodeOf(char c, int first, int count) {
     int code = static_cast<unsigned char>(c);
     if (c == '\t') code = ' ';
-    if (code < kFirst || code >= kFirst + kCount) code = '?';
-    Glyph& g = glyphs_[static_cast<size_t>(code - kFirst + (bold ? kCount : 0))];
-    if (!g.baked) Bake(g, code, bold);
+    if (code < first || code >= first + count) code = '?';
+    return code;
+}
+
+}  // namespace
+
+Font::Glyph& Font::Slot(char c, bool bold) const {
+    return glyphs_[static_cast<size_t>(CodeOf(c, kFirst, kCount) - kFirst + (bold ? kCount : 0))];
+}
+
+const Font::Glyph& Font::GlyphOf(char c, bool bold) const {
+    Glyph& g = Slot(c, bold);
+    if (!g.baked) Bake(g, CodeOf(c, kFirst, kCount), bold);
     return g;
 }
 
+// Advances are known from loading on: measuring bakes nothing.
 float Font::LineWidth(std::string_view line, float pixelSize, bool bold) const {
     if (!Loaded()) return 0.0f;
     float width = 0.0f;
-    for (char c : line) width += GlyphOf(c, bold).advance * pixelSize;
+    for (char c : line) width += Slot(c, bold).advance * pixelSize;
     return width;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/draw_list.h"
 #include "platform/ui.h"
 
 namespace engine::gles {
@@ -27,13 +28,14 @@ struct GlyphQuad {
 //  - without bold bytes (or with bytes that are no font) bold text uses the regular glyphs;
 //  - a glyph is baked into the atlas the first time text lays it out (baking all of them costs
 //    a start a fifth of a second in a browser); the atlas rows changed since the last
-//    TakeChangedRows must be uploaded before the layout's quads are drawn.
-class Font {
+//    TakeChangedRows must be uploaded before the layout's quads are drawn; measuring text
+//    bakes nothing, so the atlas fills in the order text is laid out.
+class Font : public TextMetrics {
 public:
     static constexpr float kEdge = 0.5f;  // atlas value on a glyph's edge
 
     Font();
-    ~Font();
+    ~Font() override;
     Font(const Font&) = delete;
     Font& operator=(const Font&) = delete;
 
@@ -52,11 +54,14 @@ public:
     // each aligned across `box`, the block centred in it vertically.
     std::vector<GlyphQuad> Layout(std::string_view text, float pixelSize, Rect box, TextAlign align,
                                   bool bold = false, bool wrap = false) const;
-    float LineWidth(std::string_view line, float pixelSize, bool bold = false) const;
+    float LineWidth(std::string_view line, float pixelSize, bool bold) const override;
+    float LineWidth(std::string_view line, float pixelSize) const {
+        return LineWidth(line, pixelSize, false);
+    }
     // A line broken between words into lines no wider than `width` (a word wider stays whole).
     void Wrap(std::string_view line, float pixelSize, bool bold, float width,
-              std::vector<std::string_view>& out) const;
-    float LineHeight(float pixelSize) const { return pixelSize * lineHeight_; }
+              std::vector<std::string_view>& out) const override;
+    float LineHeight(float pixelSize) const override { return pixelSize * lineHeight_; }
     // How far below kEdge the atlas value lies `pixels` outside a glyph drawn at `pixelSize`
     // (as far as the field reaches): the cut for an outline of that width.
     float EdgeShift(float pixels, float pixelSize) const;
@@ -81,6 +86,7 @@ private:
 
     struct Faces;  // the two faces' TrueType data, kept for baking
 
+    Glyph& Slot(char c, bool bold) const;
     const Glyph& GlyphOf(char c, bool bold) const;
     void Bake(Glyph& g, int code, bool bold) const;
     void LayoutLine(std::string_view line, float pixelSize, float left, float baseline, bool bold,

@@ -164,10 +164,6 @@ void NormalMatrix(Quat rotation, Vec3 scale, float out[9]) {
     }
 }
 
-bool Visible(const Component& c) { return c.Object().ActiveInHierarchy(); }
-
-Color Times(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
-
 }  // namespace
 
 GlesRenderer::GlesRenderer(const Resources& resources)
@@ -185,6 +181,7 @@ void GlesRenderer::ForgetGpuResources() {
     initialised_ = false;
     failed_ = false;
     drawn_ = false;
+    stale_ = true;
 }
 
 GlesRenderer::~GlesRenderer() {
@@ -209,6 +206,11 @@ void GlesRenderer::SetViewport(int width, int height) {
     viewportHeight_ = std::max(0, height);
 }
 
+void GlesRenderer::SetPictures(const Resources* resources) {
+    sprites_.SetResources(resources);
+    stale_ = true;
+}
+
 void GlesRenderer::SetScreenPlacement(int x, int y, int screenWidth, int screenHeight) {
     screenX_ = std::max(0, x);
     screenY_ = std::max(0, y);
@@ -216,8 +218,22 @@ void GlesRenderer::SetScreenPlacement(int x, int y, int screenWidth, int screenH
     screenHeight_ = std::max(0, screenHeight);
 }
 
+namespace {
+
+// Mesa's rasterizers on the processor and the browsers' one.
+bool IsSoftwareRasterizer(const char* renderer) {
+    if (!renderer) return false;
+    const std::string name(renderer);
+    for (const char* software : {"llvmpipe", "softpipe", "SwiftShader"})
+        if (name.find(software) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
 bool GlesRenderer::EnsureResources() {
     if (initialised_ || failed_) return initialised_;
+    software_ = IsSoftwareRasterizer(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
     lit_.id = Link(kLitVertex, kLitFragment);
     bool linked = lit_.id != 0;
     for (size_t kind = 0; kind < flat_.size(); ++kind) {
@@ -314,14 +330,21 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// The frame is drawn multisampled (4 samples where the context allows) and resolved into a plain
-// one, which is copied to the screen and read back; with no multisampling it is drawn plain.
+void GlesRenderer::SetSoftwareSamples(int samples) {
+    softwareSamples_ = std::clamp(samples, 1, 4);
+    targetWidth_ = targetHeight_ = 0;  // made again by the next frame
+    stale_ = true;
+}
+
+// The frame is drawn multisampled (4 samples where the context allows, or the software
+// rasterizer's own number) and resolved into a plain one, which is copied to the screen and read
+// back; with no multisampling it is drawn plain.
 bool GlesRenderer::EnsureTarget(int width, int height) {
     if (framebuffer_ && width == targetWidth_ && height == targetHeight_) return true;
     ReleaseTarget();
     GLint most = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &most);
-    const int samples = std::min(4, static_cast<int>(most));
+    const int samples = std::min(software_ ? softwareSamples_ : 4, static_cast<int>(most));
     glGenRenderbuffers(1, &resolveBuffer_);
     glBindRenderbuffer(GL_RENDERBUFFER, resolveBuffer_);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
@@ -377,30 +400,56 @@ void GlesRenderer::Resolve() {
 }
 
 void GlesRenderer::DrawFrame(Engine& engine) {
-    drawCalls_ = 0;
-    engine.PrepareDraw();
-    if (!EnsureResources()) return;
+    if (!EnsureResources()) {
+        drawCalls_ = 0;
+        engine.PrepareDraw();
+        return;
+    }
+    const DrawList& list = engine.PrepareDraw(font_);
     GLint screenFramebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screenFramebuffer);
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
-    if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) return;
-    const Color clear = DrawOffscreen(engine, width, height);
+    if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) {
+        drawCalls_ = 0;
+        return;
+    }
+    if (ShowsAlready(list, width, height)) return;
+    drawCalls_ = 0;
+    const Color clear = DrawOffscreen(list, width, height);
     drawn_ = true;
+    stale_ = false;
+    shown_ = list;
+    shownPlacement_ = {screenX_, screenY_, screenWidth_, screenHeight_};
+    ++framesDrawn_;
+    newPicture_ = true;
     ClearBars(static_cast<unsigned>(screenFramebuffer), clear);
     Present(static_cast<unsigned>(screenFramebuffer));
 }
 
+// The screen shows this list already: drawn last, at this size and place, and nothing has
+// drawn over the frame since.
+bool GlesRenderer::ShowsAlready(const DrawList& list, int width, int height) const {
+    const std::array<int, 4> placement{screenX_, screenY_, screenWidth_, screenHeight_};
+    return drawn_ && !stale_ && width == width_ && height == height_ &&
+           placement == shownPlacement_ && list == shown_;
+}
+
+bool GlesRenderer::TakeNewPicture() {
+    const bool fresh = newPicture_;
+    newPicture_ = false;
+    return fresh;
+}
+
 // The frame into the offscreen target, the scene through its camera and the UI over it; the
 // background it cleared to comes back for the bars.
-Color GlesRenderer::DrawOffscreen(Engine& engine, int width, int height) {
-    const Camera* camera = engine.FindObjectOfType<Camera>();
-    const Color clear = camera ? camera->background : engine.look().sky;
+Color GlesRenderer::DrawOffscreen(const DrawList& list, int width, int height) {
+    const bool scene = list.camera.present;
     // Only the scene's edges need the samples (the flat UI is smoothed by its own shapes), so
     // a frame without a camera skips them.
-    glBindFramebuffer(GL_FRAMEBUFFER, camera ? framebuffer_ : resolveFramebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, scene ? framebuffer_ : resolveFramebuffer_);
     glViewport(0, 0, width, height);
-    glClearColor(clear.r, clear.g, clear.b, 1.0f);
+    glClearColor(list.clear.r, list.clear.g, list.clear.b, 1.0f);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
@@ -409,19 +458,18 @@ Color GlesRenderer::DrawOffscreen(Engine& engine, int width, int height) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     width_ = width;
     height_ = height;
-    if (camera) {
-        DrawScene(engine, *camera);
+    if (scene) {
+        DrawScene(list);
         Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
     }
     glDisable(GL_DEPTH_TEST);
-    DrawUi(engine);
-    DrawServices(engine);
-    return clear;
+    DrawLayers(list);
+    return list.clear;
 }
 
 // Drawn again offscreen only, so the screen keeps its frame; the last frame's draw calls stay
-// what they were.
+// what they were. The target then holds the settled picture, so the next frame is drawn whole.
 Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
     if (!drawn_ || !EnsureResources()) return ReadFrame();
     GLint previous = 0;
@@ -430,46 +478,34 @@ Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
     // The frame just shown may still be on its way out of the target drawn over here (with some
     // drivers the read-back then missed what was drawn): it is waited for first.
     glFinish();
-    settled_ = true;
-    DrawOffscreen(engine, width_, height_);
-    settled_ = false;
+    DrawOffscreen(engine.SettledDrawList(font_), width_, height_);
+    stale_ = true;
     drawCalls_ = calls;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return ReadFrame();
 }
 
-void GlesRenderer::DrawScene(Engine& engine, const Camera& camera) {
+void GlesRenderer::DrawScene(const DrawList& list) {
+    const DrawCamera& camera = list.camera;
     const float aspect = static_cast<float>(targetWidth_) / static_cast<float>(targetHeight_);
-    const float nearClip = std::max(camera.nearClip, 1e-4f);
-    const float farClip = std::max(camera.farClip, nearClip * 2.0f);
-    const float fov = Clamp(camera.fieldOfView + engine.look().fieldOfViewKick, 1.0f, 179.0f);
-    const Vec3 eye = camera.Object().WorldPosition() + engine.look().eyeShake;
-    const Mat4 viewProj = gles::Perspective(fov, aspect, nearClip, farClip) *
-                          gles::View(eye, camera.Object().WorldRotation());
+    const Mat4 viewProj =
+        gles::Perspective(camera.fieldOfView, aspect, camera.nearClip, camera.farClip) *
+        gles::View(camera.eye, camera.rotation);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
-    DrawMeshes(engine, viewProj, eye);
-    DrawBillboards(engine, camera, viewProj);
+    DrawMeshes(list, viewProj, camera.eye);
+    DrawBillboards(list, viewProj);
 }
 
-void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
-    Vec3 lightDir = Normalized(Vec3{-0.3f, -1.0f, 0.6f});
-    Color lightColor{1.0f, 1.0f, 1.0f, 1.0f};
-    for (const auto& object : engine.Objects()) {
-        const Light* light = object->GetComponent<Light>();
-        if (!light || !Visible(*light) || light->kind != LightKind::Directional) continue;
-        lightDir = Normalized(object->WorldRotation().Rotate({0, 0, 1}));
-        lightColor = Times(light->color, std::max(light->intensity, 0.0f));
-        break;
-    }
-    const SceneLook& look = engine.look();
+void GlesRenderer::DrawMeshes(const DrawList& list, const Mat4& viewProj, Vec3 eye) {
+    const DrawLighting& light = list.lighting;
     glUseProgram(lit_.id);
     glUniform3f(lit_.eye, eye.x, eye.y, eye.z);
-    glUniform3f(lit_.lightDir, lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(lit_.lightColor, lightColor.r, lightColor.g, lightColor.b);
-    glUniform3f(lit_.ambient, look.ambient.r, look.ambient.g, look.ambient.b);
-    glUniform2f(lit_.fog, look.fog ? look.fogStart : 0.0f, look.fog ? look.fogEnd : 0.0f);
-    glUniform3f(lit_.fogColor, look.fogColor.r, look.fogColor.g, look.fogColor.b);
+    glUniform3f(lit_.lightDir, light.direction.x, light.direction.y, light.direction.z);
+    glUniform3f(lit_.lightColor, light.color.r, light.color.g, light.color.b);
+    glUniform3f(lit_.ambient, light.ambient.r, light.ambient.g, light.ambient.b);
+    glUniform2f(lit_.fog, light.fog ? light.fogStart : 0.0f, light.fog ? light.fogEnd : 0.0f);
+    glUniform3f(lit_.fogColor, light.fogColor.r, light.fogColor.g, light.fogColor.b);
     for (MeshPass pass : {MeshPass::Standing, MeshPass::Ground, MeshPass::SeeThrough}) {
         const bool opaque = pass != MeshPass::SeeThrough;
         glDepthMask(opaque ? GL_TRUE : GL_FALSE);
@@ -478,7 +514,7 @@ void GlesRenderer::DrawMeshes(Engine& engine, const Mat4& viewProj, Vec3 eye) {
             glDisable(GL_BLEND);
         else
             glEnable(GL_BLEND);
-        DrawMeshPass(engine, viewProj, pass);
+        DrawMeshPass(list, viewProj, pass);
     }
     glDepthMask(GL_TRUE);
     glBindVertexArray(0);
@@ -491,27 +527,19 @@ GlesRenderer::MeshPass GlesRenderer::PassOf(Mesh kind, float alpha) {
     return kind == Mesh::RoadSegment || kind == Mesh::Plane ? MeshPass::Ground : MeshPass::Standing;
 }
 
-void GlesRenderer::DrawMeshPass(Engine& engine, const Mat4& viewProj, MeshPass pass) {
-    for (const auto& object : engine.Objects()) {
-        const MeshRenderer* mesh = object->GetComponent<MeshRenderer>();
-        if (!mesh || !Visible(*mesh)) continue;
-        const float alpha = Clamp01(mesh->material.baseColor.a * mesh->material.opacity);
-        if (alpha <= 0.0f || PassOf(mesh->mesh, alpha) != pass) continue;
-        const Vec3 scale = object->LossyScale();
-        if (scale.x == 0.0f && scale.y == 0.0f && scale.z == 0.0f) continue;
-        const Quat rotation = object->WorldRotation();
-        const Mat4 model = gles::Pose(object->WorldPosition(), rotation, scale);
+void GlesRenderer::DrawMeshPass(const DrawList& list, const Mat4& viewProj, MeshPass pass) {
+    for (const DrawMesh& mesh : list.Meshes()) {
+        if (PassOf(mesh.mesh, mesh.alpha) != pass) continue;
+        const Mat4 model = gles::Pose(mesh.position, mesh.rotation, mesh.scale);
         const Mat4 mvp = viewProj * model;
         float normal[9];
-        NormalMatrix(rotation, scale, normal);
+        NormalMatrix(mesh.rotation, mesh.scale, normal);
         glUniformMatrix4fv(lit_.mvp, 1, GL_FALSE, mvp.m);
         glUniformMatrix4fv(lit_.model, 1, GL_FALSE, model.m);
         glUniformMatrix3fv(lit_.normal, 1, GL_FALSE, normal);
-        const Color base = mesh->material.baseColor;
-        const Color glow = mesh->material.emission;
-        glUniform4f(lit_.base, base.r, base.g, base.b, alpha);
-        glUniform3f(lit_.emission, glow.r, glow.g, glow.b);
-        const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh->mesh) % meshes_.size()];
+        glUniform4f(lit_.base, mesh.base.r, mesh.base.g, mesh.base.b, mesh.alpha);
+        glUniform3f(lit_.emission, mesh.emission.r, mesh.emission.g, mesh.emission.b);
+        const GpuMesh& gpu = meshes_[static_cast<size_t>(mesh.mesh) % meshes_.size()];
         glUniform1i(lit_.turnToEye, gpu.turnToEye ? 1 : 0);
         glBindVertexArray(gpu.vao);
         glDrawElements(GL_TRIANGLES, gpu.count, GL_UNSIGNED_SHORT, nullptr);

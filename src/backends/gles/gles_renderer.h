@@ -1,5 +1,5 @@
-// The OpenGL ES 3 renderer: the scene through its first active camera, the UI canvases and the
-// mobile services' screens, drawn into an offscreen frame that is shown and can be read back.
+// The OpenGL ES 3 renderer: the engine's draw list (the scene through its camera, the UI and the
+// services' screens), drawn into an offscreen frame that is shown and can be read back.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 #include "backends/gles/gles_font.h"
 #include "backends/gles/gles_math.h"
 #include "backends/gles/gles_sprites.h"
-#include "platform/camera.h"
+#include "platform/draw_list.h"
 #include "platform/engine.h"
 #include "platform/resources.h"
 
@@ -18,14 +18,15 @@ namespace engine {
 // Contract:
 //  - an OpenGL ES 3.0 context is current on the calling thread for DrawFrame, ReadFrame and
 //    the destructor; GL objects are made on the first DrawFrame, so construction needs none;
-//  - DrawFrame first lets the drawing-only components place their drawings
-//    (Engine::PrepareDraw), then clears to the first active camera's background (the scene's sky
-//    without a camera), draws meshes, sprites and particles through that camera, then the canvases
-//    by sort order and the services' screens over everything, and shows the frame in the
-//    framebuffer that was bound when it was called;
+//  - DrawFrame takes the frame's draw list (Engine::PrepareDraw, measured by this renderer's
+//    font), clears to its background, draws its meshes and camera-facing squares through its
+//    camera, then its layers of flat shapes in order, and shows the frame in the framebuffer
+//    that was bound when it was called; when the list, the drawing size and the placement are
+//    those of the frame it showed last, it draws nothing and leaves the screen as it is
+//    (TakeNewPicture says so), until Invalidate, SetPictures or ReadSettledFrame;
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
-//  - the frame is multisampled (4 samples where the context allows), resolved before it is
-//    shown or read back;
+//  - the frame is multisampled (4 samples where the context allows; SetSoftwareSamples where
+//    the context is a software rasterizer), resolved before it is shown or read back;
 //  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
@@ -44,6 +45,8 @@ public:
     void DrawFrame(Engine& engine) override;
     Picture ReadFrame() override;
     Picture ReadSettledFrame(Engine& engine) override;
+    bool TakeNewPicture() override;
+    void Invalidate() override { stale_ = true; }
 
     // The framebuffer's size in pixels changed (a resize or a rotation).
     void SetViewport(int width, int height);
@@ -53,10 +56,18 @@ public:
     void SetScreenPlacement(int x, int y, int screenWidth, int screenHeight);
     // Where the pictures come from (the constructor's resources until then); pictures already
     // loaded from others are dropped. Null draws every picture plain, silently.
-    void SetPictures(const Resources* resources) { sprites_.SetResources(resources); }
+    void SetPictures(const Resources* resources);
     void ForgetGpuResources();
-    // Draw calls of the last frame, the final copy to the screen not counted.
+    // Samples per pixel of the scene where the context turns out to be a software rasterizer
+    // (its GL_RENDERER names one): a window asks for fewer to keep its frame rate there. The
+    // default, 4, is the full-quality frame of GPUs and of the screenshots.
+    void SetSoftwareSamples(int samples);
+    // Whether the context is a software rasterizer (known from the first DrawFrame on).
+    bool SoftwareRasterizer() const { return software_; }
+    // Draw calls of the last frame drawn, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
+    // Frames drawn since the renderer was made, not counting those the screen showed already.
+    int FramesDrawn() const { return framesDrawn_; }
     // Samples per pixel of the offscreen frame (1 without multisampling).
     int Samples() const { return samples_; }
     // Texture uploads since the renderer was made: the font atlas once, then once for each draw
@@ -83,15 +94,16 @@ private:
     void ReleaseTarget();
     void Resolve();
 
-    Color DrawOffscreen(Engine& engine, int width, int height);
-    void DrawScene(Engine& engine, const Camera& camera);
+    bool ShowsAlready(const DrawList& list, int width, int height) const;
+    Color DrawOffscreen(const DrawList& list, int width, int height);
+    void DrawScene(const DrawList& list);
     enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
     static MeshPass PassOf(Mesh kind, float alpha);
-    void DrawMeshes(Engine& engine, const gles::Mat4& viewProj, Vec3 eye);
-    void DrawMeshPass(Engine& engine, const gles::Mat4& viewProj, MeshPass pass);
-    void DrawBillboards(Engine& engine, const Camera& camera, const gles::Mat4& viewProj);
-    void DrawUi(Engine& engine);
-    void DrawServices(Engine& engine);
+    void DrawMeshes(const DrawList& list, const gles::Mat4& viewProj, Vec3 eye);
+    void DrawMeshPass(const DrawList& list, const gles::Mat4& viewProj, MeshPass pass);
+    void DrawBillboards(const DrawList& list, const gles::Mat4& viewProj);
+    void DrawLayers(const DrawList& list);
+    void AddShape(const DrawList& list, const DrawShape& shape, gles::QuadBatch& batch);
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
     void UploadNewGlyphs();
     struct RunLook {
@@ -112,7 +124,13 @@ private:
     int drawCalls_ = 0;
     int fontUploads_ = 0;
     bool drawn_ = false;
-    bool settled_ = false;  // drawing the settled frame: every pop-in and count at its end
+    // What the screen shows: the list drawn last at its placement, unless the target was drawn
+    // over since (stale_).
+    DrawList shown_;
+    std::array<int, 4> shownPlacement_{};
+    bool stale_ = true;
+    bool newPicture_ = false;
+    int framesDrawn_ = 0;
 
     std::array<GpuMesh, 9> meshes_{};  // one per Mesh kind
     LitProgram lit_;
@@ -130,6 +148,8 @@ private:
     unsigned framebuffer_ = 0, colorBuffer_ = 0, depthBuffer_ = 0;
     unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
     int samples_ = 1;
+    int softwareSamples_ = 4;
+    bool software_ = false;  // the context is a software rasterizer
     int targetWidth_ = 0, targetHeight_ = 0;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };

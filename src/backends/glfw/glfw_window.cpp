@@ -229,6 +229,7 @@ void GlfwWindow::Attach() {
     glfwSetCharCallback(window_, OnChar);
     glfwSetWindowFocusCallback(window_, OnFocus);
     glfwSetWindowIconifyCallback(window_, OnIconify);
+    glfwSetWindowRefreshCallback(window_, OnRefresh);
 }
 
 void GlfwWindow::Poll(Engine& engine) {
@@ -284,6 +285,7 @@ void GlfwWindow::ReportSize(Engine& engine) {
     reportedArea_ = area;
     engine.SetScreen(screen);
     if (onResize) onResize(screen.width, screen.height);
+    if (Renderer* renderer = engine.GetRenderer()) renderer->Invalidate();
 }
 
 int GlfwWindow::RefreshRate() const {
@@ -422,6 +424,13 @@ void GlfwWindow::OnFocus(GLFWwindow* window, int focused) {
     if (!self.polling_) return;
     if (!focused) self.ReleaseHeld();
     self.polling_->SetFocus(focused == GLFW_TRUE);
+}
+
+// The system lost the window's picture (uncovered, resized): the next frame is drawn again.
+void GlfwWindow::OnRefresh(GLFWwindow* window) {
+    GlfwWindow& self = From(window);
+    if (!self.polling_) return;
+    if (Renderer* renderer = self.polling_->GetRenderer()) renderer->Invalidate();
 }
 
 void GlfwWindow::OnIconify(GLFWwindow* window, int iconified) {

@@ -140,6 +140,7 @@ private:
     static void OnChar(GLFWwindow* window, unsigned int codepoint);
     static void OnFocus(GLFWwindow* window, int focused);
     static void OnIconify(GLFWwindow* window, int iconified);
+    static void OnRefresh(GLFWwindow* window);
     bool Start(std::string& error);
     bool CreateWindow(WindowSize size, const std::string& title, std::string& error);
     void Attach();
