@@ -21,22 +21,11 @@ std::string LevelKeyNumber() { return std::to_string(Util::GetLevelIndex()); }
 
 }  // namespace
 
-const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = {
-    "",
-    "The Ice",
-    "City Light",
-    "Helloween",
-    "Down To Hell",
-    "Travel To Brazil",
-    "Travel To London",
-    "Travel To NewYork",
-    "Travel To Sydney",
-    "Travel To Beijing",
-    "Travel To Paris",
-    "Travel To Moscow",
-    "Travel To Berlin",
-    "Travel To Roma",
-};
+const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = [] {
+    std::array<std::string, kLevelCount + 1> names;
+    for (int n = 1; n <= kLevelCount; ++n) names[static_cast<size_t>(n)] = FactsOf(n).name;
+    return names;
+}();
 
 engine::PrefStore& Util::Store() { return engine::Engine::Current().prefs(); }
 

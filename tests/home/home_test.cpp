@@ -12,6 +12,7 @@
 #include "platform/local_services.h"
 #include "platform/ui.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/controls.h"
@@ -201,7 +202,7 @@ TEST_F(HomeTest, CardsShowEachLevelsRecord) {
     Prefs().SetInt(Keys::BestScore(3), 345);
     Prefs().SetInt(Keys::LevelPlayCounter(3), 2);
     OpenHome();
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= Marvolt::Skelda::kLevelCount; ++n) {
         SCOPED_TRACE(n);
         const bool played = n == 3;
         EXPECT_EQ(Sprite(Card("LevelBaseImage", n)), played ? "2star" : "0star");
@@ -259,7 +260,7 @@ TEST_F(HomeTest, SecondOpenLevelOfAVisitIsIgnored) {
 
 TEST_F(HomeTest, OpenLevelRefusesANumberThatIsNoLevel) {
     OpenHome();
-    for (const int n : {0, 14}) Home().OpenLevel(n);
+    for (const int n : {0, Marvolt::Skelda::kLevelCount + 1}) Home().OpenLevel(n);
     EXPECT_FALSE(Prefs().HasKey("0_LevelPlayCounter"));
     EXPECT_EQ(E().PendingSceneIndex(), -1);
     Home().OpenLevel(4);  // the refused calls did not use up the visit's one load

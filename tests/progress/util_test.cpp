@@ -13,6 +13,7 @@
 #include "level_fixture.h"
 #include "platform/prefs.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "scenes/level_themes.h"
 
@@ -23,7 +24,7 @@ using Marvolt::Skelda::StoredType;
 using Marvolt::Skelda::Util;
 namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
-const int kDamagedLevels[] = {0, 14, -1, INT32_MAX, INT32_MIN};
+const int kDamagedLevels[] = {0, Marvolt::Skelda::kLevelCount + 1, -1, INT32_MAX, INT32_MIN};
 
 using UtilTest = leveltest::LevelTest;
 
@@ -58,7 +59,7 @@ TEST_F(UtilTest, LevelNamesFollowTheStoredLevel) {
                            "Travel To Moscow",
                            "Travel To Berlin",
                            "Travel To Roma"};
-    for (int level = 0; level <= 13; ++level) {
+    for (int level = 0; level < static_cast<int>(std::size(names)); ++level) {
         Prefs().SetInt("LevelIndex", level);
         EXPECT_EQ(Util::GetLevelIndex(), level);
         EXPECT_EQ(Util::GetLevelName(), names[level]) << "level " << level;
@@ -67,7 +68,7 @@ TEST_F(UtilTest, LevelNamesFollowTheStoredLevel) {
 
 // The leaderboards carry the level names, except that level 7's is spelled "Newyork".
 TEST_F(UtilTest, LeaderboardsAreNamedAfterTheirLevels) {
-    for (int level = 1; level <= 13; ++level) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         const std::string_view board = GameServiceNames::Leadeboard[level - 1];
         if (level == 7) {
             EXPECT_EQ(board, "Travel To Newyork");
@@ -291,7 +292,7 @@ TEST(StoredKeysTest, TypeOfKnowsEveryKeyOfTheTable) {
         {"GiftType1", StoredType::Int},       {"GiftType7", StoredType::Int},
         {"GiftType12", StoredType::Int},
     };
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= Marvolt::Skelda::kLevelCount; ++n) {
         const std::string d = std::to_string(n);
         keys.push_back({"_BESTSCORE" + d, StoredType::Int});
         keys.push_back({"MaxBase" + d, StoredType::Int});

@@ -25,6 +25,7 @@
 #include "app/scenario_runner.h"
 #include "platform/run_tape.h"
 #include "platform/window.h"
+#include "progress/levels.h"
 #include "replay/level_witness.h"
 #include "replay/replay.h"
 #include "scenes/next_landing.h"
@@ -65,7 +66,7 @@ void ExpectReplaysAsPlayed(const RecordedDemo& demo) {
 }
 
 TEST(Replay, TheDemoOnEveryLevelReplaysToItsSummary) {
-    for (int level = 1; level <= 13; ++level) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const RecordedDemo demo = PlayDemo(level, 1, 20000, false);
         EXPECT_EQ(demo.summary.ended, "result screen");
@@ -227,13 +228,13 @@ TEST(Replay, TheKeptRecordsOfThisSimulationStillReplay) {
 // run, and each matches.
 TEST(Replay, ReplaysOnSeveralThreadsAtOnceEachMatch) {
     std::vector<RunRecord> records;
-    for (int level : {1, 4, 8, 13}) records.push_back(PlayDemo(level, 1, 20000, true).records.at(0));
+    for (int level : {1, 4, 8, 13})
+        records.push_back(PlayDemo(level, 1, 20000, true).records.at(0));
     std::vector<Verdict> verdicts(records.size() * 2, Verdict::Refused);
     std::vector<std::thread> workers;
     for (size_t i = 0; i < verdicts.size(); ++i) {
-        workers.emplace_back([&, i] {
-            verdicts[i] = replay::Replay(records[i % records.size()]).verdict;
-        });
+        workers.emplace_back(
+            [&, i] { verdicts[i] = replay::Replay(records[i % records.size()]).verdict; });
     }
     for (std::thread& worker : workers) worker.join();
     for (size_t i = 0; i < verdicts.size(); ++i) EXPECT_EQ(verdicts[i], Verdict::Matches) << i;
