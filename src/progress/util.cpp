@@ -8,6 +8,7 @@
 
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/stored_keys.h"
 
@@ -65,7 +66,11 @@ int Util::GetLastScore() { return Store().GetInt(StoredKeys::LastScore, 0); }
 
 int Util::GetBestScore() { return Store().GetInt(StoredKeys::BestScore(GetLevelIndex()), 0); }
 
-int Util::GetLevelIndex() { return Store().GetInt(StoredKeys::LevelIndex, 1); }
+// The run reads it every frame: through a handle, which skips the search by name.
+int Util::GetLevelIndex() {
+    static thread_local const engine::PrefHandle levelIndex(StoredKeys::LevelIndex);
+    return Store().GetInt(levelIndex, 1);
+}
 
 // A damaged "LevelIndex" outside the table names no level: the empty name, as for 0.
 std::string Util::GetLevelName() {
