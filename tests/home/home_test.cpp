@@ -284,18 +284,21 @@ TEST_F(HomeTest, CountdownText) {
     }
 }
 
+// On the last level no card redraw follows the countdown's end in the same frame, so the overlay
+// stays for that frame and goes with the next.
 TEST_F(HomeTest, LockEndsWhenTheCountdownPassesZero) {
-    Lock(13, kStart.AddSeconds(2));
+    const int last = Marvolt::Skelda::kLevelCount;
+    Lock(last, kStart.AddSeconds(2));
     OpenHome();
-    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
-    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00 : 00 : 02");
+    EXPECT_TRUE(Active(Card("LevelUnlock", last)));
+    EXPECT_EQ(Text(Card("RemainingTime", last)), "00 : 00 : 02");
     engine::Clock::Advance(TimeSpan::FromSeconds(3));
     backend.RunFrame();
-    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00:00:00");
-    EXPECT_EQ(Int(Keys::Unlock(13), 1), 1);
-    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
+    EXPECT_EQ(Text(Card("RemainingTime", last)), "00:00:00");
+    EXPECT_EQ(Int(Keys::Unlock(last), 1), 1);
+    EXPECT_TRUE(Active(Card("LevelUnlock", last)));
     backend.RunFrame();
-    EXPECT_FALSE(Active(Card("LevelUnlock", 13)));
+    EXPECT_FALSE(Active(Card("LevelUnlock", last)));
 }
 
 TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {

@@ -317,10 +317,11 @@ TEST(StoredKeysTest, TypeOfKnowsEveryKeyOfTheTable) {
 }
 
 TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
-    const char* lookalikes[] = {
+    const std::string afterTheLast = std::to_string(Marvolt::Skelda::kLevelCount + 1);
+    const std::string lookalikes[] = {
         "",
         "_BESTSCORE0",
-        "_BESTSCORE14",
+        "_BESTSCORE" + afterTheLast,
         "_BESTSCORE",
         "_BESTSCORE01",
         "_BESTSCORE-1",
@@ -328,10 +329,10 @@ TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
         "_BESTSCORE1 ",
         "_bestscore1",
         "MaxBase0",
-        "MaxBase14",
+        "MaxBase" + afterTheLast,
         "01_Unlock",
         "0_Unlock",
-        "14_Unlock",
+        afterTheLast + "_Unlock",
         "_Unlock",
         "1_unlock",
         "-1_Unlock",
@@ -349,7 +350,7 @@ TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
         "Unlock1",
         "1_Unlock_",
     };
-    for (const char* key : lookalikes) {
+    for (const std::string& key : lookalikes) {
         EXPECT_FALSE(StoredKeys::TypeOf(key).has_value()) << '"' << key << '"';
     }
 }
