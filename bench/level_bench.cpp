@@ -1,5 +1,6 @@
 // Benchmarks of level 1 played by a perfect hand: one frame at boost stage 5, a whole demo run
-// of 20,000 frames, and the scene's object count over a run (the lane keeps its ten tiles).
+// of 20,000 frames, the scene's object count over a run (the lane keeps its ten tiles), and the
+// store reads every level frame makes, by name and through handles.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "quiet_log.h"
 #include "run/game_manager.h"
@@ -233,6 +236,63 @@ void BM_LevelObjectCount(benchmark::State& state) {
     state.counters["objects_max"] = static_cast<double>(mostObjects);
 }
 BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------------------
+// The two store reads of every level frame (the level being played, for the camera, and the
+// steering sensitivity) on a store holding what a player's holds once every level was played,
+// after 2,000 frames of the run: by name, and through handles as the run makes them.
+
+void FillAsAPlayersStore(engine::PrefStore& store) {
+    namespace Keys = Marvolt::Skelda::StoredKeys;
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
+        store.SetInt(Keys::BestScore(level), 100 * level);
+        store.SetInt(Keys::MaxBase(level), level % 4);
+        store.SetInt(Keys::Unlock(level), 1);
+        store.SetInt(Keys::LevelBuy(level), 0);
+        store.SetInt(Keys::LevelPlayCounter(level), level % 3);
+        store.SetString(Keys::LevelLockTime(level), "2026-01-02 03:04:05");
+    }
+    for (std::string_view key : {Keys::Diamond, Keys::Key, Keys::LastScore, Keys::RatingOne,
+                                 Keys::AvailGift, Keys::Sound, Keys::Music, Keys::ReliveCounter}) {
+        store.SetInt(key, 1);
+    }
+    store.SetFloat(Keys::SwipeSensibility, 0.5f);
+}
+
+template <class Reads>
+void StoredReadsOfALevelFrame(benchmark::State& state, Reads reads) {
+    QuietLog quiet;
+    std::unique_ptr<engine::HeadlessBackend> backend = LoadLevel(state);
+    if (!backend) return;
+    FillAsAPlayersStore(backend->engine().prefs());
+    PerfectHand hand(*backend);
+    backend->RunFrame();
+    hand.Press();
+    for (int frame = 0; frame < 2000 && !Fell(); ++frame) {
+        hand.Steer();
+        backend->RunFrame();
+    }
+    const engine::PrefStore& store = backend->engine().prefs();
+    for (auto _ : state) benchmark::DoNotOptimize(reads(store));
+    state.counters["keys"] = static_cast<double>(store.Values().size());
+}
+
+void BM_StoredReadsByName(benchmark::State& state) {
+    StoredReadsOfALevelFrame(state, [](const engine::PrefStore& store) {
+        return static_cast<float>(store.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex, 1)) +
+               store.GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+    });
+}
+BENCHMARK(BM_StoredReadsByName)->Repetitions(25)->ReportAggregatesOnly(true);
+
+void BM_StoredReadsByHandle(benchmark::State& state) {
+    const engine::PrefHandle level(Marvolt::Skelda::StoredKeys::LevelIndex);
+    const engine::PrefHandle sensitivity(Marvolt::Skelda::StoredKeys::SwipeSensibility);
+    StoredReadsOfALevelFrame(state, [&](const engine::PrefStore& store) {
+        return static_cast<float>(store.GetInt(level, 1)) + store.GetFloat(sensitivity, 0.5f);
+    });
+}
+BENCHMARK(BM_StoredReadsByHandle)->Repetitions(25)->ReportAggregatesOnly(true);
 
 }  // namespace
 

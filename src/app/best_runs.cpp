@@ -4,6 +4,7 @@
 #include "platform/local_services.h"
 #include "platform/log.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 
 namespace ivorela {
 
@@ -23,15 +24,16 @@ int LevelOfBoard(const std::string& board) {
 BestRuns::BestRuns(engine::Engine& engine, std::unique_ptr<engine::RunShelf> shelf)
     : shelf_(shelf ? std::move(shelf) : std::make_unique<engine::MemoryRunShelf>()),
       recorder_(engine, witness_, replay::kSimulationStamp),
-      watching_(engine) {
-    for (int level = 1; level < kLevels; ++level) {
+      watching_(engine),
+      kept_(static_cast<size_t>(Marvolt::Skelda::kLevelCount) + 1, false) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         const auto kept = engine::LoadBest(*shelf_, level);
-        kept_[level] = kept && kept->stamp == replay::kSimulationStamp;
+        kept_[static_cast<size_t>(level)] = kept && kept->stamp == replay::kSimulationStamp;
     }
     recorder_.onRecord = [this](const engine::RunRecord& record) {
         if (!engine::KeepIfBest(*shelf_, record)) return;
-        if (record.start.level > 0 && record.start.level < kLevels)
-            kept_[record.start.level] = true;
+        if (Marvolt::Skelda::IsLevel(record.start.level))
+            kept_[static_cast<size_t>(record.start.level)] = true;
         engine::Log("replays: the run of level " + std::to_string(record.start.level) + " (score " +
                     std::to_string(record.claim.score) + ") is kept as the level's best");
     };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "backends/online/online_services.h"
 #include "platform/engine.h"
@@ -25,7 +26,10 @@ public:
     engine::RunShelf& Shelf() { return *shelf_; }
     engine::RunRecorder& Recorder() { return recorder_; }
     replay::Watching& Watch() { return watching_; }
-    bool HasBest(int level) const { return level >= 0 && level < kLevels && kept_[level]; }
+    bool HasBest(int level) const {
+        return level > 0 && static_cast<size_t>(level) < kept_.size() &&
+               kept_[static_cast<size_t>(level)];
+    }
     // Plays the level's kept run; false when there is none or it cannot be played.
     bool WatchBest(int level);
     // Plays a run of anyone's (from everyone's boards); false when it cannot be played.
@@ -34,13 +38,11 @@ public:
     void WatchFrom(engine::OnlineServices& online);
 
 private:
-    static constexpr int kLevels = 14;  // by level number; 0 names none
-
     std::unique_ptr<engine::RunShelf> shelf_;
     replay::LevelWitness witness_;
     engine::RunRecorder recorder_;
     replay::Watching watching_;
-    bool kept_[kLevels] = {};
+    std::vector<bool> kept_;  // by level number, one for each level and 0, which names none
 };
 
 }  // namespace ivorela

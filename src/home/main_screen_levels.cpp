@@ -177,24 +177,10 @@ void MainScreenManager::LockLevel(int Level) {
     RefressLevelUi();
 }
 
-// List prices of the levels; the buying panel takes its own prices from the scene.
+// List prices of the levels, from the level table; the buying panel takes its own prices from
+// the scene.
 int MainScreenManager::GetPriceFromLevel(int levelIndex) {
-    switch (levelIndex) {
-        case 2:
-            return 1000;
-        case 3:
-            return 2000;
-        case 4:
-            return 5000;
-        case 5:
-            return 10000;
-        case 6:
-            return 15000;
-        case 7:
-            return 20000;
-        default:
-            return 0;
-    }
+    return IsLevel(levelIndex) ? FactsOf(levelIndex).listPrice : 0;
 }
 
 }  // namespace Marvolt::Skelda

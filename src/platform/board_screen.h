@@ -31,8 +31,8 @@ struct BoardRowView {
 };
 
 struct BoardScreenView {
-    int level = 1;  // 1 to the number of boards
-    int levels = 13;
+    int level = 1;      // 1 to the number of boards
+    int levels = 0;     // the boards, one a level: as many as the provider's settings list
     std::string title;  // the level's board
     bool week = false;  // this week's board, else all time
     BoardScreenState state = BoardScreenState::Loading;

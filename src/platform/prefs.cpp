@@ -2,12 +2,23 @@
 // of a snapshot to the storage backend.
 #include "platform/prefs.h"
 
+#include <atomic>
 #include <utility>
 
 #include "platform/log.h"
 #include "platform/prefs_document.h"
 
 namespace engine {
+namespace {
+
+// Layouts are numbered across every store of the process, so a handle that last read another
+// store (or one since gone) never takes this one's layout for its own.
+uint64_t NextLayout() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+}  // namespace
 
 PrefStore::PrefStore() : PrefStore(nullptr) {}
 
@@ -23,13 +34,37 @@ void PrefStore::Open(std::unique_ptr<PrefBackend> backend) {
     if (backend_) backend_->Flush();
     backend_ = backend ? std::move(backend) : std::make_unique<MemoryPrefBackend>();
     values_ = backend_->Load();
+    NewLayout();
 }
+
+void PrefStore::NewLayout() { layout_ = NextLayout(); }
 
 template <class T>
 const T* PrefStore::Find(std::string_view key) const {
     if (watcher_) watcher_->Read(key);
     auto it = values_.find(key);
     return it == values_.end() ? nullptr : std::get_if<T>(&it->second);
+}
+
+template <class T>
+const T* PrefStore::Find(const PrefHandle& key) const {
+    if (watcher_) watcher_->Read(key.key_);
+    if (key.layout_ != layout_) {
+        auto it = values_.find(key.key_);
+        key.value_ = it == values_.end() ? nullptr : &it->second;
+        key.layout_ = layout_;
+    }
+    return key.value_ ? std::get_if<T>(key.value_) : nullptr;
+}
+
+int32_t PrefStore::GetInt(const PrefHandle& key, int32_t defaultValue) const {
+    const int32_t* value = Find<int32_t>(key);
+    return value ? *value : defaultValue;
+}
+
+float PrefStore::GetFloat(const PrefHandle& key, float defaultValue) const {
+    const float* value = Find<float>(key);
+    return value ? *value : defaultValue;
 }
 
 int32_t PrefStore::GetInt(std::string_view key, int32_t defaultValue) const {
@@ -65,6 +100,7 @@ void PrefStore::DeleteKey(std::string_view key) {
     if (it == values_.end()) return;
     if (watcher_) watcher_->Written(key);
     values_.erase(it);
+    NewLayout();
 }
 
 void PrefStore::Set(std::string_view key, PrefValue value) {
@@ -75,6 +111,7 @@ void PrefStore::Set(std::string_view key, PrefValue value) {
         it->second = std::move(value);
     } else {
         values_.emplace(std::string(key), std::move(value));
+        NewLayout();
     }
 }
 
@@ -108,6 +145,7 @@ void PrefStore::ReplaceAll(PrefSnapshot values) {
         ++saves_;
     } else {
         values_ = std::move(values);
+        NewLayout();
         Save();
     }
     backend_->Flush();
@@ -117,6 +155,7 @@ void PrefStore::BeginStandIn(PrefSnapshot values) {
     if (!standingIn_) ownValues_ = std::move(values_);
     values_ = std::move(values);
     standingIn_ = true;
+    NewLayout();
 }
 
 void PrefStore::EndStandIn() {
@@ -124,6 +163,7 @@ void PrefStore::EndStandIn() {
     values_ = std::move(ownValues_);
     ownValues_.clear();
     standingIn_ = false;
+    NewLayout();
 }
 
 void PrefStore::Flush() { backend_->Flush(); }

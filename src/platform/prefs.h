@@ -62,6 +62,22 @@ protected:
     ~PrefWatcher() = default;
 };
 
+// A key read every frame. It remembers where its value sits in the store it last read until that
+// store's set of keys changes (a key added or deleted, or every value replaced); a change of a
+// value keeps its place. Reads through it are reads like any other: the watcher hears each.
+// One a thread, as the engine is.
+class PrefHandle {
+public:
+    explicit constexpr PrefHandle(std::string_view key) : key_(key) {}
+    std::string_view Key() const { return key_; }
+
+private:
+    friend class PrefStore;
+    std::string_view key_;
+    mutable uint64_t layout_ = 0;  // the store's layout it was found in; 0: none yet
+    mutable const PrefValue* value_ = nullptr;
+};
+
 // Reads are served from memory. A read with a default gives the default for a missing key
 // and for a key that holds another type. Writes stay in memory until Save commits them; a write
 // whose key or text is over its limit is refused with a log line and the old value stays.
@@ -79,6 +95,8 @@ public:
 
     int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
+    int32_t GetInt(const PrefHandle& key, int32_t defaultValue = 0) const;
+    float GetFloat(const PrefHandle& key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     bool HasKey(std::string_view key) const;
 
@@ -112,6 +130,10 @@ public:
 private:
     template <class T>
     const T* Find(std::string_view key) const;
+    template <class T>
+    const T* Find(const PrefHandle& key) const;
+    // The key set changed: every handle looks its key up again.
+    void NewLayout();
     void Set(std::string_view key, PrefValue value);
     static bool Fits(std::string_view key, const PrefValue& value);
 
@@ -121,6 +143,7 @@ private:
     PrefSnapshot ownValues_;  // the player's, while a stand-in holds the store
     bool standingIn_ = false;
     uint64_t saves_ = 0;
+    uint64_t layout_ = 0;  // unique among every store's layouts, so a handle never mistakes one
 };
 
 }  // namespace engine

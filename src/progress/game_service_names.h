@@ -45,14 +45,14 @@ public:
     static constexpr std::string_view Achievement_AchivementLevelUnlock100 =
         "AchivementLevelUnlock100";
 
-    // The leaderboard of level n is element n - 1.
-    static constexpr std::array<std::string_view, kLevelCount> Leadeboard = {
-        Leaderboard_The_Ice,           Leaderboard_City_Light,       Leaderboard_Helloween,
-        Leaderboard_Down_To_Hell,      Leaderboard_Travel_To_Brazil, Leaderboard_Travel_To_London,
-        Leaderboard_Travel_To_Newyork, Leaderboard_Travel_To_Sydney, Leaderboard_Travel_To_Beijing,
-        Leaderboard_Travel_To_Paris,   Leaderboard_Travel_To_Moscow, Leaderboard_Travel_To_Berlin,
-        Leaderboard_Travel_To_Roma,
-    };
+    // The leaderboard of level n is element n - 1, as the level table names it.
+    static constexpr std::array<std::string_view, kLevelCount> Leadeboard = [] {
+        std::array<std::string_view, kLevelCount> names;
+        for (int n = 1; n <= kLevelCount; ++n) {
+            names[static_cast<size_t>(n - 1)] = FactsOf(n).leaderboard;
+        }
+        return names;
+    }();
 };
 
 }  // namespace Marvolt::Skelda

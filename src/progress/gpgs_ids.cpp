@@ -1,4 +1,5 @@
-// The identifiers, read from the built-in settings by their constants' names.
+// The identifiers, read from the built-in settings by their constants' names; the boards'
+// list by the keys the level table gives.
 #include "progress/gpgs_ids.h"
 
 #include "platform/settings.h"
@@ -6,7 +7,7 @@
 namespace Marvolt::Skelda {
 namespace {
 
-std::string Id(const char* key) { return engine::Settings::Defaults().IdOfKey(key); }
+std::string Id(std::string_view key) { return engine::Settings::Defaults().IdOfKey(key); }
 
 }  // namespace
 
@@ -42,14 +43,12 @@ const std::string GPGSIds::achievement_level_unlock_50_time =
 const std::string GPGSIds::achievement_level_unlock_100_time =
     Id("achievement_level_unlock_100_time");
 
-const std::array<std::string, kLevelCount> GPGSIds::LeadeboardId = {
-    Id("leaderboard_the_ice"),           Id("leaderboard_city_light"),
-    Id("leaderboard_helloween"),         Id("leaderboard_down_to_hell"),
-    Id("leaderboard_travel_to_brazil"),  Id("leaderboard_travel_to_london"),
-    Id("leaderboard_travel_to_newyork"), Id("leaderboard_travel_to_sydney"),
-    Id("leaderboard_travel_to_beijing"), Id("leaderboard_travel_to_paris"),
-    Id("leaderboard_travel_to_moscow"),  Id("leaderboard_travel_to_berlin"),
-    Id("leaderboard_travel_to_roma"),
-};
+const std::array<std::string, kLevelCount> GPGSIds::LeadeboardId = [] {
+    std::array<std::string, kLevelCount> ids;
+    for (int n = 1; n <= kLevelCount; ++n) {
+        ids[static_cast<size_t>(n - 1)] = Id(FactsOf(n).leaderboardKey);
+    }
+    return ids;
+}();
 
 }  // namespace Marvolt::Skelda

@@ -36,7 +36,8 @@ inline constexpr std::string_view Sound = "Sound";
 inline constexpr std::string_view Music = "Music";
 inline constexpr std::string_view SwipeSensibility = "swipeSensibility";
 
-// Keys of a level n (1 to 13) and of a gift slot k: the decimal number joined to a fixed part.
+// Keys of a level n (1 to kLevelCount) and of a gift slot k: the decimal number joined to a fixed
+// part.
 std::string BestScore(int level);         // "_BESTSCORE" + n
 std::string MaxBase(int level);           // "MaxBase" + n
 std::string Unlock(int level);            // n + "_Unlock"

@@ -22,22 +22,11 @@ std::string LevelKeyNumber() { return std::to_string(Util::GetLevelIndex()); }
 
 }  // namespace
 
-const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = {
-    "",
-    "The Ice",
-    "City Light",
-    "Helloween",
-    "Down To Hell",
-    "Travel To Brazil",
-    "Travel To London",
-    "Travel To NewYork",
-    "Travel To Sydney",
-    "Travel To Beijing",
-    "Travel To Paris",
-    "Travel To Moscow",
-    "Travel To Berlin",
-    "Travel To Roma",
-};
+const std::array<std::string, kLevelCount + 1> Util::CurrectLevelName = [] {
+    std::array<std::string, kLevelCount + 1> names;
+    for (int n = 1; n <= kLevelCount; ++n) names[static_cast<size_t>(n)] = FactsOf(n).name;
+    return names;
+}();
 
 engine::PrefStore& Util::Store() { return engine::Engine::Current().prefs(); }
 
@@ -89,7 +78,11 @@ int Util::GetLastScore() { return Store().GetInt(StoredKeys::LastScore, 0); }
 
 int Util::GetBestScore() { return Store().GetInt(StoredKeys::BestScore(GetLevelIndex()), 0); }
 
-int Util::GetLevelIndex() { return Store().GetInt(StoredKeys::LevelIndex, 1); }
+// The run reads it every frame: through a handle, which skips the search by name.
+int Util::GetLevelIndex() {
+    static thread_local const engine::PrefHandle levelIndex(StoredKeys::LevelIndex);
+    return Store().GetInt(levelIndex, 1);
+}
 
 // A damaged "LevelIndex" outside the table names no level: the empty name, as for 0.
 std::string Util::GetLevelName() {

@@ -26,8 +26,8 @@ class Util {
 public:
     Util() = delete;
 
-    // Level names by level number, the one list of them; 0 (and any number that names no level)
-    // is the empty name.
+    // Level names by level number, as the level table gives them; 0 (and any number that names
+    // no level) is the empty name.
     static const std::array<std::string, kLevelCount + 1> CurrectLevelName;
 
     static int GetDiamond();

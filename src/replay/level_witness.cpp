@@ -72,6 +72,8 @@ void AddRun(Hash& h, const GameManager& gm) {
 
 }  // namespace
 
+int LevelCount() { return Marvolt::Skelda::kLevelCount; }
+
 bool LevelWitness::IsRun(int sceneIndex) const { return Marvolt::Skelda::IsLevel(sceneIndex); }
 
 engine::Random& LevelWitness::GameRandom() { return Util::Generator(); }

@@ -1,4 +1,4 @@
-// The run of a level as its record sees it: the thirteen level scenes, the game's shared
+// The run of a level as its record sees it: the level scenes, the game's shared
 // generator, the run's result so far, its end at the result screen, and a checksum of its state.
 #pragma once
 
@@ -13,6 +13,9 @@ namespace replay {
 // records in tests/replays/ hold it to that: they must still replay (tests/replays/make makes
 // them again after a raise).
 inline constexpr uint32_t kSimulationStamp = 2;
+
+// How many levels a run can be of; they are numbered 1 to this (the level table's count).
+int LevelCount();
 
 class LevelWitness : public engine::RunWitness {
 public:

@@ -7,6 +7,7 @@
 
 #include "home/sound_managerr.h"
 #include "platform/log.h"
+#include "platform/prefs.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "services/ads_manager.h"
@@ -22,9 +23,11 @@ constexpr float kCameraBehind = 8.63f;
 constexpr int kHomeScene = 0;
 
 // The stored sensitivity as the home screen's bar sets it, 0 to 1; a damaged value (negative,
-// above 1, not a number) is brought back into that range.
+// above 1, not a number) is brought back into that range. Steering reads it every frame, through
+// a handle.
 float StoredSensitivity(const engine::PrefStore& store) {
-    const float stored = store.GetFloat(StoredKeys::SwipeSensibility, 0.5f);
+    static thread_local const engine::PrefHandle sensitivity(StoredKeys::SwipeSensibility);
+    const float stored = store.GetFloat(sensitivity, 0.5f);
     if (!(stored >= 0.0f)) return 0.0f;
     return std::min(stored, 1.0f);
 }

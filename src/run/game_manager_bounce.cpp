@@ -5,6 +5,7 @@
 #include "home/sound_managerr.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "progress/levels.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
@@ -24,8 +25,8 @@ constexpr float kTileSpacing = 5.0f;
 constexpr int kPowerBounces = 3;
 constexpr float kShadowSize = 0.08f;
 
-// The carrier rests a little higher on the first level.
-float RestingHeight() { return Util::GetLevelIndex() == 1 ? 90.3f : 90.0f; }
+// Where the carrier rests on the level being played.
+float RestingHeight() { return RestingHeightOf(Util::GetLevelIndex()); }
 
 engine::AudioSource* Music() {
     return SoundManagerr::Instance ? SoundManagerr::Instance->_BgMusicSource : nullptr;

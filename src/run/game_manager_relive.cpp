@@ -165,7 +165,7 @@ void GameManager::BankRun() {
     ReportScore();
 }
 
-// A stored level outside 1 to 13 has no leaderboard; nothing is reported for it.
+// A stored number that names no level has no leaderboard; nothing is reported for it.
 void GameManager::ReportScore() {
     const int level = GetEngine().prefs().GetInt(StoredKeys::LevelIndex, 1);
     if (level < 1 || level > static_cast<int>(GameServiceNames::Leadeboard.size())) {

@@ -2,6 +2,7 @@
 #include "run/smooth_camera_2d.h"
 
 #include "platform/engine.h"
+#include "progress/levels.h"
 #include "progress/util.h"
 
 namespace Marvolt::Skelda {
@@ -9,19 +10,8 @@ namespace {
 
 constexpr float kBackgroundAhead = 92.47f;
 
-// How far above the camera the background sits on each level.
-float BackgroundLift() {
-    switch (Util::GetLevelIndex()) {
-        case 2:
-            return 19.0f;
-        case 3:
-            return 13.0f;
-        case 4:
-            return 5.0f;
-        default:
-            return 18.0f;
-    }
-}
+// How far above the camera the background sits on the level being played.
+float BackgroundLift() { return CameraLiftOf(Util::GetLevelIndex()); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "platform/camera.h"
 #include "platform/physics.h"
 #include "platform/visual.h"
+#include "progress/levels.h"
 #include "run/game_manager.h"
 #include "run/shad.h"
 #include "run/smooth_camera_2d.h"
@@ -75,7 +76,7 @@ float Luminance(engine::Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b
 
 void BuildBall(engine::Engine& engine, const LevelTheme& theme, int level, Run& run) {
     engine::SceneObject& carrier = engine.CreateObject("playerParent");
-    carrier.SetLocalPosition({0.0f, level == 1 ? 90.3f : 90.0f, 0.0f});
+    carrier.SetLocalPosition({0.0f, Marvolt::Skelda::RestingHeightOf(level), 0.0f});
     engine::SceneObject& ball = engine.CreateObject("playerSphere", &carrier);
     auto& sphere = ball.AddComponent<engine::SphereCollider>();
     sphere.radius = 0.5f;

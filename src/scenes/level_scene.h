@@ -1,4 +1,4 @@
-// The level scenes (build indices 1 to 13): one builder, thirteen themes.
+// The level scenes (build indices 1 to kLevelCount): one builder, a theme each.
 #pragma once
 
 #include "platform/engine.h"
@@ -15,7 +15,7 @@ struct LevelSceneValues {
 
 const LevelSceneValues& LevelValues();
 
-// Builds level `level` (1 to 13) into the engine.
+// Builds level `level` (1 to kLevelCount) into the engine.
 void BuildLevelScene(engine::Engine& engine, int level);
 
 }  // namespace scenes

@@ -1,4 +1,4 @@
-// The look of the thirteen levels: one theme per level scene.
+// The look of the levels in the renderer's terms: one theme per level scene.
 #pragma once
 
 #include <array>
@@ -19,7 +19,7 @@ struct LevelTheme {
     engine::Color ball;
 };
 
-// Themes of levels 1 to kLevelCount, at [level - 1] (the names are Util's).
+// Themes of levels 1 to kLevelCount, at [level - 1], from the level table's looks.
 const std::array<LevelTheme, Marvolt::Skelda::kLevelCount>& LevelThemes();
 // The theme of a level; a number that names no level gets level 1's.
 const LevelTheme& ThemeOf(int level);

@@ -5,7 +5,7 @@
 
 namespace scenes {
 
-// The home screen (index 0) and levels 1 to 13.
+// The home screen (index 0) and the levels, 1 to kLevelCount.
 void RegisterScenes(engine::Engine& engine);
 
 }  // namespace scenes

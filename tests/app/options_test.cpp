@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/options.h"
+#include "progress/levels.h"
 
 using ivorela::ParseOptions;
 using ivorela::RunMode;
@@ -14,8 +15,11 @@ namespace {
 
 struct BadArgs {
     std::vector<std::string> args;
-    const char* error;
+    std::string error;
 };
+
+const std::string kLastLevel = std::to_string(Marvolt::Skelda::kLevelCount);
+const std::string kAfterTheLastLevel = std::to_string(Marvolt::Skelda::kLevelCount + 1);
 
 void PrintTo(const BadArgs& b, std::ostream* os) {
     for (const std::string& a : b.args) *os << a << " ";
@@ -33,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadArgs{{"--script", "a.scn"}, "--script runs with --headless"},
                       BadArgs{{"--headless"}, "--headless needs --script FILE"},
                       BadArgs{{"--headless", "--script"}, "--script needs a value"},
-                      BadArgs{{"--level", "14"}, "--level takes a level from 0 to 13"},
+                      BadArgs{{"--level", kAfterTheLastLevel},
+                              "--level takes a level from 0 to " + kLastLevel},
                       BadArgs{{"--level", "-1"}, "--level takes"},
                       BadArgs{{"--seed", "x"}, "--seed takes a whole number"},
                       BadArgs{{"--ads", "both"}, "--ads takes ready, none, audience or admob"},

@@ -14,6 +14,7 @@
 #include "platform/local_services.h"
 #include "platform/ui.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/controls.h"
@@ -291,7 +292,7 @@ TEST_F(HomeTest, CardsShowEachLevelsRecord) {
     Prefs().SetInt(Keys::BestScore(3), 345);
     Prefs().SetInt(Keys::LevelPlayCounter(3), 2);
     OpenHome();
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= Marvolt::Skelda::kLevelCount; ++n) {
         SCOPED_TRACE(n);
         const bool played = n == 3;
         EXPECT_EQ(Sprite(Card("LevelBaseImage", n)), played ? "2star" : "0star");
@@ -349,7 +350,7 @@ TEST_F(HomeTest, SecondOpenLevelOfAVisitIsIgnored) {
 
 TEST_F(HomeTest, OpenLevelRefusesANumberThatIsNoLevel) {
     OpenHome();
-    for (const int n : {0, 14}) Home().OpenLevel(n);
+    for (const int n : {0, Marvolt::Skelda::kLevelCount + 1}) Home().OpenLevel(n);
     EXPECT_FALSE(Prefs().HasKey("0_LevelPlayCounter"));
     EXPECT_EQ(E().PendingSceneIndex(), -1);
     Home().OpenLevel(4);  // the refused calls did not use up the visit's one load
@@ -373,18 +374,21 @@ TEST_F(HomeTest, CountdownText) {
     }
 }
 
+// On the last level no card redraw follows the countdown's end in the same frame, so the overlay
+// stays for that frame and goes with the next.
 TEST_F(HomeTest, LockEndsWhenTheCountdownPassesZero) {
-    Lock(13, kStart.AddSeconds(2));
+    const int last = Marvolt::Skelda::kLevelCount;
+    Lock(last, kStart.AddSeconds(2));
     OpenHome();
-    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
-    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00 : 00 : 02");
+    EXPECT_TRUE(Active(Card("LevelUnlock", last)));
+    EXPECT_EQ(Text(Card("RemainingTime", last)), "00 : 00 : 02");
     engine::Clock::Advance(TimeSpan::FromSeconds(3));
     backend.RunFrame();
-    EXPECT_EQ(Text(Card("RemainingTime", 13)), "00:00:00");
-    EXPECT_EQ(Int(Keys::Unlock(13), 1), 1);
-    EXPECT_TRUE(Active(Card("LevelUnlock", 13)));
+    EXPECT_EQ(Text(Card("RemainingTime", last)), "00:00:00");
+    EXPECT_EQ(Int(Keys::Unlock(last), 1), 1);
+    EXPECT_TRUE(Active(Card("LevelUnlock", last)));
     backend.RunFrame();
-    EXPECT_FALSE(Active(Card("LevelUnlock", 13)));
+    EXPECT_FALSE(Active(Card("LevelUnlock", last)));
 }
 
 TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {

@@ -11,6 +11,7 @@
 
 #include "game_process.h"
 #include "get_json.h"
+#include "progress/levels.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST_F(AccountOnlineTest, TwoDevicesThatBothWroteAskWhichToKeepAndSetTheOtherAsi
     EXPECT_EQ(asked["alert"].value("title", ""), "Which progress to keep?");
     const std::string message = asked["alert"].value("message", "");
     EXPECT_NE(message.find("This device: 999 diamonds"), std::string::npos) << message;
-    EXPECT_NE(message.find("Your other device: 50 diamonds, 0 keys, 13 levels open"),
+    EXPECT_NE(message.find("Your other device: 50 diamonds, 0 keys, " +
+                           std::to_string(Marvolt::Skelda::kLevelCount) + " levels open"),
               std::string::npos)
         << message;
 

@@ -21,6 +21,7 @@
 #include "backends/online/online_services.h"
 #include "get_json.h"
 #include "platform/run_record.h"
+#include "progress/levels.h"
 #include "server_process.h"
 #include "ticketed_run.h"
 
@@ -218,7 +219,7 @@ TEST_F(OnlineServicesTest, TheBoardsScreenShowsEveryonesRunsAndSaysWhenItIsOffli
     EXPECT_EQ(boards.View().level, 1);
     EXPECT_EQ(boards.View().state, engine::BoardScreenState::Empty);
     tap(layout.Arrow(-1));  // round to the last level, then back and on to the third
-    EXPECT_EQ(boards.View().level, 13);
+    EXPECT_EQ(boards.View().level, Marvolt::Skelda::kLevelCount);
     for (int i = 0; i < 3; ++i) tap(layout.Arrow(+1));
     ASSERT_TRUE(settled());
     const engine::BoardScreenView& view = boards.View();

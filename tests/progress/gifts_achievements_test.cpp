@@ -10,6 +10,7 @@
 #include "platform/datetime.h"
 #include "platform/local_services.h"
 #include "platform/prefs.h"
+#include "progress/levels.h"
 
 namespace {
 
@@ -228,7 +229,7 @@ TEST_F(RatingTest, FreshStoreAsksAtTheFirstBestAboveOneHundredFifty) {
     EXPECT_EQ(Stored("RatingOne"), 1);
 }
 
-// Best scores belong to their level, and a stored level outside 1 to 13 keeps none.
+// Best scores belong to their level, and a stored number that names no level keeps none.
 TEST_F(RatingTest, BestScoresBelongToTheirLevel) {
     Prefs().SetInt("_BESTSCORE4", 100);
     Prefs().SetInt("LevelIndex", 5);
@@ -238,7 +239,7 @@ TEST_F(RatingTest, BestScoresBelongToTheirLevel) {
     Prefs().SetInt("LevelIndex", 4);
     EXPECT_EQ(Util::GetBestScore(), 100);
 
-    for (const int level : {14, 0, -1}) {
+    for (const int level : {Marvolt::Skelda::kLevelCount + 1, 0, -1}) {
         SCOPED_TRACE("level " + std::to_string(level));
         Prefs().SetInt("LevelIndex", level);
         const int asked = E().services().Local()->ReviewRequests();

@@ -13,6 +13,7 @@
 #include "level_fixture.h"
 #include "platform/prefs.h"
 #include "progress/game_service_names.h"
+#include "progress/levels.h"
 #include "progress/stored_keys.h"
 #include "scenes/level_themes.h"
 
@@ -23,7 +24,7 @@ using Marvolt::Skelda::StoredType;
 using Marvolt::Skelda::Util;
 namespace StoredKeys = Marvolt::Skelda::StoredKeys;
 
-const int kDamagedLevels[] = {0, 14, -1, INT32_MAX, INT32_MIN};
+const int kDamagedLevels[] = {0, Marvolt::Skelda::kLevelCount + 1, -1, INT32_MAX, INT32_MIN};
 
 using UtilTest = leveltest::LevelTest;
 
@@ -58,7 +59,7 @@ TEST_F(UtilTest, LevelNamesFollowTheStoredLevel) {
                            "Travel To Moscow",
                            "Travel To Berlin",
                            "Travel To Roma"};
-    for (int level = 0; level <= 13; ++level) {
+    for (int level = 0; level < static_cast<int>(std::size(names)); ++level) {
         Prefs().SetInt("LevelIndex", level);
         EXPECT_EQ(Util::GetLevelIndex(), level);
         EXPECT_EQ(Util::GetLevelName(), names[level]) << "level " << level;
@@ -67,7 +68,7 @@ TEST_F(UtilTest, LevelNamesFollowTheStoredLevel) {
 
 // The leaderboards carry the level names, except that level 7's is spelled "Newyork".
 TEST_F(UtilTest, LeaderboardsAreNamedAfterTheirLevels) {
-    for (int level = 1; level <= 13; ++level) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         const std::string_view board = GameServiceNames::Leadeboard[level - 1];
         if (level == 7) {
             EXPECT_EQ(board, "Travel To Newyork");
@@ -291,7 +292,7 @@ TEST(StoredKeysTest, TypeOfKnowsEveryKeyOfTheTable) {
         {"GiftType1", StoredType::Int},       {"GiftType7", StoredType::Int},
         {"GiftType12", StoredType::Int},
     };
-    for (int n = 1; n <= 13; ++n) {
+    for (int n = 1; n <= Marvolt::Skelda::kLevelCount; ++n) {
         const std::string d = std::to_string(n);
         keys.push_back({"_BESTSCORE" + d, StoredType::Int});
         keys.push_back({"MaxBase" + d, StoredType::Int});
@@ -316,10 +317,11 @@ TEST(StoredKeysTest, TypeOfKnowsEveryKeyOfTheTable) {
 }
 
 TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
-    const char* lookalikes[] = {
+    const std::string afterTheLast = std::to_string(Marvolt::Skelda::kLevelCount + 1);
+    const std::string lookalikes[] = {
         "",
         "_BESTSCORE0",
-        "_BESTSCORE14",
+        "_BESTSCORE" + afterTheLast,
         "_BESTSCORE",
         "_BESTSCORE01",
         "_BESTSCORE-1",
@@ -327,10 +329,10 @@ TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
         "_BESTSCORE1 ",
         "_bestscore1",
         "MaxBase0",
-        "MaxBase14",
+        "MaxBase" + afterTheLast,
         "01_Unlock",
         "0_Unlock",
-        "14_Unlock",
+        afterTheLast + "_Unlock",
         "_Unlock",
         "1_unlock",
         "-1_Unlock",
@@ -348,7 +350,7 @@ TEST(StoredKeysTest, TypeOfRefusesLookalikes) {
         "Unlock1",
         "1_Unlock_",
     };
-    for (const char* key : lookalikes) {
+    for (const std::string& key : lookalikes) {
         EXPECT_FALSE(StoredKeys::TypeOf(key).has_value()) << '"' << key << '"';
     }
 }

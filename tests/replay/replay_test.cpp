@@ -25,6 +25,7 @@
 #include "app/scenario_runner.h"
 #include "platform/run_tape.h"
 #include "platform/window.h"
+#include "progress/levels.h"
 #include "replay/level_witness.h"
 #include "replay/replay.h"
 #include "scenes/next_landing.h"
@@ -67,7 +68,7 @@ void ExpectReplaysAsPlayed(const RecordedDemo& demo) {
 }
 
 TEST(Replay, TheDemoOnEveryLevelReplaysToItsSummary) {
-    for (int level = 1; level <= 13; ++level) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         SCOPED_TRACE("level " + std::to_string(level));
         const RecordedDemo demo = PlayDemo(level, 1, 20000, false);
         EXPECT_EQ(demo.summary.ended, "result screen");

@@ -13,6 +13,7 @@
 #include "level_fixture.h"
 #include "platform/local_services.h"
 #include "platform/ui.h"
+#include "progress/levels.h"
 #include "run/platform.h"
 #include "scenes/controls.h"
 
@@ -411,7 +412,8 @@ TEST_F(GameOverTest, ScoreIsStoredAndReportedToTheLevelsLeaderboard) {
         int scene;
         const char* leaderboard;  // empty: no report
     };
-    for (const Row row : {Row{7, 7, "Travel To Newyork"}, Row{14, 3, ""}}) {
+    const int noLevel = Marvolt::Skelda::kLevelCount + 1;
+    for (const Row row : {Row{7, 7, "Travel To Newyork"}, Row{noLevel, 3, ""}}) {
         SCOPED_TRACE("stored level " + std::to_string(row.storedLevel));
         Prefs().SetInt("_KEY", 0);
         Prefs().SetInt("LevelIndex", row.storedLevel);
@@ -428,7 +430,8 @@ TEST_F(GameOverTest, ScoreIsStoredAndReportedToTheLevelsLeaderboard) {
         }
         if (std::string(row.leaderboard).empty()) {
             EXPECT_TRUE(scores.empty());
-            EXPECT_EQ(log.Count("GameOver: no leaderboard for level 14"), 1u);
+            EXPECT_EQ(log.Count("GameOver: no leaderboard for level " + std::to_string(noLevel)),
+                      1u);
         } else {
             ASSERT_EQ(scores.size(), 1u);
             EXPECT_EQ(scores[0].name, row.leaderboard);

@@ -11,6 +11,7 @@
 
 #include "level_fixture.h"
 #include "platform/physics.h"
+#include "progress/levels.h"
 #include "run/smooth_camera_2d.h"
 #include "run/way_generator.h"
 
@@ -203,13 +204,13 @@ TEST_F(CameraTest, BackgroundRidesAboveTheCameraByTheStoredLevel) {
         float lift;
     };
     std::vector<Row> rows;
-    for (int level = 1; level <= 13; ++level) {
+    for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
         const float lift = level == 2 ? 19.0f : level == 3 ? 13.0f : level == 4 ? 5.0f : 18.0f;
         rows.push_back({level, level, lift});
     }
     rows.push_back({1, 4, 5.0f});
     rows.push_back({4, 1, 18.0f});
-    rows.push_back({3, 14, 18.0f});
+    rows.push_back({3, Marvolt::Skelda::kLevelCount + 1, 18.0f});
     rows.push_back({2, 0, 18.0f});
     for (const Row& row : rows) {
         SCOPED_TRACE("scene " + std::to_string(row.scene) + ", stored " +

@@ -19,6 +19,7 @@
 #include "platform/run_record.h"
 #include "platform/run_shelf.h"
 #include "platform/run_tape.h"
+#include "progress/levels.h"
 #include "replay/level_witness.h"
 #include "server/api/limits.h"
 #include "server/api/secrets.h"
@@ -299,7 +300,8 @@ TEST_P(ServiceTest, BoardsRankTiesToTheEarlierRunShowAroundMeAndTurnWithTheWeek)
     EXPECT_EQ(Board(1, "?period=week")["players"], 0);
     EXPECT_EQ(Board(1, "?period=week")["period"], server::WeekOf(now_));
     EXPECT_EQ(Board(1)["players"], 4);
-    EXPECT_EQ(Call("GET", "/v1/leaderboards/14").status, 404);
+    const std::string afterTheLast = std::to_string(Marvolt::Skelda::kLevelCount + 1);
+    EXPECT_EQ(Call("GET", "/v1/leaderboards/" + afterTheLast).status, 404);
     EXPECT_EQ(Call("GET", "/v1/leaderboards/1?period=year").status, 400);
 }
 

@@ -48,7 +48,8 @@ void ExpectSameSettings(const Settings& actual, const Settings& want) {
 
 TEST(Settings, BuiltInValuesNameEveryLeaderboardAndAchievement) {
     const Settings& s = Settings::Defaults();
-    EXPECT_EQ(s.leaderboards.size(), 13u);
+    // One board a level: tests/progress/level_table_test.cpp holds them to the level table.
+    EXPECT_FALSE(s.leaderboards.empty());
     EXPECT_EQ(s.achievements.size(), 15u);
     std::set<std::string> ids, keys;
     for (const auto* list : {&s.leaderboards, &s.achievements}) {

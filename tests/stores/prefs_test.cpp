@@ -1,10 +1,12 @@
-// Tests for the preference store over a memory backend: typed reads and their defaults, the
-// limits of a write, and when values reach the backend (save, flush, open, close).
+// Tests for the preference store over a memory backend: typed reads and their defaults, reads
+// through a handle, the limits of a write, and when values reach the backend (save, flush, open,
+// close).
 #include "platform/prefs.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +72,64 @@ TEST(PrefStoreTest, ReadGivesTheValueOnlyForItsOwnTypeElseTheDefault) {
     EXPECT_FALSE(store.HasKey("missing"));
     EXPECT_EQ(store.GetString("missing"), "");
     EXPECT_EQ(store.GetInt("missing"), 0);
+}
+
+// Hears the reads, as a run's recorder does.
+class CountingWatcher : public PrefWatcher {
+public:
+    void Read(std::string_view key) override { reads.emplace_back(key); }
+    void Written(std::string_view) override {}
+    std::vector<std::string> reads;
+};
+
+// A handle reads what a read by name reads after every kind of change to the store, however
+// many reads it has cached before, and however many stores it has read.
+TEST(PrefStoreTest, AHandleReadsWhatAReadByNameReads) {
+    PrefStore store;
+    PrefStore other;
+    other.SetInt("level", 9);
+    const PrefHandle level("level");
+    const PrefHandle speed("speed");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"missing", [] {}},
+        {"written", [&] { store.SetInt("level", 3); }},
+        {"rewritten", [&] { store.SetInt("level", 4); }},
+        {"another key added", [&] { store.SetInt("coins", 1); }},
+        {"retyped", [&] { store.SetFloat("level", 2.5f); }},
+        {"deleted", [&] { store.DeleteKey("level"); }},
+        {"written again", [&] { store.SetInt("level", 5); }},
+        {"float written", [&] { store.SetFloat("speed", 0.25f); }},
+        {"all replaced",
+         [&] {
+             store.ReplaceAll({{"level", int32_t{6}}});
+         }},
+        {"stood in for",
+         [&] {
+             store.BeginStandIn({{"level", int32_t{7}}});
+         }},
+        {"stand-in over", [&] { store.EndStandIn(); }},
+        {"reopened", [&] { store.Open(std::make_unique<MemoryPrefBackend>()); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_EQ(store.GetInt(level, -1), store.GetInt("level", -1));
+            EXPECT_EQ(store.GetFloat(level, -1.0f), store.GetFloat("level", -1.0f));
+            EXPECT_EQ(store.GetFloat(speed, -1.0f), store.GetFloat("speed", -1.0f));
+            EXPECT_EQ(other.GetInt(level, -1), 9);  // another store, read in between
+        }
+    }
+    CountingWatcher watcher;
+    store.SetWatcher(&watcher);
+    store.GetInt(level);
+    store.GetInt(level);
+    store.SetWatcher(nullptr);
+    EXPECT_THAT(watcher.reads, ElementsAre("level", "level"));
 }
 
 TEST(PrefStoreTest, WriteOverALimitIsRefusedAndTheOldValueStays) {

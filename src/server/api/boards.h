@@ -1,4 +1,4 @@
-// The thirteen levels' boards, all time and week by week, held in memory as rank indexes that
+// The levels' boards, all time and week by week, held in memory as rank indexes that
 // are loaded from the store the first time a board is read and kept up as runs post.
 #pragma once
 

@@ -1,6 +1,7 @@
 // The routes: a request's method and path to its handler.
 #include <cctype>
 
+#include "replay/level_witness.h"
 #include "server/api/call.h"
 
 namespace server {
@@ -104,7 +105,10 @@ void Service::Route(Call& call) {
     if (is("GET", {"v1", "leaderboards", "*"})) {
         open("/v1/leaderboards/{level}");
         const std::optional<int64_t> level = PositiveNumber(p[2]);
-        if (!level || *level > 13) return Answer(call, Error(404, "the levels are 1 to 13"));
+        if (!level || *level > replay::LevelCount()) {
+            return Answer(
+                call, Error(404, "the levels are 1 to " + std::to_string(replay::LevelCount())));
+        }
         return Leaderboard(call, static_cast<int>(*level));
     }
     if (is("GET", {"v1", "achievements"})) return open("/v1/achievements"), ListAchievements(call);
