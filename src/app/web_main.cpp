@@ -112,7 +112,9 @@ PageGame* game = nullptr;
 
 // The page's inspector, for bug reports and the browser tests: Module.ivorelaInspect.state()
 // gives the scenario runner's dump of the game, .control(name) the centre of a control (by name
-// or bound operation) in CSS pixels from the canvas's top-left, or null, and .nextTileX() the x
+// or bound operation) in CSS pixels from the canvas's top-left, or null, .rect(name) the laid-out
+// rectangle of an active UI object of that name as [left, top, width, height] in the same
+// pixels, or null, and .nextTileX() the x
 // of the tile the ball comes down on next, as a player sees the lane (null outside a run), and
 // .pixel(fx, fy) the RGBA of the renderer's last frame at fractions of it from its top-left.
 // clang-format off
@@ -132,6 +134,15 @@ EM_JS(void, ivorela_install_inspector, (), {
             _free(text);
             _free(out);
             return point;
+        },
+        rect: (name) => {
+            const out = _malloc(16);
+            const text = allocateUTF8(name);
+            const found = _ivorela_inspect_rect(text, out);
+            const rect = found ? Array.from(HEAPF32.subarray(out >> 2, (out >> 2) + 4)) : null;
+            _free(text);
+            _free(out);
+            return rect;
         },
         pixel: (fx, fy) => {
             const out = _malloc(4);
@@ -261,6 +272,26 @@ EMSCRIPTEN_KEEPALIVE int ivorela_inspect_control(const char* name, float* out) {
     out[0] = centre->x / ratio;
     out[1] = (static_cast<float>(screen.height) - centre->y) / ratio;
     return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int ivorela_inspect_rect(const char* name, float* out) {
+    engine::Engine& engine = ivorela::game->engine;
+    for (const auto& o : engine.Objects()) {
+        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy() || o->Name() != name) continue;
+        const auto* rect = o->GetComponent<engine::UiRect>();
+        const engine::UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
+        if (!canvas) continue;
+        const engine::Rect r = rect->CanvasRect();
+        const float ratio = engine::CssPixelRatio(engine.screen());
+        const engine::Vec2 at = canvas->CanvasToScreen({r.x, r.y + r.height});
+        const engine::Vec2 size = canvas->CanvasToScreen({r.width, r.height});
+        out[0] = at.x / ratio;
+        out[1] = (static_cast<float>(engine.screen().height) - at.y) / ratio;
+        out[2] = size.x / ratio;
+        out[3] = size.y / ratio;
+        return 1;
+    }
+    return 0;
 }
 }
 
