@@ -106,6 +106,8 @@ struct PageGame {
     std::unique_ptr<GameSound> sound;
     std::unique_ptr<BestRuns> bestRuns;
     std::unique_ptr<OnlinePlay> online;
+    std::shared_ptr<const engine::StorageHealth> storage;
+    bool toldUnkept = false;  // the player has heard that their progress is not kept
 };
 
 PageGame* game = nullptr;
@@ -177,12 +179,44 @@ bool HomeCalm(engine::Engine& engine) {
     return !local || (!local->CurrentAlert() && !local->CurrentAd());
 }
 
+// A moment the player can read a notice without losing anything by it: the home screen, a level
+// before its run starts, or a run's result; nothing else over the game.
+bool MomentToTell(engine::Engine& engine) {
+    const engine::LocalServices* local = engine.services().Local();
+    if (!local || local->CurrentAlert() || local->CurrentAd() || engine.PendingSceneIndex() >= 0)
+        return false;
+    if (Marvolt::Skelda::MainScreenManager::mainScreenManagerRef) return true;
+    const auto* run = Marvolt::Skelda::GameManager::gameManagerRef;
+    if (!run) return false;
+    return !run->gameIsStarted || (run->OutScreenCan && run->OutScreenCan->ActiveInHierarchy());
+}
+
+// Once a page: the browser keeps none of the progress (its storage full, or blocked for the
+// site), so what the player wins now is gone when the page closes. Trying again commits the
+// store at once, for a player who has just made room.
+void TellWhenProgressUnkept(PageGame& g) {
+    if (g.toldUnkept || !g.storage || g.storage->failing == 0 || !MomentToTell(g.engine)) return;
+    g.toldUnkept = true;
+    g.engine.services().ShowAlert(
+        "Progress not saved",
+        "This browser is not keeping Ivorela's progress: its storage is full, or blocked for "
+        "this site. What you win now is lost when the page closes.",
+        "Try again", "Play on", [&g](int button) {
+            if (button != 0) return;
+            g.engine.prefs().Save();
+            g.engine.services().ShowToast(
+                g.storage->failing == 0 ? "Progress saved" : "Still not saved",
+                engine::ToastLength::Short);
+        });
+}
+
 engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
     hooks.afterFrame = [&g] {
         g.sound->Update();
         engine::TellPageCalm(HomeCalm(g.engine));
+        TellWhenProgressUnkept(g);
     };
     hooks.onContext = [&g](bool lost) {
         if (lost) {
@@ -214,6 +248,7 @@ int Start() {
     game->engine.SetCapabilities(game->window.GetCapabilities());
     game->sound = std::make_unique<GameSound>(game->engine);
     engine::BrowserStorage storage;
+    game->storage = storage.Health();
     UseHttpClients([] { return std::make_unique<engine::FetchHttpClient>(); });
     SetUpGame(game->engine, options, &storage, PageSeed(options));
     game->bestRuns = std::make_unique<BestRuns>(game->engine, storage.OpenRunShelf());
