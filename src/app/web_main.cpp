@@ -106,13 +106,17 @@ struct PageGame {
     std::unique_ptr<GameSound> sound;
     std::unique_ptr<BestRuns> bestRuns;
     std::unique_ptr<OnlinePlay> online;
+    std::shared_ptr<const engine::StorageHealth> storage;
+    bool toldUnkept = false;  // the player has heard that their progress is not kept
 };
 
 PageGame* game = nullptr;
 
 // The page's inspector, for bug reports and the browser tests: Module.ivorelaInspect.state()
 // gives the scenario runner's dump of the game, .control(name) the centre of a control (by name
-// or bound operation) in CSS pixels from the canvas's top-left, or null, and .nextTileX() the x
+// or bound operation) in CSS pixels from the canvas's top-left, or null, .rect(name) the laid-out
+// rectangle of an active UI object of that name as [left, top, width, height] in the same
+// pixels, or null, and .nextTileX() the x
 // of the tile the ball comes down on next, as a player sees the lane (null outside a run), and
 // .pixel(fx, fy) the RGBA of the renderer's last frame at fractions of it from its top-left.
 // clang-format off
@@ -132,6 +136,15 @@ EM_JS(void, ivorela_install_inspector, (), {
             _free(text);
             _free(out);
             return point;
+        },
+        rect: (name) => {
+            const out = _malloc(16);
+            const text = allocateUTF8(name);
+            const found = _ivorela_inspect_rect(text, out);
+            const rect = found ? Array.from(HEAPF32.subarray(out >> 2, (out >> 2) + 4)) : null;
+            _free(text);
+            _free(out);
+            return rect;
         },
         pixel: (fx, fy) => {
             const out = _malloc(4);
@@ -166,12 +179,44 @@ bool HomeCalm(engine::Engine& engine) {
     return !local || (!local->CurrentAlert() && !local->CurrentAd());
 }
 
+// A moment the player can read a notice without losing anything by it: the home screen, a level
+// before its run starts, or a run's result; nothing else over the game.
+bool MomentToTell(engine::Engine& engine) {
+    const engine::LocalServices* local = engine.services().Local();
+    if (!local || local->CurrentAlert() || local->CurrentAd() || engine.PendingSceneIndex() >= 0)
+        return false;
+    if (Marvolt::Skelda::MainScreenManager::mainScreenManagerRef) return true;
+    const auto* run = Marvolt::Skelda::GameManager::gameManagerRef;
+    if (!run) return false;
+    return !run->gameIsStarted || (run->OutScreenCan && run->OutScreenCan->ActiveInHierarchy());
+}
+
+// Once a page: the browser keeps none of the progress (its storage full, or blocked for the
+// site), so what the player wins now is gone when the page closes. Trying again commits the
+// store at once, for a player who has just made room.
+void TellWhenProgressUnkept(PageGame& g) {
+    if (g.toldUnkept || !g.storage || g.storage->failing == 0 || !MomentToTell(g.engine)) return;
+    g.toldUnkept = true;
+    g.engine.services().ShowAlert(
+        "Progress not saved",
+        "This browser is not keeping Ivorela's progress: its storage is full, or blocked for "
+        "this site. What you win now is lost when the page closes.",
+        "Try again", "Play on", [&g](int button) {
+            if (button != 0) return;
+            g.engine.prefs().Save();
+            g.engine.services().ShowToast(
+                g.storage->failing == 0 ? "Progress saved" : "Still not saved",
+                engine::ToastLength::Short);
+        });
+}
+
 engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
     hooks.afterFrame = [&g] {
         g.sound->Update();
         engine::TellPageCalm(HomeCalm(g.engine));
+        TellWhenProgressUnkept(g);
     };
     hooks.onContext = [&g](bool lost) {
         if (lost) {
@@ -203,6 +248,7 @@ int Start() {
     game->engine.SetCapabilities(game->window.GetCapabilities());
     game->sound = std::make_unique<GameSound>(game->engine);
     engine::BrowserStorage storage;
+    game->storage = storage.Health();
     UseHttpClients([] { return std::make_unique<engine::FetchHttpClient>(); });
     SetUpGame(game->engine, options, &storage, PageSeed(options));
     game->bestRuns = std::make_unique<BestRuns>(game->engine, storage.OpenRunShelf());
@@ -261,6 +307,26 @@ EMSCRIPTEN_KEEPALIVE int ivorela_inspect_control(const char* name, float* out) {
     out[0] = centre->x / ratio;
     out[1] = (static_cast<float>(screen.height) - centre->y) / ratio;
     return 1;
+}
+
+EMSCRIPTEN_KEEPALIVE int ivorela_inspect_rect(const char* name, float* out) {
+    engine::Engine& engine = ivorela::game->engine;
+    for (const auto& o : engine.Objects()) {
+        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy() || o->Name() != name) continue;
+        const auto* rect = o->GetComponent<engine::UiRect>();
+        const engine::UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
+        if (!canvas) continue;
+        const engine::Rect r = rect->CanvasRect();
+        const float ratio = engine::CssPixelRatio(engine.screen());
+        const engine::Vec2 at = canvas->CanvasToScreen({r.x, r.y + r.height});
+        const engine::Vec2 size = canvas->CanvasToScreen({r.width, r.height});
+        out[0] = at.x / ratio;
+        out[1] = (static_cast<float>(engine.screen().height) - at.y) / ratio;
+        out[2] = size.x / ratio;
+        out[3] = size.y / ratio;
+        return 1;
+    }
+    return 0;
 }
 }
 

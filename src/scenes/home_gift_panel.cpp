@@ -47,10 +47,12 @@ void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
     box.NoGiftPanel = &view;
 }
 
+// On the card's top-right corner, placed from the screen's centre as the card is, so a tall
+// screen keeps it on the card.
 void BuildCloseButton(engine::SceneObject& root, GIftManager& box) {
     engine::UiButton& close = MakeButton(
         root, "CloseBtn", "GIftManager.CloseButton()", [&box] { box.CloseButton(); },
-        {{1.0f, 1.0f}, {-70, -140}, {90, 90}}, "Button/close");
+        {{0.5f, 0.5f}, {290, 500}, {90, 90}}, "Button/close");
     // Hidden while the gift counts up: the back key waits for it too.
     close.answersBack = true;
     close.Object().SetActive(false);

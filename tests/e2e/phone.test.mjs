@@ -180,7 +180,15 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
         const paid = await game.waitFor('the reward', (s) => (s.prefs._DIAMOND ?? 0) > 0);
         assert.equal(await game.storage('ivorela.prefs'), before);
         assert.ok(game.log.some((l) => l.includes('QuotaExceededError')), game.log.join('\n'));
-        await game.waitFor('frames on', (s) => s.frame > paid.frame + 10);
+        // The player hears of it once, in the game's own alert; trying again while it is still
+        // full says so.
+        const told = await game.waitFor('the notice', (s) => s.alert);
+        assert.equal(told.alert.title, 'Progress not saved');
+        await game.shot('storage-full-notice');
+        await game.tapPoint(await game.canvasPoint(0.3, 0.57));  // "Try again"
+        const still = await game.waitFor('the answer', (s) => !s.alert);
+        assert.ok(game.log.includes('toast: Still not saved'), game.log.join('\n'));
+        await game.waitFor('frames on', (s) => s.frame > still.frame + 10);
 
         // Room again: the next commit stores everything kept in memory.
         await game.page.evaluate(() => { window.storageFull = false; });
@@ -189,6 +197,28 @@ describe('the game on a phone', { skip: !built && `no web build in ${webDir}` },
                                          (s) => s.prefs._DIAMOND > paid.prefs._DIAMOND);
         const stored = JSON.parse(await game.storage('ivorela.prefs'));
         assert.equal(stored._DIAMOND, again.prefs._DIAMOND);
+        assert.equal(again.alert, null, 'the notice came twice');
+        await game.context.close();
+    });
+
+    test('storage blocked for the site: the game plays on and says its progress is not kept',
+         async () => {
+        const game = await openGame(rig, seeded, {
+            prepare: (page) => page.addInitScript(() => {
+                Object.defineProperty(window, 'localStorage', {
+                    get() { throw new DOMException('storage is blocked', 'SecurityError'); },
+                });
+            }),
+        });
+        assert.equal((await game.state()).scene, 0);
+        await game.tap('FreeDiamondButton');
+        await game.waitFor('the reward', (s) => (s.prefs._DIAMOND ?? 0) > 0);
+        const told = await game.waitFor('the notice', (s) => s.alert);
+        assert.equal(told.alert.title, 'Progress not saved');
+        assert.match(told.alert.message, /storage is full, or blocked/);
+        await game.tapPoint(await game.canvasPoint(0.7, 0.57));  // "Play on"
+        await game.waitFor('the notice answered', (s) => !s.alert);
+        assert.deepEqual(game.errors, []);
         await game.context.close();
     });
 

@@ -205,6 +205,26 @@ TEST_F(HomeGiftTest, NoGiftViewEarnsAKindOneGiftThroughAnAdvertisement) {
     EXPECT_EQ(RewardSprite(), "Button/diamond 1");
 }
 
+// The close sits on the card's top-right corner on every phone's shape: 16:9, 19.5:9, 20:9.
+TEST_F(HomeGiftTest, CloseStaysOnTheCardOnTallScreens) {
+    for (const engine::Screen screen :
+         {engine::Screen{1080, 1920, 3.0f}, engine::Screen{1170, 2532, 3.0f},
+          engine::Screen{1080, 2400, 2.625f}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        E().SetScreen(screen);
+        LoadHome();
+        OpenPanel();
+        const engine::Rect card = Gift("GiftCard").GetComponent<engine::UiRect>()->CanvasRect();
+        const engine::Vec2 close =
+            Gift("CloseBtn").GetComponent<engine::UiRect>()->CanvasRect().Center();
+        EXPECT_TRUE(card.Contains(close)) << "the close at " << close.x << ", " << close.y;
+        EXPECT_GT(close.y, card.y + card.height - 120.0f) << "the close is not at the card's top";
+        EXPECT_GT(close.x, card.x + card.width - 120.0f) << "the close is not at the card's right";
+        Tap("CloseBtn");
+        EXPECT_FALSE(PanelOpen());
+    }
+}
+
 TEST_F(HomeGiftTest, ClosingTheNoGiftViewGrantsNothing) {
     LoadHome();
     OpenPanel();

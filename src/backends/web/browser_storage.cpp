@@ -136,7 +136,13 @@ PrefSnapshot LocalStoragePrefBackend::Load() {
     const std::string then = decoded.values.empty() ? "starting empty" : "kept the others";
     const std::string aside = TakeText(ivorela_storage_keep_aside(key_.c_str(), text.c_str()));
     if (aside.empty()) {
+        // Nothing of this page's progress will be kept: the player hears of it as of a refusal.
         frozen_ = true;
+        failing_ = true;
+        if (health_) {
+            health_->failing += 1;
+            health_->everRefused = true;
+        }
         Log("prefs: " + key_ + " " + what + " and cannot be kept aside; " + then +
             " and writing nothing over it");
         return std::move(decoded.values);
@@ -159,15 +165,27 @@ void LocalStoragePrefBackend::Commit(const PrefSnapshot& snapshot) {
         refused = TakeText(ivorela_storage_set(key_.c_str(), text.c_str()));
     }
     if (refused.empty()) {
-        if (failing_) Log("prefs: " + key_ + " is stored again");
-        failing_ = false;
-        return;
+        Stored();
+    } else {
+        Refused(refused);
     }
-    if (!failing_) {
-        Log("prefs: the browser refused to store " + key_ + " (" + refused +
-            "); playing on with the values in memory");
-    }
+}
+
+void LocalStoragePrefBackend::Refused(const std::string& why) {
+    if (failing_) return;
     failing_ = true;
+    Log("prefs: the browser refused to store " + key_ + " (" + why +
+        "); playing on with the values in memory");
+    if (!health_) return;
+    health_->failing += 1;
+    health_->everRefused = true;
+}
+
+void LocalStoragePrefBackend::Stored() {
+    if (!failing_) return;
+    failing_ = false;
+    Log("prefs: " + key_ + " is stored again");
+    if (health_) health_->failing -= 1;
 }
 
 std::string BrowserShareTarget::Share(const Picture& picture, const std::string& fileName,
@@ -197,11 +215,11 @@ bool BrowserShareTarget::OpenPrivacyPage() { return ivorela_open_address("privac
 BrowserStorage::BrowserStorage() { ivorela_storage_persist(); }
 
 std::unique_ptr<PrefBackend> BrowserStorage::OpenStore() {
-    return std::make_unique<LocalStoragePrefBackend>("ivorela.prefs");
+    return std::make_unique<LocalStoragePrefBackend>("ivorela.prefs", health_);
 }
 
 std::unique_ptr<PrefBackend> BrowserStorage::OpenServicesRecord() {
-    return std::make_unique<LocalStoragePrefBackend>("ivorela.game_services");
+    return std::make_unique<LocalStoragePrefBackend>("ivorela.game_services", health_);
 }
 
 std::unique_ptr<ShareTarget> BrowserStorage::OpenShareTarget() {

@@ -12,7 +12,7 @@
 //                      kept there, it is never written over (the game plays on in memory). A
 //                      commit the browser refuses (its quota, or a document over the size
 //                      limit) is logged, the values stay in memory and the next commit tries
-//                      again.
+//                      again; the storage's health (below) says so until a commit is stored.
 //                      The browser is asked once to keep the storage (navigator.storage.persist).
 //   share            - the picture as a PNG file with the message through the Web Share API
 //                      where navigator.canShare({files}) allows it; otherwise a download of the
@@ -22,15 +22,24 @@
 //                      record the browser refuses (its quota) is logged and not kept.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/storage.h"
 
 namespace engine {
 
+// Whether the browser keeps the documents the game commits, shared by the backends that
+// BrowserStorage opens, so the page can tell the player when their progress is not kept.
+struct StorageHealth {
+    int failing = 0;  // documents whose latest commit the browser refused
+    bool everRefused = false;
+};
+
 class LocalStoragePrefBackend : public PrefBackend {
 public:
-    explicit LocalStoragePrefBackend(std::string key) : key_(std::move(key)) {}
+    explicit LocalStoragePrefBackend(std::string key, std::shared_ptr<StorageHealth> health = {})
+        : key_(std::move(key)), health_(std::move(health)) {}
 
     PrefSnapshot Load() override;
     void Commit(const PrefSnapshot& snapshot) override;
@@ -40,7 +49,11 @@ public:
     bool Frozen() const { return frozen_; }
 
 private:
+    void Refused(const std::string& why);
+    void Stored();
+
     std::string key_;
+    std::shared_ptr<StorageHealth> health_;
     bool frozen_ = false;
     bool failing_ = false;  // the last commit was refused: log only the first of a streak
 };
@@ -64,6 +77,12 @@ public:
     std::unique_ptr<ShareTarget> OpenShareTarget() override;
     Settings LoadSettings() const override { return Settings::Defaults(); }
     std::unique_ptr<RunShelf> OpenRunShelf() override;
+
+    // How the store and the services record fare; it outlives this object.
+    std::shared_ptr<const StorageHealth> Health() const { return health_; }
+
+private:
+    std::shared_ptr<StorageHealth> health_ = std::make_shared<StorageHealth>();
 };
 
 // The best runs under "ivorela.replay.N", one key a level, their bytes as base64 text.

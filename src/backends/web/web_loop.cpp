@@ -39,8 +39,14 @@ struct BrowserLoop {
         return dt;
     }
 
-    void Step() {
+    // While the phone is held sideways the game waits unseen, as a hidden page's does; a frame
+    // asked for as it turns still runs, so the pause reaches the game.
+    void Step(bool evenSideways = false) {
         if (ended) return;
+        if (window.Sideways() && !evenSideways) {
+            lastMs = -1.0;
+            return;
+        }
         if (hooks.ready && !hooks.ready()) return;
         const double began = emscripten_get_now();
         if (!StepWindowFrame(engine, window, Elapsed())) {
@@ -66,7 +72,7 @@ struct BrowserLoop {
 
     void Hidden() {
         if (ended) return;
-        Step();
+        Step(true);
         lastMs = -1.0;
     }
 };

@@ -23,8 +23,9 @@ struct BrowserLoopHooks {
 
 // Starts the frames and returns at once; `engine`, `window`, `renderer` and the hooks' captures
 // must live until onQuit. The renderer is attached while the context is there. Hiding the page
-// runs one frame at once, so a held finger's release (a run's pause) and the store's commit
-// happen before the page goes.
+// or turning the phone sideways runs one frame at once, so a held finger's release (a run's
+// pause) and the store's commit happen before the player looks away; no frame runs while the
+// phone stays sideways.
 void RunBrowserLoop(Engine& engine, WebWindow& window, Renderer* renderer, BrowserLoopHooks hooks);
 
 }  // namespace engine

@@ -55,6 +55,9 @@ EM_JS(void, ivorela_listen_to_page, (), {
     });
     window.addEventListener("pagehide", () => _ivorela_page_hidden(1));
     window.addEventListener("pageshow", () => _ivorela_page_hidden(0));
+    window.addEventListener("ivorela-sideways",
+                            () => _ivorela_page_sideways(window.ivorelaSideways ? 1 : 0));
+    if (window.ivorelaSideways) _ivorela_page_sideways(1);
 });
 // clang-format on
 
@@ -126,6 +129,9 @@ EMSCRIPTEN_KEEPALIVE void ivorela_page_back() {
 }
 EMSCRIPTEN_KEEPALIVE void ivorela_page_hidden(int hidden) {
     if (page) page->PageHidden(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE void ivorela_page_sideways(int sideways) {
+    if (page) page->PageSideways(sideways != 0);
 }
 }
 
@@ -337,14 +343,34 @@ void WebWindow::ReleaseHeld() {
 
 void WebWindow::PageHidden(bool hidden) {
     if (hidden == hidden_) return;
+    const bool wasAway = hidden_ || sideways_;
     hidden_ = hidden;
-    if (hidden) {
+    if (wasAway != (hidden_ || sideways_)) Away(!wasAway);
+}
+
+void WebWindow::PageSideways(bool sideways) {
+    if (sideways == sideways_) return;
+    const bool wasAway = hidden_ || sideways_;
+    sideways_ = sideways;
+    Log(sideways ? "page: held sideways" : "page: held upright");
+    if (wasAway != (hidden_ || sideways_)) Away(!wasAway);
+}
+
+// Out of the player's sight a run must not play on: a held finger lifts and the game loses its
+// focus, which pauses a run as lifting the finger does.
+void WebWindow::Away(bool away) {
+    if (away) {
         ReleaseHeld();
         focus_ = Focus::Lost;
         if (onHidden) onHidden();
-    } else {
+    } else if (!contextLost_) {
         focus_ = Focus::Gained;
     }
+}
+
+// A back press the player made without seeing the game would act on a screen they cannot see.
+void WebWindow::BackPressed() {
+    if (!sideways_) backs_ += 1;
 }
 
 int WebWindow::OnContextEvent(int type, const void*, void* self) {
@@ -357,7 +383,7 @@ int WebWindow::OnContextEvent(int type, const void*, void* self) {
     if (window.contextLost_) {
         window.ReleaseHeld();
         window.focus_ = Focus::Lost;
-    } else if (!window.hidden_) {
+    } else if (!window.hidden_ && !window.sideways_) {
         window.focus_ = Focus::Gained;
     }
     if (window.onContext) window.onContext(window.contextLost_);

@@ -9,8 +9,11 @@
 //                       when no finger is down. Positions are CSS pixels x the canvas's pixel
 //                       ratio from the canvas's bottom-left. Escape released, and the browser's
 //                       back button (through a history entry made at the first touch), are the
-//                       back key. The page hidden (visibilitychange, pagehide) releases a held
-//                       pointer and is focus lost; shown again, focus regained;
+//                       back key. The page hidden (visibilitychange, pagehide), or a phone
+//                       held sideways (the page's 'ivorela-sideways', which shows its "turn your
+//                       phone" picture over the canvas), releases a held pointer and is focus
+//                       lost; the back key is dropped meanwhile; shown again and upright, focus
+//                       regained;
 //   framebuffer       - the canvas's backing store is its CSS size x devicePixelRatio (at most
 //                       3), checked at every Poll, so it follows the page's size and rotation;
 //   capabilities      - mobile when the device has touch; a display; sharing (share sheet or
@@ -56,15 +59,19 @@ public:
     bool ContextLost() const { return contextLost_; }
     // The page is hidden (another tab, the home screen, a locked phone).
     bool Hidden() const { return hidden_; }
+    // The phone is held sideways: the page shows its picture asking for it upright instead of
+    // the game, whose frames wait.
+    bool Sideways() const { return sideways_; }
 
-    // The frame driver's hooks: the page is being hidden (a frame run now still reaches the
-    // game), and the context was lost or restored.
+    // The frame driver's hooks: the page is being hidden or turned sideways (a frame run now
+    // still reaches the game), and the context was lost or restored.
     std::function<void()> onHidden;
     std::function<void(bool lost)> onContext;
 
     // The page's own events, from the glue in the page.
     void PageHidden(bool hidden);
-    void BackPressed() { backs_ += 1; }
+    void PageSideways(bool sideways);
+    void BackPressed();
     // The page's own text field over a focused field of the game's: its whole text, Enter, or
     // the field let go.
     void FieldEdited(TextEdit edit) { edits_.push_back(std::move(edit)); }
@@ -82,11 +89,14 @@ private:
     Vec2 CanvasPoint(double clientX, double clientY) const;
     void Queue(PointerEventKind kind, Vec2 at);
     void ReleaseHeld();
+    // The player can no longer see the game, or can again.
+    void Away(bool away);
     void FitCanvas(Engine& engine);
 
     int context_ = 0;
     bool contextLost_ = false;
     bool hidden_ = false;
+    bool sideways_ = false;
     long touchId_ = -1;  // the primary finger, -1 when none is down
     bool mouseHeld_ = false;
     Vec2 last_;  // where the pointer was last seen
