@@ -154,7 +154,6 @@ StateDumper& Dumper() {
 engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
-    hooks.afterFrame = [&g] { g.sound->Update(); };
     hooks.onContext = [&g](bool lost) {
         if (lost) {
             engine::ShowPageMessage("The picture was lost for a moment. Getting it back...");

@@ -73,12 +73,24 @@ void Audio::Unregister(AudioSource& source) {
     if (output_) output_->Removed(source);
 }
 
+void Audio::SetOutput(AudioOutput* output) {
+    output_ = output;
+    if (output_ && paused_) output_->SetPaused(true);
+}
+
 void Audio::Advance(float realDeltaTime) {
     for (AudioSource* s : sources_) {
         if (!s->playing_ || s->loop) continue;
         s->playedFor_ += realDeltaTime;
         if (s->playedFor_ + static_cast<float>(kTimeEpsilon) >= s->clip.length) s->Stop();
     }
+    if (output_) output_->Update(*this);
+}
+
+void Audio::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (output_) output_->SetPaused(paused);
 }
 
 }  // namespace engine

@@ -3,9 +3,11 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "platform/audio.h"
+#include "platform/null_audio.h"
 #include "platform/visual.h"
 
 using engine::AudioClip;
@@ -164,6 +166,48 @@ TEST_F(AudioTest, SourceWithoutAClipStaysSilent) {
     s.Play();
     EXPECT_FALSE(s.IsPlaying());
     EXPECT_TRUE(Heard().empty());
+}
+
+// An output that counts what the engine asks of it between plays.
+class WatchingOutput : public engine::NullAudioOutput {
+public:
+    void Update(const engine::Audio& audio) override {
+        ++updates;
+        sources = audio.Sources().size();
+    }
+    void SetPaused(bool paused) override {
+        NullAudioOutput::SetPaused(paused);
+        ++pauses;
+    }
+    int updates = 0;
+    int pauses = 0;
+    size_t sources = 0;
+};
+
+TEST_F(AudioTest, TheOutputUpdatesOnceAFrameAndPausesWithTheFocus) {
+    WatchingOutput output;
+    E().audio().SetOutput(&output);
+    MakeSource("music", {"audio/theme.ogg", 3.0f}, true);
+    backend.RunFrames(3);
+    EXPECT_EQ(output.updates, 3);
+    EXPECT_EQ(output.sources, 1u);
+    // Between frames, at once: a page being hidden may run no frame before it goes.
+    E().SetFocus(false);
+    EXPECT_TRUE(output.IsPaused());
+    E().SetFocus(false);
+    EXPECT_EQ(output.pauses, 1);  // only changes reach the output
+    backend.RunFrame();
+    EXPECT_EQ(output.updates, 4);  // still updated: the model keeps time while paused
+    // An output attached while the game has no focus starts paused.
+    WatchingOutput later;
+    E().audio().SetOutput(&later);
+    EXPECT_TRUE(later.IsPaused());
+    E().SetFocus(true);
+    EXPECT_FALSE(later.IsPaused());
+    EXPECT_TRUE(output.IsPaused());  // detached: no longer told
+    E().audio().SetOutput(&backend.sounds());
+    E().SetFocus(false);
+    EXPECT_TRUE(backend.sounds().IsPaused());
 }
 
 TEST_F(EngineTest, ParticleEffectRunsInScaledTime) {

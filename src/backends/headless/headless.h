@@ -6,7 +6,8 @@
 //   window and input  - queue pointer presses, moves, releases and the back key (Input::Queue*);
 //                       report the screen size and whether the platform is mobile;
 //   frame loop        - call Engine::Frame with the real frame time, once per frame;
-//   audio             - an AudioOutput that hears plays and stops (here: recorded);
+//   audio             - an AudioOutput (platform/audio.h), here a recorder of plays and stops
+//                       that follows the pause;
 //   renderer          - none yet: headless frames are not drawn.
 #pragma once
 
@@ -38,15 +39,21 @@ public:
     void Played(const AudioSource& source) override;
     void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
     void Stopped(const AudioSource& source) override;
+    void Removed(const AudioSource&) override {}
+    void Update(const Audio&) override {}
+    void SetPaused(bool paused) override { paused_ = paused; }
 
     const std::vector<SoundEvent>& Events() const { return events_; }
     // Plays and one-shots of a clip.
     size_t CountPlays(const std::string& clip) const;
     void Clear() { events_.clear(); }
+    // Whether the engine has the sound paused (the game without focus).
+    bool IsPaused() const { return paused_; }
 
 private:
     SoundEvent Event(SoundEventKind kind, const AudioSource& source) const;
     std::vector<SoundEvent> events_;
+    bool paused_ = false;
 };
 
 struct HeadlessOptions {

@@ -1,12 +1,18 @@
 // OpenAL voices for the audio model's sources, and the buffers of synthesised clips.
 #include "backends/openal/openal_output.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "backends/openal/synth.h"
 #include "platform/log.h"
+
+static_assert(std::is_same_v<ALuint, unsigned int>, "openal_output.h declares ALuint so");
 
 namespace engine {
 namespace {

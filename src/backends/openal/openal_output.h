@@ -11,20 +11,23 @@
 //                started longest ago is reused. Gain = the given volume, pan from the source.
 //   Update     - once a frame: applies every source's current volume and pan to its AL source.
 //   pan        - a mono source placed on the unit circle in front of the listener, x = pan.
-//   SetPaused  - true pauses what is sounding and mutes what starts meanwhile (a minimised
-//                window); false resumes the paused sounds that were not stopped since.
+//   SetPaused  - true pauses what is sounding and mutes what starts meanwhile (the game without
+//                focus); false resumes the paused sounds that were not stopped since.
 // Before Open succeeds every call does nothing. The destructor releases everything; detach
 // the output from the engine (Audio::SetOutput(nullptr)) before it is destroyed.
 #pragma once
-
-#include <AL/al.h>
-#include <AL/alc.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
+
+// The system's types, declared as its own headers declare them, so that what includes this
+// header (app/) needs no audio header of the system.
+typedef struct ALCdevice_struct ALCdevice;
+typedef struct ALCcontext_struct ALCcontext;
+typedef unsigned int ALuint;
 
 namespace engine {
 
@@ -43,8 +46,8 @@ public:
     void Stopped(const AudioSource& source) override;
     void Removed(const AudioSource& source) override;
 
-    void Update(const Audio& audio);
-    void SetPaused(bool paused);
+    void Update(const Audio& audio) override;
+    void SetPaused(bool paused) override;
     bool IsPaused() const { return paused_; }
 
     // AL errors met so far (each is also logged).

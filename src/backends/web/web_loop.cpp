@@ -47,7 +47,6 @@ struct BrowserLoop {
             End();
             return;
         }
-        if (hooks.afterFrame) hooks.afterFrame();
         ivorela_frame_cost(emscripten_get_now() - began, first ? 1 : 0);
         first = false;
     }

@@ -13,8 +13,6 @@ namespace engine {
 struct BrowserLoopHooks {
     // Frames wait until this holds (the pictures being prepared); empty is always ready.
     std::function<bool()> ready;
-    // After each frame that does not end the game (the sound follows the engine).
-    std::function<void()> afterFrame;
     // The graphics context was lost (the renderer is detached) or restored (made again).
     std::function<void(bool lost)> onContext;
     // Once, when the game has quit and the store is flushed.
