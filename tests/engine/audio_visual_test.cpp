@@ -28,7 +28,7 @@ protected:
         s.loop = loop;
         return s;
     }
-    const std::vector<SoundEvent>& Heard() { return backend.sounds().Events(); }
+    std::vector<SoundEvent> Heard() { return backend.sounds().Events(); }
 };
 
 TEST_F(AudioTest, PlayIsRecordedWithEverythingAPlayerWouldHear) {
@@ -38,7 +38,7 @@ TEST_F(AudioTest, PlayIsRecordedWithEverythingAPlayerWouldHear) {
     s.SetPanStereo(-0.5f);
     s.Play();
     ASSERT_EQ(Heard().size(), 1u);
-    const SoundEvent& e = Heard()[0];
+    const SoundEvent e = Heard()[0];
     EXPECT_EQ(e.kind, SoundEventKind::Play);
     EXPECT_EQ(e.source, "music");
     EXPECT_EQ(e.clip, "audio/theme.ogg");
@@ -166,6 +166,29 @@ TEST_F(AudioTest, SourceWithoutAClipStaysSilent) {
     s.Play();
     EXPECT_FALSE(s.IsPlaying());
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(AudioTest, ALongSessionKeepsTheLatestEventsAndCountsThemAll) {
+    AudioSource& s = MakeSource("ball", {"audio/roll.wav", 2.0f}, true);
+    constexpr size_t kPlays = engine::SoundRecorder::kKeptEvents * 3 + 7;
+    for (size_t i = 0; i < kPlays; ++i) {
+        s.SetVolume(static_cast<float>(i % 100) / 100.0f);
+        s.PlayOneShot({"audio/bounce.wav", 0.2f});
+    }
+    s.Play();
+    const std::vector<SoundEvent> kept = Heard();
+    ASSERT_EQ(kept.size(), engine::SoundRecorder::kKeptEvents);
+    EXPECT_EQ(kept.back().kind, SoundEventKind::Play);
+    // Oldest first: the one before the play is the last one-shot.
+    EXPECT_FLOAT_EQ(kept[kept.size() - 2].volume, static_cast<float>((kPlays - 1) % 100) / 100.0f);
+    EXPECT_FLOAT_EQ(kept.front().volume,
+                    static_cast<float>((kPlays - kept.size() + 1) % 100) / 100.0f);
+    EXPECT_EQ(backend.sounds().EventCount(), kPlays + 1);
+    EXPECT_EQ(backend.sounds().CountPlays("audio/bounce.wav"), kPlays);
+    EXPECT_EQ(backend.sounds().CountPlays("audio/roll.wav"), 1u);
+    backend.sounds().Clear();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(backend.sounds().CountPlays("audio/bounce.wav"), 0u);
 }
 
 // An output that counts what the engine asks of it between plays.
