@@ -75,7 +75,17 @@ void Audio::Unregister(AudioSource& source) {
 
 void Audio::SetOutput(AudioOutput* output) {
     output_ = output;
-    if (output_ && paused_) output_->SetPaused(true);
+    if (!output_) return;
+    if (paused_) output_->SetPaused(true);
+    for (const AudioClip& clip : prepared_) output_->Prepare(clip);
+}
+
+void Audio::Prepare(const AudioClip& clip) {
+    if (clip.IsEmpty()) return;
+    const auto same = [&clip](const AudioClip& c) { return c.name == clip.name; };
+    if (std::any_of(prepared_.begin(), prepared_.end(), same)) return;
+    prepared_.push_back(clip);
+    if (output_) output_->Prepare(clip);
 }
 
 void Audio::Advance(float realDeltaTime) {

@@ -26,6 +26,9 @@ class Audio;
 // backend fills every call below (platform/null_audio.h is the smallest that does).
 //   Played / PlayedOneShot / Stopped - as the sources do it, at once;
 //   Removed   - the source is gone: let go of whatever was kept for it;
+//   Prepare   - the game will play this clip: make it ready ahead, in small parts in Update, so
+//               that its first play costs its frame nothing (a play that comes first makes
+//               the rest at once);
 //   Update    - once a frame, in the frame's sound step (after the model's clock): the sources'
 //               current volume and pan reach what sounds; work the output spreads over frames
 //               (preparing clips) takes a small part of a frame here;
@@ -41,6 +44,7 @@ public:
     virtual void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) = 0;
     virtual void Stopped(const AudioSource& source) = 0;
     virtual void Removed(const AudioSource& source) = 0;
+    virtual void Prepare(const AudioClip& clip) = 0;
     virtual void Update(const Audio& audio) = 0;
     virtual void SetPaused(bool paused) = 0;
 };
@@ -80,7 +84,7 @@ private:
 class Audio {
 public:
     // nullptr silences everything (the model still keeps time). A new output starts paused
-    // when the sound is paused.
+    // when the sound is paused, and hears every clip asked to be prepared so far.
     void SetOutput(AudioOutput* output);
     AudioOutput* Output() const { return output_; }
     const std::vector<AudioSource*>& Sources() const { return sources_; }
@@ -91,6 +95,9 @@ public:
     // output at once: a page being hidden may run no frame before it goes.
     void SetPaused(bool paused);
     bool IsPaused() const { return paused_; }
+    // A clip the game will play (a scene's sounds, as it is built): the output makes it ready
+    // ahead of its first play. Once a clip name; an empty clip is ignored.
+    void Prepare(const AudioClip& clip);
 
     void Register(AudioSource& source);
     void Unregister(AudioSource& source);
@@ -99,6 +106,7 @@ private:
     AudioOutput* output_ = nullptr;
     std::vector<AudioSource*> sources_;
     bool paused_ = false;
+    std::vector<AudioClip> prepared_;
 };
 
 }  // namespace engine

@@ -12,6 +12,7 @@ public:
     void PlayedOneShot(const AudioSource&, const AudioClip&, float) override {}
     void Stopped(const AudioSource&) override {}
     void Removed(const AudioSource&) override {}
+    void Prepare(const AudioClip&) override {}
     void Update(const Audio&) override {}
     void SetPaused(bool paused) override { paused_ = paused; }
     // What the engine last asked: paused while the game has no focus.

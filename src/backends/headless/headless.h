@@ -47,6 +47,7 @@ public:
     void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
     void Stopped(const AudioSource& source) override;
     void Removed(const AudioSource&) override {}
+    void Prepare(const AudioClip&) override {}
     void Update(const Audio&) override {}
     void SetPaused(bool paused) override { paused_ = paused; }
 
