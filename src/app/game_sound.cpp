@@ -2,24 +2,25 @@
 #include "app/game_sound.h"
 
 #include <iostream>
-#include <string>
+
+#include "platform/null_audio.h"
 
 namespace ivorela {
 
 GameSound::GameSound(engine::Engine& engine) : engine_(engine) {
     std::string error;
-    if (!output_.Open(error)) {
+    output_ = OpenSoundOutput(error);
+    if (output_) {
+        engine::Capabilities capabilities = engine.capabilities();
+        capabilities.audio = true;
+        engine.SetCapabilities(capabilities);
+    } else {
         std::cerr << "ivorela: no sound (" << error << "); playing silent\n";
-        return;
+        output_ = std::make_unique<engine::NullAudioOutput>();
     }
-    engine.audio().SetOutput(&output_);
-    engine::Capabilities capabilities = engine.capabilities();
-    capabilities.audio = true;
-    engine.SetCapabilities(capabilities);
+    engine.audio().SetOutput(output_.get());
 }
 
-GameSound::~GameSound() {
-    if (output_.IsOpen()) engine_.audio().SetOutput(nullptr);
-}
+GameSound::~GameSound() { engine_.audio().SetOutput(nullptr); }
 
 }  // namespace ivorela

@@ -1,14 +1,22 @@
-// The game's sound in a window or a page: the OpenAL output attached to the engine while it
-// lives, or silence when no device opens.
+// The game's sound in a window or a page: the build's sound output attached to the engine while
+// it lives, or silence (platform/null_audio.h) when the build has none or no device opens.
 #pragma once
 
-#include "backends/openal/openal_output.h"
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
 #include "platform/engine.h"
 
 namespace ivorela {
 
-// The engine's sources report to the output until they are gone, so it detaches itself
-// before it is destroyed. Opening marks the engine as one with audio.
+// The build's own sound output, opened; null with `error` set when it cannot play (no device,
+// or a build without sound). One source file a build: sound_openal.cpp or sound_none.cpp.
+std::unique_ptr<engine::AudioOutput> OpenSoundOutput(std::string& error);
+
+// The engine's sources report to the output until they are gone, so it detaches itself before
+// it is destroyed. An output that opens marks the engine as one with audio. The engine's frame
+// updates it and its focus pauses it (platform/audio.h).
 class GameSound {
 public:
     explicit GameSound(engine::Engine& engine);
@@ -16,14 +24,9 @@ public:
     GameSound(const GameSound&) = delete;
     GameSound& operator=(const GameSound&) = delete;
 
-    // Once a frame: the sources' volumes and pans reach the device.
-    void Update() { output_.Update(engine_.audio()); }
-    // Pauses the sound (while the window is minimised) or resumes it.
-    void SetPaused(bool paused) { output_.SetPaused(paused); }
-
 private:
     engine::Engine& engine_;
-    engine::OpenAlOutput output_;
+    std::unique_ptr<engine::AudioOutput> output_;
 };
 
 }  // namespace ivorela

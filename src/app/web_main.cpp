@@ -214,7 +214,6 @@ engine::BrowserLoopHooks Hooks(PageGame& g) {
     engine::BrowserLoopHooks hooks;
     hooks.ready = [&g] { return g.resources.Ready(); };
     hooks.afterFrame = [&g] {
-        g.sound->Update();
         engine::TellPageCalm(HomeCalm(g.engine));
         TellWhenProgressUnkept(g);
     };

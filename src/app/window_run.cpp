@@ -69,8 +69,8 @@ std::string DataDirOf(const engine::Storage& storage) {
     return desktop ? desktop->DataDir() : "";
 }
 
-int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound,
-         const std::string& stateFile, const std::function<void()>& afterFrame = {}) {
+int Play(engine::Engine& engine, engine::GlfwWindow& window, const std::string& stateFile,
+         const std::function<void()>& afterFrame = {}) {
     const engine::FolderResources resources(engine::AssetsBesideExecutable());
     window.SetIcon(LoadIcons(resources.Root()));
     engine::GlesRenderer renderer(resources);
@@ -88,11 +88,7 @@ int Play(engine::Engine& engine, engine::GlfwWindow& window, GameSound& sound,
         if (!stateFile.empty()) engine::WriteWindowState(stateFile, window.State());
     };
     window.onStateChanged = remember;
-    const int status = engine::RunWindowLoop(engine, window, &renderer, [&] {
-        sound.Update();
-        sound.SetPaused(window.IsIconified());
-        if (afterFrame) afterFrame();
-    });
+    const int status = engine::RunWindowLoop(engine, window, &renderer, afterFrame);
     window.onResize = nullptr;
     window.onStateChanged = nullptr;
     remember();
@@ -190,7 +186,7 @@ int RunWindowReplay(const Options& options) {
         std::cerr << "ivorela: cannot open a window: " << error << "\n";
         return 3;
     }
-    const int status = Play(engine, window, sound, "", [&engine, &feeder] {
+    const int status = Play(engine, window, "", [&engine, &feeder] {
         if (feeder.Done() || feeder.StopAsked() || feeder.DivergedAt()) engine.Quit();
     });
     engine.SetTap(nullptr);
@@ -225,7 +221,7 @@ int RunWindowGame(const Options& options) {
                   << "ivorela: without a display, try --demo or --headless --script FILE\n";
         return 3;
     }
-    return Play(engine, window, sound, stateFile);
+    return Play(engine, window, stateFile);
 }
 
 }  // namespace ivorela

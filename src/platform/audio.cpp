@@ -73,12 +73,34 @@ void Audio::Unregister(AudioSource& source) {
     if (output_) output_->Removed(source);
 }
 
+void Audio::SetOutput(AudioOutput* output) {
+    output_ = output;
+    if (!output_) return;
+    if (paused_) output_->SetPaused(true);
+    for (const AudioClip& clip : prepared_) output_->Prepare(clip);
+}
+
+void Audio::Prepare(const AudioClip& clip) {
+    if (clip.IsEmpty()) return;
+    const auto same = [&clip](const AudioClip& c) { return c.name == clip.name; };
+    if (std::any_of(prepared_.begin(), prepared_.end(), same)) return;
+    prepared_.push_back(clip);
+    if (output_) output_->Prepare(clip);
+}
+
 void Audio::Advance(float realDeltaTime) {
     for (AudioSource* s : sources_) {
         if (!s->playing_ || s->loop) continue;
         s->playedFor_ += realDeltaTime;
         if (s->playedFor_ + static_cast<float>(kTimeEpsilon) >= s->clip.length) s->Stop();
     }
+    if (output_) output_->Update(*this);
+}
+
+void Audio::SetPaused(bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    if (output_) output_->SetPaused(paused);
 }
 
 }  // namespace engine

@@ -74,6 +74,7 @@ void Engine::SetScreen(const Screen& screen) {
 void Engine::SetFocus(bool focused) {
     if (tap_) tap_->FocusChanged(*this, focused);
     focused_ = focused;
+    audio_.SetPaused(!focused);
     if (!focused) prefs_.Flush();
 }
 

@@ -11,7 +11,8 @@
 //   6. tweens advance by the scaled frame time, in creation order;
 //   7. trigger entries are detected and OnTriggerEnter is called;
 //   8. the platform's packages advance on real time and their callbacks are delivered
-//      (advertisements, game services, alerts);
+//      (advertisements, game services, alerts); then the sound: the audio model's clock
+//      stops clips that played out, and the output takes the sources' volumes and pans;
 //   9. the frame is drawn (when a renderer is attached) and end-of-frame waits resume;
 //  10. deferred destroys are carried out.
 // A backend drives Frame() (a loop on desktop, the browser's frame callback on the web);
@@ -150,7 +151,7 @@ public:
     void SetRenderer(Renderer* renderer) { renderer_ = renderer; }
     Renderer* GetRenderer() const { return renderer_; }
     // The window or page lost or regained focus (or the app was paused): losing it commits
-    // the store to disk.
+    // the store to disk and pauses the sound; regaining it resumes the sound.
     void SetFocus(bool focused);
     bool HasFocus() const { return focused_; }
 

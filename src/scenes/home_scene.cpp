@@ -63,6 +63,8 @@ MainScreenManager& BuildController(engine::Engine& engine) {
     MainScreenManager& home = o.AddComponent<MainScreenManager>();
     home.ButtonClick = {"Audio/button-click", 0.2f};
     home.CoinDropClick = {"Audio/coin-drop", 0.4f};
+    engine.audio().Prepare(home.ButtonClick);
+    engine.audio().Prepare(home.CoinDropClick);
     for (int n = 1; n <= MainScreenManager::kLevels; ++n) {
         home.ChartImage[static_cast<size_t>(n - 1)] = "Chart/level" + std::to_string(n);
     }

@@ -282,6 +282,11 @@ void BuildController(engine::Engine& engine, const LevelTheme& theme, int level,
     gm.soundFall = Clip("Audio/fall", 1.0f);
     gm.soundDiamond = Clip("Audio/diamond", 0.4f);
     gm.soundKey = Clip("Audio/key", 0.5f);
+    // Ready before the first touch, whose frame would otherwise make them.
+    for (const engine::AudioClip* clip :
+         {&gm.soundJump, &gm.CoinDropClick, &gm.soundFall, &gm.soundDiamond, &gm.soundKey}) {
+        engine.audio().Prepare(*clip);
+    }
     BuildBall(engine, theme, level, run);
     BuildCamera(engine, theme, run);
     engine.CreateObject("WayGenerator").AddComponent<WayGenerator>().WayTemplate = &prefabs.road;

@@ -21,6 +21,8 @@ void BuildMusicPlayer(engine::Engine& engine) {
     auto& player = music.AddComponent<SoundManagerr>();
     player._BgMusicSource = &source;
     player.clips = {engine::AudioClip{"Audio/bg-music", 96.0f}};
+    // The longest sound: made over the home screen's frames, long before a run plays it.
+    for (const engine::AudioClip& clip : player.clips) engine.audio().Prepare(clip);
 }
 
 }  // namespace scenes

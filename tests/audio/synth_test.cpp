@@ -70,6 +70,44 @@ TEST(Synth, MusicLoopsSeamlesslyAndNeverGoesQuiet) {
     }
 }
 
+// One cycle of the music, played over and over, is the whole loop: the same samples but at each
+// cycle's seam, where every part of the music is already fading to silence and the cycle's own
+// fade (4 ms in, 20 ms out) only makes it a little quieter.
+TEST(Synth, TheMusicsCycleLoopedIsTheWholeMusic) {
+    const AudioClip music{"Audio/bg-music", 96.0f};
+    const AudioClip cycle = engine::LoopCycle(music);
+    EXPECT_FLOAT_EQ(cycle.length, 8.0f);
+    const auto whole = engine::SynthesizeClip(music, kSynthSampleRate);
+    const auto once = engine::SynthesizeClip(cycle, kSynthSampleRate);
+    ASSERT_EQ(whole.size(), once.size() * 12);
+    const size_t fadeIn = kSynthSampleRate * 4 / 1000, fadeOut = kSynthSampleRate * 20 / 1000;
+    for (size_t i = 0; i < whole.size(); ++i) {
+        const size_t at = i % once.size();
+        if (at > fadeIn && at + fadeOut < once.size()) {
+            ASSERT_EQ(once[at], whole[i]) << "at sample " << i;
+        } else {
+            ASSERT_LE(std::abs(once[at]), std::abs(whole[i]) + 1) << "at sample " << i;
+        }
+    }
+    EXPECT_EQ(engine::LoopCycle({"Audio/bg-music", 20.0f}).length, 20.0f);  // not whole cycles
+    EXPECT_EQ(engine::LoopCycle({"Audio/jump", 0.3f}).length, 0.3f);
+}
+
+// Made a step at a time (over frames), every clip is the same, sample for sample.
+TEST(Synth, AClipMadeInStepsIsTheClipMadeAtOnce) {
+    for (const AudioClip& clip : GameClips()) {
+        SCOPED_TRACE(clip.name);
+        engine::ClipSynthesis synthesis(clip, kSynthSampleRate);
+        size_t steps = 1;
+        while (!synthesis.Step()) ++steps;
+        EXPECT_TRUE(synthesis.Step());  // a whole clip stays whole
+        EXPECT_EQ(synthesis.Pcm(), engine::SynthesizeClip(clip, kSynthSampleRate));
+        if (clip.length > 10.0f) {
+            EXPECT_GT(steps, 100u) << "a long clip is made in many steps";
+        }
+    }
+}
+
 class OpenAlOutputTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -103,6 +141,34 @@ TEST_F(OpenAlOutputTest, PlaysPansAndStopsASourceWithoutErrors) {
     EXPECT_TRUE(output.IsSounding(music));
     music.Stop();
     EXPECT_FALSE(output.IsSounding(music));
+    EXPECT_EQ(output.ErrorCount(), 0);
+}
+
+// Clips asked for ahead are made over frames, the shortest first; one played before it is ready
+// is made at once, and asking again for a ready clip changes nothing.
+TEST_F(OpenAlOutputTest, PreparedClipsAreMadeOverFramesOrAtOnceWhenPlayedFirst) {
+    engine::Audio& audio = backend.engine().audio();
+    audio.Prepare({"Audio/bg-music", 96.0f});
+    audio.Prepare({"Audio/jump", 0.3f});
+    audio.Prepare({"Audio/key", 0.5f});
+    EXPECT_EQ(output.Preparing(), 3u);
+    EXPECT_FALSE(output.IsReady({"Audio/jump", 0.3f}, false));
+    EXPECT_TRUE(backend.RunUntil([&] { return output.IsReady({"Audio/jump", 0.3f}, false); }, 0.1));
+    EXPECT_FALSE(output.IsReady({"Audio/bg-music", 96.0f}, true));
+    engine::AudioSource& speaker = MakeSource({"Audio/key", 0.5f}, false);
+    speaker.Play();
+    EXPECT_TRUE(output.IsReady({"Audio/key", 0.5f}, false));
+    EXPECT_TRUE(output.IsSounding(speaker));
+    EXPECT_TRUE(backend.RunUntil([&] { return output.Preparing() == 0; }, 60.0));
+    EXPECT_TRUE(output.IsReady({"Audio/bg-music", 96.0f}, true));
+    EXPECT_FALSE(output.IsReady({"Audio/bg-music", 96.0f}, false));  // only its cycle is made
+    engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
+    music.Play();
+    EXPECT_TRUE(output.IsSounding(music));
+    EXPECT_FALSE(output.IsReady({"Audio/bg-music", 96.0f}, false));  // the loop plays the cycle
+    audio.Prepare({"Audio/jump", 0.3f});
+    output.Prepare({"Audio/jump", 0.3f});
+    EXPECT_EQ(output.Preparing(), 0u);
     EXPECT_EQ(output.ErrorCount(), 0);
 }
 

@@ -3,9 +3,11 @@
 
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "engine_fixture.h"
 #include "platform/audio.h"
+#include "platform/null_audio.h"
 #include "platform/visual.h"
 
 using engine::AudioClip;
@@ -26,7 +28,7 @@ protected:
         s.loop = loop;
         return s;
     }
-    const std::vector<SoundEvent>& Heard() { return backend.sounds().Events(); }
+    std::vector<SoundEvent> Heard() { return backend.sounds().Events(); }
 };
 
 TEST_F(AudioTest, PlayIsRecordedWithEverythingAPlayerWouldHear) {
@@ -36,7 +38,7 @@ TEST_F(AudioTest, PlayIsRecordedWithEverythingAPlayerWouldHear) {
     s.SetPanStereo(-0.5f);
     s.Play();
     ASSERT_EQ(Heard().size(), 1u);
-    const SoundEvent& e = Heard()[0];
+    const SoundEvent e = Heard()[0];
     EXPECT_EQ(e.kind, SoundEventKind::Play);
     EXPECT_EQ(e.source, "music");
     EXPECT_EQ(e.clip, "audio/theme.ogg");
@@ -164,6 +166,71 @@ TEST_F(AudioTest, SourceWithoutAClipStaysSilent) {
     s.Play();
     EXPECT_FALSE(s.IsPlaying());
     EXPECT_TRUE(Heard().empty());
+}
+
+TEST_F(AudioTest, ALongSessionKeepsTheLatestEventsAndCountsThemAll) {
+    AudioSource& s = MakeSource("ball", {"audio/roll.wav", 2.0f}, true);
+    constexpr size_t kPlays = engine::SoundRecorder::kKeptEvents * 3 + 7;
+    for (size_t i = 0; i < kPlays; ++i) {
+        s.SetVolume(static_cast<float>(i % 100) / 100.0f);
+        s.PlayOneShot({"audio/bounce.wav", 0.2f});
+    }
+    s.Play();
+    const std::vector<SoundEvent> kept = Heard();
+    ASSERT_EQ(kept.size(), engine::SoundRecorder::kKeptEvents);
+    EXPECT_EQ(kept.back().kind, SoundEventKind::Play);
+    // Oldest first: the one before the play is the last one-shot.
+    EXPECT_FLOAT_EQ(kept[kept.size() - 2].volume, static_cast<float>((kPlays - 1) % 100) / 100.0f);
+    EXPECT_FLOAT_EQ(kept.front().volume,
+                    static_cast<float>((kPlays - kept.size() + 1) % 100) / 100.0f);
+    EXPECT_EQ(backend.sounds().EventCount(), kPlays + 1);
+    EXPECT_EQ(backend.sounds().CountPlays("audio/bounce.wav"), kPlays);
+    EXPECT_EQ(backend.sounds().CountPlays("audio/roll.wav"), 1u);
+    backend.sounds().Clear();
+    EXPECT_TRUE(Heard().empty());
+    EXPECT_EQ(backend.sounds().CountPlays("audio/bounce.wav"), 0u);
+}
+
+// An output that counts what the engine asks of it between plays.
+class WatchingOutput : public engine::NullAudioOutput {
+public:
+    void Update(const engine::Audio& audio) override {
+        ++updates;
+        sources = audio.Sources().size();
+    }
+    void SetPaused(bool paused) override {
+        NullAudioOutput::SetPaused(paused);
+        ++pauses;
+    }
+    int updates = 0;
+    int pauses = 0;
+    size_t sources = 0;
+};
+
+TEST_F(AudioTest, TheOutputUpdatesOnceAFrameAndPausesWithTheFocus) {
+    WatchingOutput output;
+    E().audio().SetOutput(&output);
+    MakeSource("music", {"audio/theme.ogg", 3.0f}, true);
+    backend.RunFrames(3);
+    EXPECT_EQ(output.updates, 3);
+    EXPECT_EQ(output.sources, 1u);
+    // Between frames, at once: a page being hidden may run no frame before it goes.
+    E().SetFocus(false);
+    EXPECT_TRUE(output.IsPaused());
+    E().SetFocus(false);
+    EXPECT_EQ(output.pauses, 1);  // only changes reach the output
+    backend.RunFrame();
+    EXPECT_EQ(output.updates, 4);  // still updated: the model keeps time while paused
+    // An output attached while the game has no focus starts paused.
+    WatchingOutput later;
+    E().audio().SetOutput(&later);
+    EXPECT_TRUE(later.IsPaused());
+    E().SetFocus(true);
+    EXPECT_FALSE(later.IsPaused());
+    EXPECT_TRUE(output.IsPaused());  // detached: no longer told
+    E().audio().SetOutput(&backend.sounds());
+    E().SetFocus(false);
+    EXPECT_TRUE(backend.sounds().IsPaused());
 }
 
 TEST_F(EngineTest, ParticleEffectRunsInScaledTime) {

@@ -249,7 +249,7 @@ TEST_F(ScoreTest, PickupsAfterTheFallChangeNothing) {
     const int storedKeys = Util::GetKey();
     const std::string diamondLabel = gm.diamondText->text;
     const std::string keyLabel = gm.KeyText->text;
-    const size_t sounds = backend.sounds().Events().size();
+    const uint64_t sounds = backend.sounds().EventCount();
 
     gm.Add1Diamond();
     gm.Add1Key();
@@ -260,7 +260,7 @@ TEST_F(ScoreTest, PickupsAfterTheFallChangeNothing) {
     EXPECT_EQ(Util::GetKey(), storedKeys);
     EXPECT_EQ(gm.diamondText->text, diamondLabel);
     EXPECT_EQ(gm.KeyText->text, keyLabel);
-    EXPECT_EQ(backend.sounds().Events().size(), sounds);
+    EXPECT_EQ(backend.sounds().EventCount(), sounds);
 }
 
 // A balance at the top stays there instead of wrapping to a negative one.

@@ -28,8 +28,8 @@ int PacedFrameRate(int targetFrameRate, int refreshRate);
 
 // Frames until the window should close or Engine::QuitRequested(), with `renderer` (may be
 // null) attached so the engine draws in its frame; then EndWindowLoop. Returns 0.
-// `afterFrame` (may be empty) runs after each frame that does not end the loop, for backends
-// that follow the engine's state (the sound).
+// `afterFrame` (may be empty) runs after each frame that does not end the loop (a watched
+// replay ends the loop there once it is over).
 int RunWindowLoop(Engine& engine, Window& window, Renderer* renderer,
                   const std::function<void()>& afterFrame = {});
 

@@ -2,43 +2,67 @@
 #include "backends/headless/headless.h"
 
 #include <cmath>
+#include <cstddef>
 
 namespace engine {
 
-SoundEvent SoundRecorder::Event(SoundEventKind kind, const AudioSource& source) const {
-    SoundEvent e;
+SoundEvent& SoundRecorder::NextSlot() {
+    if (kept_.size() < kKeptEvents) return kept_.emplace_back();
+    SoundEvent& slot = kept_[next_];
+    next_ = (next_ + 1) % kKeptEvents;
+    return slot;
+}
+
+void SoundRecorder::Record(SoundEventKind kind, const AudioSource& source, const std::string& clip,
+                           float volume, bool loop) {
+    SoundEvent& e = NextSlot();
     e.kind = kind;
     e.frame = source.GetEngine().time().FrameCount();
-    e.source = source.Object().Name();
-    e.clip = source.clip.name;
-    e.volume = source.Volume();
+    e.source.assign(source.Object().Name());  // in place: the slot's text keeps its room
+    e.clip.assign(clip);
+    e.volume = volume;
     e.pan = source.PanStereo();
-    e.loop = source.loop;
-    return e;
+    e.loop = loop;
+    ++heard_;
+    if (kind == SoundEventKind::Stop) return;
+    const auto counted = plays_.find(clip);
+    if (counted != plays_.end()) {
+        ++counted->second;
+    } else {
+        plays_.emplace(clip, 1);
+    }
 }
 
 void SoundRecorder::Played(const AudioSource& source) {
-    events_.push_back(Event(SoundEventKind::Play, source));
+    Record(SoundEventKind::Play, source, source.clip.name, source.Volume(), source.loop);
 }
 
 void SoundRecorder::PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
-    SoundEvent e = Event(SoundEventKind::OneShot, source);
-    e.clip = clip.name;
-    e.volume = volume;
-    e.loop = false;
-    events_.push_back(e);
+    Record(SoundEventKind::OneShot, source, clip.name, volume, false);
 }
 
 void SoundRecorder::Stopped(const AudioSource& source) {
-    events_.push_back(Event(SoundEventKind::Stop, source));
+    Record(SoundEventKind::Stop, source, source.clip.name, source.Volume(), source.loop);
+}
+
+std::vector<SoundEvent> SoundRecorder::Events() const {
+    std::vector<SoundEvent> inOrder(kept_.begin() + static_cast<std::ptrdiff_t>(next_),
+                                    kept_.end());
+    inOrder.insert(inOrder.end(), kept_.begin(),
+                   kept_.begin() + static_cast<std::ptrdiff_t>(next_));
+    return inOrder;
 }
 
 size_t SoundRecorder::CountPlays(const std::string& clip) const {
-    size_t n = 0;
-    for (const SoundEvent& e : events_) {
-        if (e.kind != SoundEventKind::Stop && e.clip == clip) ++n;
-    }
-    return n;
+    const auto counted = plays_.find(clip);
+    return counted == plays_.end() ? 0 : counted->second;
+}
+
+void SoundRecorder::Clear() {
+    kept_.clear();
+    next_ = 0;
+    heard_ = 0;
+    plays_.clear();
 }
 
 HeadlessBackend::HeadlessBackend(const HeadlessOptions& options) : options_(options) {

@@ -1,18 +1,20 @@
 // The headless backend: a full backend with no window, used by every test, the demo and the
 // scenario runner. It runs frames at a fixed real frame time, takes injected pointer and back
-// key input, and records every sound the audio model plays.
+// key input, and records the sounds the audio model plays.
 //
 // Contract it fills (a new backend copies this list):
 //   window and input  - queue pointer presses, moves, releases and the back key (Input::Queue*);
 //                       report the screen size and whether the platform is mobile;
 //   frame loop        - call Engine::Frame with the real frame time, once per frame;
-//   audio             - an AudioOutput that hears plays and stops (here: recorded);
+//   audio             - an AudioOutput (platform/audio.h), here a recorder of plays and stops
+//                       that keeps the latest and counts them all, and follows the pause;
 //   renderer          - none yet: headless frames are not drawn.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/audio.h"
@@ -32,21 +34,43 @@ struct SoundEvent {
     bool loop = false;
 };
 
-// Keeps every play and stop, in order, so tests can check what a player would have heard.
+// What a player would have heard, for tests: the latest plays and stops in order, and a count of
+// every play of each clip. A session of any length keeps the same few events, so its memory
+// stays flat; a kept event's slot is written over in place, so recording allocates nothing once
+// the slots and the clips' counters exist.
 class SoundRecorder : public AudioOutput {
 public:
+    // The latest events kept; older ones still count in EventCount and CountPlays.
+    static constexpr size_t kKeptEvents = 1024;
+
     void Played(const AudioSource& source) override;
     void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
     void Stopped(const AudioSource& source) override;
+    void Removed(const AudioSource&) override {}
+    void Prepare(const AudioClip&) override {}
+    void Update(const Audio&) override {}
+    void SetPaused(bool paused) override { paused_ = paused; }
 
-    const std::vector<SoundEvent>& Events() const { return events_; }
-    // Plays and one-shots of a clip.
+    // The latest events (at most kKeptEvents), oldest first.
+    std::vector<SoundEvent> Events() const;
+    // Every event since the start or the last Clear, kept or not.
+    uint64_t EventCount() const { return heard_; }
+    // Plays and one-shots of a clip since the start or the last Clear.
     size_t CountPlays(const std::string& clip) const;
-    void Clear() { events_.clear(); }
+    void Clear();
+    // Whether the engine has the sound paused (the game without focus).
+    bool IsPaused() const { return paused_; }
 
 private:
-    SoundEvent Event(SoundEventKind kind, const AudioSource& source) const;
-    std::vector<SoundEvent> events_;
+    SoundEvent& NextSlot();
+    void Record(SoundEventKind kind, const AudioSource& source, const std::string& clip,
+                float volume, bool loop);
+
+    std::vector<SoundEvent> kept_;  // a ring once full; next_ is the oldest
+    size_t next_ = 0;
+    uint64_t heard_ = 0;
+    std::unordered_map<std::string, size_t> plays_;
+    bool paused_ = false;
 };
 
 struct HeadlessOptions {

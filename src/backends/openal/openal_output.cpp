@@ -1,17 +1,25 @@
 // OpenAL voices for the audio model's sources, and the buffers of synthesised clips.
 #include "backends/openal/openal_output.h"
 
+#include <AL/al.h>
+#include <AL/alc.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
-#include "backends/openal/synth.h"
 #include "platform/log.h"
+
+static_assert(std::is_same_v<ALuint, unsigned int>, "openal_output.h declares ALuint so");
 
 namespace engine {
 namespace {
 
 constexpr size_t kOneShotVoices = 8;
+// What a frame gives to making clips ahead: a slow phone's frame stays well within its time.
+constexpr auto kPreparingShare = std::chrono::milliseconds(4);
 
 // Distance 1 from the listener whatever the pan, so panning never changes loudness.
 void SetPan(ALuint voice, float pan) {
@@ -72,6 +80,7 @@ void OpenAlOutput::Release() {
     voices_.clear();
     oneShots_.clear();
     buffers_.clear();
+    preparing_.clear();
     context_ = nullptr;
     if (device_) alcCloseDevice(device_);
     device_ = nullptr;
@@ -85,17 +94,72 @@ void OpenAlOutput::Check(const char* what) {
     Log(std::string("OpenAL: error while ") + what + ": " + (text ? text : "unknown"));
 }
 
-ALuint OpenAlOutput::Buffer(const AudioClip& clip) {
-    const auto found = buffers_.find(clip.name);
-    if (found != buffers_.end()) return found->second;
-    const std::vector<int16_t> pcm = SynthesizeClip(clip, kSynthSampleRate);
+ALuint OpenAlOutput::Upload(const std::string& name, const std::vector<int16_t>& pcm) {
     ALuint buffer = 0;
     alGenBuffers(1, &buffer);
     alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
                  static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), kSynthSampleRate);
     Check("making a clip");
-    buffers_.emplace(clip.name, buffer);
+    buffers_.emplace(name, buffer);
     return buffer;
+}
+
+namespace {
+
+// A looping play needs only one cycle of a clip that repeats (the music): a twelfth of the
+// synthesis, the upload and the memory. Its buffer is kept apart from the whole clip's.
+std::string BufferKey(const AudioClip& clip, const AudioClip& made) {
+    return made.length == clip.length ? clip.name : clip.name + " (one cycle)";
+}
+
+}  // namespace
+
+ALuint OpenAlOutput::Buffer(const AudioClip& clip, bool loop) {
+    const AudioClip made = loop ? LoopCycle(clip) : clip;
+    const std::string key = BufferKey(clip, made);
+    const auto found = buffers_.find(key);
+    if (found != buffers_.end()) return found->second;
+    const auto same = [&key](const Preparation& p) { return p.name == key; };
+    const auto under = std::find_if(preparing_.begin(), preparing_.end(), same);
+    if (under == preparing_.end()) return Upload(key, SynthesizeClip(made, kSynthSampleRate));
+    while (!under->synthesis.Step()) {
+    }
+    const ALuint buffer = Upload(key, under->synthesis.Pcm());
+    preparing_.erase(under);
+    return buffer;
+}
+
+// What a looping play of the clip needs: one cycle of a clip that repeats, else the whole.
+void OpenAlOutput::Prepare(const AudioClip& clip) {
+    if (!IsOpen() || clip.IsEmpty()) return;
+    const AudioClip made = LoopCycle(clip);
+    const std::string key = BufferKey(clip, made);
+    if (buffers_.count(key)) return;
+    const auto same = [&key](const Preparation& p) { return p.name == key; };
+    if (std::any_of(preparing_.begin(), preparing_.end(), same)) return;
+    const auto longer = [&made](const Preparation& p) { return p.length > made.length; };
+    preparing_.insert(std::find_if(preparing_.begin(), preparing_.end(), longer),
+                      Preparation{key, made.length, ClipSynthesis(made, kSynthSampleRate)});
+}
+
+bool OpenAlOutput::IsReady(const AudioClip& clip, bool loop) const {
+    const AudioClip made = loop ? LoopCycle(clip) : clip;
+    return buffers_.count(BufferKey(clip, made)) != 0;
+}
+
+// Steps of the synthesis until the frame's share of time is spent (at least one step a frame);
+// a clip made whole is uploaded in the next frame, so no frame both makes and uploads a lot.
+void OpenAlOutput::PrepareSome() {
+    if (preparing_.empty()) return;
+    Preparation& next = preparing_.front();
+    if (next.synthesis.Done()) {
+        Upload(next.name, next.synthesis.Pcm());
+        preparing_.erase(preparing_.begin());
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + kPreparingShare;
+    while (!next.synthesis.Step() && std::chrono::steady_clock::now() < until) {
+    }
 }
 
 ALuint OpenAlOutput::VoiceFor(const AudioSource& source) {
@@ -122,7 +186,7 @@ ALuint OpenAlOutput::NextOneShotVoice() {
 
 void OpenAlOutput::Played(const AudioSource& source) {
     if (!IsOpen() || source.clip.IsEmpty()) return;
-    const ALuint buffer = Buffer(source.clip);
+    const ALuint buffer = Buffer(source.clip, source.loop);
     const ALuint voice = VoiceFor(source);
     alSourceStop(voice);  // a playing source cannot change its buffer
     alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
@@ -135,7 +199,7 @@ void OpenAlOutput::Played(const AudioSource& source) {
 
 void OpenAlOutput::PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
     if (!IsOpen() || clip.IsEmpty()) return;
-    const ALuint buffer = Buffer(clip);
+    const ALuint buffer = Buffer(clip, false);
     const ALuint voice = NextOneShotVoice();
     alSourceStop(voice);
     alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
@@ -190,6 +254,7 @@ void OpenAlOutput::SetPaused(bool paused) {
 
 void OpenAlOutput::Update(const Audio& audio) {
     if (!IsOpen()) return;
+    PrepareSome();
     for (const AudioSource* source : audio.Sources()) {
         const auto found = voices_.find(source);
         if (found == voices_.end()) continue;

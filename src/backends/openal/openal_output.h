@@ -3,7 +3,12 @@
 // Contract:
 //   Open       - opens the default device and makes a context current; false with the reason
 //                when there is no device (the game then plays silent). One open output at a time.
-//   clips      - each clip name is synthesised (SynthesizeClip) and uploaded once, on first use.
+//   clips      - each clip name is synthesised (ClipSynthesis) and uploaded once. A clip asked
+//                to be prepared is made in Update, the shortest first, a few milliseconds of
+//                work a frame, so no frame makes a long clip (the music) whole; a clip first
+//                heard in a play is made at once (what is left of it, if it was under way).
+//                A looping play of a clip that repeats (the music) plays one cycle of it
+//                over and over (LoopCycle), and that cycle is what Prepare makes.
 //   sources    - each AudioSource gets its own AL source for its own clip: Played sets the
 //                buffer, loop, gain = volume and pan, and plays from the start; Stopped stops;
 //                Removed deletes it.
@@ -11,20 +16,24 @@
 //                started longest ago is reused. Gain = the given volume, pan from the source.
 //   Update     - once a frame: applies every source's current volume and pan to its AL source.
 //   pan        - a mono source placed on the unit circle in front of the listener, x = pan.
-//   SetPaused  - true pauses what is sounding and mutes what starts meanwhile (a minimised
-//                window); false resumes the paused sounds that were not stopped since.
+//   SetPaused  - true pauses what is sounding and mutes what starts meanwhile (the game without
+//                focus); false resumes the paused sounds that were not stopped since.
 // Before Open succeeds every call does nothing. The destructor releases everything; detach
 // the output from the engine (Audio::SetOutput(nullptr)) before it is destroyed.
 #pragma once
-
-#include <AL/al.h>
-#include <AL/alc.h>
 
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "backends/openal/synth.h"
 #include "platform/audio.h"
+
+// The system's types, declared as its own headers declare them, so that what includes this
+// header (app/) needs no audio header of the system.
+typedef struct ALCdevice_struct ALCdevice;
+typedef struct ALCcontext_struct ALCcontext;
+typedef unsigned int ALuint;
 
 namespace engine {
 
@@ -42,18 +51,30 @@ public:
     void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
     void Stopped(const AudioSource& source) override;
     void Removed(const AudioSource& source) override;
+    void Prepare(const AudioClip& clip) override;
 
-    void Update(const Audio& audio);
-    void SetPaused(bool paused);
+    void Update(const Audio& audio) override;
+    void SetPaused(bool paused) override;
     bool IsPaused() const { return paused_; }
 
     // AL errors met so far (each is also logged).
     int ErrorCount() const { return errors_; }
     // Whether the AL source of `source` is playing (false when it has none).
     bool IsSounding(const AudioSource& source) const;
+    // Whether the clip's buffer for a play (looping or not) is made; how many wait to be made.
+    bool IsReady(const AudioClip& clip, bool loop) const;
+    size_t Preparing() const { return preparing_.size(); }
 
 private:
-    ALuint Buffer(const AudioClip& clip);
+    struct Preparation {
+        std::string name;
+        float length = 0.0f;
+        ClipSynthesis synthesis;
+    };
+
+    ALuint Buffer(const AudioClip& clip, bool loop);
+    ALuint Upload(const std::string& name, const std::vector<int16_t>& pcm);
+    void PrepareSome();
     ALuint VoiceFor(const AudioSource& source);
     ALuint NextOneShotVoice();
     void Check(const char* what);
@@ -62,6 +83,7 @@ private:
     ALCdevice* device_ = nullptr;
     ALCcontext* context_ = nullptr;
     std::unordered_map<std::string, ALuint> buffers_;
+    std::vector<Preparation> preparing_;  // in the order they are made: the shortest first
     std::unordered_map<const AudioSource*, ALuint> voices_;
     std::vector<ALuint> oneShots_;
     size_t nextOneShot_ = 0;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -82,27 +83,40 @@ void AddClick(Wave& wave, double pitchHz) {
     AddTone(wave, {0.0, 0.05, pitchHz, pitchHz * 0.8, 0.25, 60.0});
 }
 
-void Jump(Wave& w) { AddTone(w, {0.0, 0.3, 320.0, 960.0, 0.4, 5.0, 2.0, 0.2}); }
+// A sound's parts, each added to the wave in turn: a long clip is made a part at a time.
+using Parts = std::vector<std::function<void(Wave&)>>;
 
-void Fall(Wave& w) { AddTone(w, {0.0, 1.0, 720.0, 110.0, 0.4, 1.2, 0.5, 0.25}); }
+void Add(Parts& parts, const Tone& tone) {
+    parts.push_back([tone](Wave& w) { AddTone(w, tone); });
+}
 
-void Diamond(Wave& w) {
-    AddTone(w, {0.0, 0.16, 1318.5, 1318.5, 0.3, 12.0, 3.0, 0.25});
-    AddTone(w, {0.1, 0.3, 1975.5, 1975.5, 0.3, 9.0, 3.0, 0.25});
+void Click(Parts& parts, double pitchHz) {
+    parts.push_back([pitchHz](Wave& w) { AddClick(w, pitchHz); });
+}
+
+void Jump(Parts& p) { Add(p, {0.0, 0.3, 320.0, 960.0, 0.4, 5.0, 2.0, 0.2}); }
+
+void Fall(Parts& p) { Add(p, {0.0, 1.0, 720.0, 110.0, 0.4, 1.2, 0.5, 0.25}); }
+
+void Diamond(Parts& p) {
+    Add(p, {0.0, 0.16, 1318.5, 1318.5, 0.3, 12.0, 3.0, 0.25});
+    Add(p, {0.1, 0.3, 1975.5, 1975.5, 0.3, 9.0, 3.0, 0.25});
 }
 
 // Inharmonic partials sound like struck metal.
-void Key(Wave& w) {
-    AddTone(w, {0.0, 0.25, 880.0, 880.0, 0.25, 10.0, 2.76, 0.5});
-    AddTone(w, {0.18, 0.32, 1244.5, 1244.5, 0.25, 9.0, 2.76, 0.5});
+void Key(Parts& p) {
+    Add(p, {0.0, 0.25, 880.0, 880.0, 0.25, 10.0, 2.76, 0.5});
+    Add(p, {0.18, 0.32, 1244.5, 1244.5, 0.25, 9.0, 2.76, 0.5});
 }
 
-void Blip(Wave& w) { AddTone(w, {0.0, 0.08, 660.0, 660.0, 0.25, 20.0}); }
+void Blip(Parts& p) { Add(p, {0.0, 0.08, 660.0, 660.0, 0.25, 20.0}); }
+
+constexpr double kChord = 2.0;
+constexpr double kMusicCycle = 4 * kChord;
 
 // An arpeggio over four chords, one chord every two seconds, with a soft bass under each. Every
 // part ends on its slot's boundary, so an 8 s cycle (and the whole loop) ends at silence.
-void Music(Wave& w, double length) {
-    constexpr double kChord = 2.0;
+void Music(Parts& p, double length) {
     constexpr double kStep = 0.25;
     // A minor, F, C, G: root, third, fifth (Hz).
     constexpr double kChords[4][3] = {{220.0, 261.63, 329.63},
@@ -114,50 +128,96 @@ void Music(Wave& w, double length) {
     for (int c = 0; c < chords; ++c) {
         const double* chord = kChords[c % 4];
         const double at = c * kChord;
-        AddTone(w, {at, kChord, chord[0] / 2.0, chord[0] / 2.0, 0.12, 0.6, 2.0, 0.15});
+        Add(p, {at, kChord, chord[0] / 2.0, chord[0] / 2.0, 0.12, 0.6, 2.0, 0.15});
         for (int n = 0; n < 8; ++n) {
             const int k = kPattern[n];
             const double hz = k == 3 ? chord[0] * 2.0 : chord[k] * 2.0;
-            AddTone(w, {at + n * kStep, kStep, hz, hz, 0.14, 6.0, 2.0, 0.2});
+            Add(p, {at + n * kStep, kStep, hz, hz, 0.14, 6.0, 2.0, 0.2});
         }
     }
 }
 
-void Compose(Wave& w, const AudioClip& clip) {
+void Compose(Parts& p, const AudioClip& clip) {
     const std::string& n = clip.name;
-    if (n == "Audio/jump") return Jump(w);
-    if (n == "Audio/fall") return Fall(w);
-    if (n == "Audio/diamond") return Diamond(w);
-    if (n == "Audio/key") return Key(w);
-    if (n == "Audio/coin-drop") return AddClick(w, 1500.0);
-    if (n == "Audio/button-click") return AddClick(w, 2200.0);
-    if (n == "Audio/bg-music") return Music(w, clip.length);
-    Blip(w);
+    if (n == "Audio/jump") return Jump(p);
+    if (n == "Audio/fall") return Fall(p);
+    if (n == "Audio/diamond") return Diamond(p);
+    if (n == "Audio/key") return Key(p);
+    if (n == "Audio/coin-drop") return Click(p, 1500.0);
+    if (n == "Audio/button-click") return Click(p, 2200.0);
+    if (n == "Audio/bg-music") return Music(p, clip.length);
+    Blip(p);
 }
 
 // Fades the clip's own edges too: a part cut short by a short clip must not end on a step.
-std::vector<int16_t> ToPcm(const Wave& w) {
-    std::vector<int16_t> out(w.samples.size());
+void ToPcm(const Wave& w, size_t from, size_t to, std::vector<int16_t>& out) {
     const double length = static_cast<double>(w.samples.size()) / w.rate;
-    for (size_t i = 0; i < out.size(); ++i) {
+    for (size_t i = from; i < to; ++i) {
         const double t = static_cast<double>(i) / w.rate;
         const double edge = Edges(t, length, kAttack, kRelease);
         const double v = std::clamp(w.samples[i] * edge, -1.0, 1.0) * kFullScale;
         out[i] = static_cast<int16_t>(std::lround(v));
     }
-    return out;
 }
+
+// Samples turned to 16 bits in one step of the synthesis.
+constexpr size_t kPcmSlice = 22050;
 
 }  // namespace
 
-std::vector<int16_t> SynthesizeClip(const AudioClip& clip, int sampleRate) {
+AudioClip LoopCycle(const AudioClip& clip) {
+    if (clip.name != "Audio/bg-music" || !std::isfinite(clip.length)) return clip;
+    const double cycles = static_cast<double>(clip.length) / kMusicCycle;
+    if (cycles < 1.0 || cycles != std::floor(cycles)) return clip;
+    return {clip.name, static_cast<float>(kMusicCycle)};
+}
+
+struct ClipSynthesis::Work {
     Wave wave;
+    Parts parts;
+    size_t nextPart = 0;
+    size_t converted = 0;
+    std::vector<int16_t> pcm;
+};
+
+ClipSynthesis::ClipSynthesis(const AudioClip& clip, int sampleRate) : work_(new Work) {
+    Wave& wave = work_->wave;
     wave.rate = std::max(1, sampleRate);
     const double seconds = std::isfinite(clip.length) ? std::max(0.0f, clip.length) : 0.0;
     const auto count = static_cast<size_t>(std::max(1.0, std::round(seconds * wave.rate)));
     wave.samples.assign(count, 0.0f);
-    Compose(wave, clip);
-    return ToPcm(wave);
+    work_->pcm.assign(count, 0);
+    Compose(work_->parts, clip);
+}
+
+ClipSynthesis::~ClipSynthesis() = default;
+ClipSynthesis::ClipSynthesis(ClipSynthesis&&) noexcept = default;
+ClipSynthesis& ClipSynthesis::operator=(ClipSynthesis&&) noexcept = default;
+
+bool ClipSynthesis::Step() {
+    Work& w = *work_;
+    if (w.nextPart < w.parts.size()) {
+        w.parts[w.nextPart++](w.wave);
+    } else if (w.converted < w.pcm.size()) {
+        const size_t to = std::min(w.pcm.size(), w.converted + kPcmSlice);
+        ToPcm(w.wave, w.converted, to, w.pcm);
+        w.converted = to;
+        if (w.converted == w.pcm.size()) w.wave.samples = {};  // the float wave is done with
+    }
+    return Done();
+}
+
+bool ClipSynthesis::Done() const {
+    return work_->nextPart == work_->parts.size() && work_->converted == work_->pcm.size();
+}
+
+const std::vector<int16_t>& ClipSynthesis::Pcm() const { return work_->pcm; }
+
+std::vector<int16_t> SynthesizeClip(const AudioClip& clip, int sampleRate) {
+    ClipSynthesis synthesis(clip, sampleRate);
+    while (!synthesis.Step()) {
+    }
+    return synthesis.Pcm();
 }
 
 }  // namespace engine

@@ -13,7 +13,7 @@ namespace engine {
 struct BrowserLoopHooks {
     // Frames wait until this holds (the pictures being prepared); empty is always ready.
     std::function<bool()> ready;
-    // After each frame that does not end the game (the sound follows the engine).
+    // After each frame that does not end the game (what the page hears of the game's state).
     std::function<void()> afterFrame;
     // The graphics context was lost (the renderer is detached) or restored (made again).
     std::function<void(bool lost)> onContext;
