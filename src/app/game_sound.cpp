@@ -1,7 +1,7 @@
 // Opening the sound output and attaching it to the engine.
 #include "app/game_sound.h"
 
-#include <iostream>
+#include <cstdio>
 #include <string>
 
 namespace ivorela {
@@ -9,7 +9,7 @@ namespace ivorela {
 GameSound::GameSound(engine::Engine& engine) : engine_(engine) {
     std::string error;
     if (!output_.Open(error)) {
-        std::cerr << "ivorela: no sound (" << error << "); playing silent\n";
+        std::fprintf(stderr, "ivorela: no sound (%s); playing silent\n", error.c_str());
         return;
     }
     engine.audio().SetOutput(&output_);
