@@ -13,10 +13,10 @@ describe('the first visit', { skip: !built && `no web build in ${webDir}` }, () 
     after(async () => { await rig?.close(); });
 
     test('downloads each file of the build once, and the game then starts offline', async (t) => {
-        const bodies = new Map();  // path -> answers that carried the whole file
+        const bodies = new Map();  // file -> answers that carried the whole file
         rig.server.server.on('request', (req, res) => res.on('finish', () => {
             if (res.statusCode !== 200) return;
-            const file = req.url.split('?')[0];
+            const file = req.url.split('?')[0].replace(/\/$/, '/index.html');
             bodies.set(file, (bodies.get(file) ?? 0) + 1);
         }));
         const game = await openGame(rig, '');
