@@ -1,14 +1,13 @@
-// The web build's size and speed figures: the whole first download gzipped, the first frame
-// after navigation, a level frame's CPU time in the page at 1080 x 1920 device pixels on
-// software WebGL, and the headless demo under node against the native one.
+// The web build's figures: the first visit's bytes on the wire, the first picture, frame times
+// at 1x and 4x CPU throttling, the first touch's frame, and the headless demo under node.
 //   node bench/web_figures.mjs [--web build/web] [--native build/release]
-// Needs the web and release presets built and the browser tests' packages installed
-// (tests/e2e: npm ci). Prints one line per figure; bench/README.md keeps them.
+// Needs the web build (and the release one for the demo) and the browser tests' packages
+// (tests/e2e: npm ci). Prints its progress on stderr and one line of JSON on stdout, which
+// bench/figures writes into bench/README.md.
 import { execFileSync } from 'node:child_process';
-import http from 'node:http';
+import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openGame, startPhone } from '../tests/e2e/phone.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '..');
 const arg = (name, fallback) => {
@@ -17,66 +16,101 @@ const arg = (name, fallback) => {
 };
 const webBuild = arg('--web', 'build/web');
 const nativeBuild = arg('--native', 'build/release');
+// Read by the phone's module when it loads: which page it serves.
+process.env.IVORELA_WEB_DIR = path.join(webBuild, 'web');
+const { openGame, startPhone, steer } = await import('../tests/e2e/phone.mjs');
 
-// Bytes on the wire for one file fetched as a browser would, gzip accepted.
-function wireBytes(url) {
-    return new Promise((resolve, reject) => {
-        http.get(url, { headers: { 'accept-encoding': 'gzip' } }, (res) => {
-            let bytes = 0;
-            res.on('data', (chunk) => { bytes += chunk.length; });
-            res.on('end', () => resolve({ bytes, encoding: res.headers['content-encoding'] }));
-        }).on('error', reject);
-    });
+const say = (text) => console.error(`web figures: ${text}`);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const percentile = (values, p) => [...values].sort((a, b) => a - b)[
+    Math.min(values.length - 1, Math.floor(values.length * p))];
+const kb = (bytes) => Math.round(bytes / 102.4) / 10;
+
+// A fresh phone whose CPU runs `rate` times slower, with every animation frame's time kept
+// (window.ivorelaFrameTimes), before the page's first script runs.
+function throttled(rate) {
+    return async (page) => {
+        const cdp = await page.context().newCDPSession(page);
+        await cdp.send('Emulation.setCPUThrottlingRate', { rate });
+        page.ivorelaThrottle = cdp;  // the setting lasts as long as its session
+        await page.addInitScript(() => {
+            const times = window.ivorelaFrameTimes = [];
+            const tick = (t) => { times.push(t); requestAnimationFrame(tick); };
+            requestAnimationFrame(tick);
+        });
+    };
 }
 
-async function firstDownload(rig) {
-    const files = ['', 'ivorela.js', 'ivorela.wasm', 'ivorela.data', 'manifest.webmanifest',
-                   'icons/icon-192.png', 'icons/icon-512.png', 'sw.js'];
-    let total = 0;
-    for (const file of files) {
-        const { bytes, encoding } = await wireBytes(rig.url + file);
-        total += bytes;
-        console.log(`  ${file || 'index.html'}: ${(bytes / 1024).toFixed(1)} KB` +
-                    (encoding ? ` (${encoding})` : ''));
+// Every byte the server sent for a player's first visit, headers too, until the service worker
+// has kept the build; and each file's body.
+async function firstVisit() {
+    const rig = await startPhone({ asPlayer: true });
+    try {
+        const files = {};
+        rig.server.server.on('request', (req, res) => {
+            const file = req.url.split('?')[0].replace(/^\//, '') || 'index.html';
+            const count = (chunk) => {
+                if (chunk && typeof chunk !== 'function') {
+                    files[file] = (files[file] ?? 0) + Buffer.byteLength(chunk);
+                }
+            };
+            const { write, end } = res;
+            res.write = (chunk, ...rest) => { count(chunk); return write.call(res, chunk, ...rest); };
+            res.end = (chunk, ...rest) => { count(chunk); return end.call(res, chunk, ...rest); };
+        });
+        const game = await openGame(rig, '');
+        await game.page.waitForFunction(async () => {
+            const registration = await navigator.serviceWorker.ready;
+            return Boolean(registration.active && navigator.serviceWorker.controller);
+        }, null, { timeout: 15000 });
+        const bytes = rig.server.bytesSent();
+        await game.context.close();
+        return { bytes, files };
+    } finally {
+        await rig.close();
     }
-    return total;
 }
 
-async function firstFrameMs(rig) {
+// Navigation start to the page's first drawn frame, median of five fresh phones.
+async function firstPicture(rig, rate) {
     const times = [];
     for (let i = 0; i < 5; ++i) {
-        const game = await openGame(rig, '?seed=1');
-        times.push(await game.page.evaluate(() => {
-            const mark = performance.getEntriesByName('ivorela-first-frame')[0];
-            return mark ? mark.startTime : NaN;
-        }));
+        const game = await openGame(rig, '', { prepare: throttled(rate) });
+        times.push(await game.page.evaluate(() =>
+            performance.getEntriesByName('ivorela-first-frame')[0]?.startTime ?? NaN));
         await game.context.close();
     }
-    return times.sort((a, b) => a - b)[2];
+    return median(times);
 }
 
-// The median of the page's own frame costs over 600 frames of a running level, the finger
-// held and steering at the next tile.
-async function levelFrameMs(rig) {
-    const game = await openGame(rig, '?seed=1&level=1');
-    const start = await game.canvasPoint(0.5, 0.7);
-    await game.down(start);
-    const end = Date.now() + 20000;
-    let frames = 0;
-    while (Date.now() < end && frames < 700) {
-        const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-        await game.move({ x: start.x + (x ?? 0) * 100 / 1.5 + 0.5, y: start.y });
-        frames = (await game.state()).frame;
-        await game.page.waitForTimeout(30);
-    }
-    const costs = await game.page.evaluate(() => Module.ivorelaFrameMs.slice());
-    const size = await game.page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+// Level 1 from its first touch, steered at the next tile for ten seconds: the page's own cost
+// of each frame (game and renderer; the latest 600), and the longest time between two
+// animation frames in the three seconds after that first touch.
+async function levelFrames(rig, rate) {
+    const game = await openGame(rig, '?seed=1&level=1', { prepare: throttled(rate) });
+    const touched = await game.page.evaluate(() => performance.now());
+    const end = Date.now() + 10000;
+    await steer(game, (s) => Date.now() > end || s.run.isGameOver, 60000);
+    await game.up();
+    const { costs, times, size } = await game.page.evaluate(() => ({
+        costs: Module.ivorelaFrameMs.slice(),
+        times: window.ivorelaFrameTimes.slice(),
+        size: [Module.canvas.width, Module.canvas.height],
+    }));
     await game.context.close();
-    costs.sort((a, b) => a - b);
-    return { median: costs[Math.floor(costs.length / 2)],
-             p90: costs[Math.floor(costs.length * 0.9)], size, frames: costs.length };
+    let longest = 0;
+    for (let i = 1; i < times.length; ++i) {
+        if (times[i] > touched && times[i - 1] < touched + 3000) {
+            longest = Math.max(longest, times[i] - times[i - 1]);
+        }
+    }
+    return { median: median(costs), p90: percentile(costs, 0.9), frames: costs.length, size,
+             firstTouch: longest };
 }
 
+// The demo plays level 1 to its result screen, taking every relive (12,644 frames at seed 1).
+// Each side's start-up (the same command with --help) is taken off, so the figure compares the
+// game's own work, not node's start against a native program's. Median of five.
 function demoSeconds(command, args) {
     const runs = [];
     for (let i = 0; i < 5; ++i) {
@@ -84,31 +118,48 @@ function demoSeconds(command, args) {
         execFileSync(command, args, { stdio: 'ignore' });
         runs.push(Number(process.hrtime.bigint() - began) / 1e9);
     }
-    return runs.sort((a, b) => a - b)[2];
+    return median(runs);
 }
 
-process.env.IVORELA_WEB_DIR = path.join(webBuild, 'web');
+function demo() {
+    const nativeExe = path.join(nativeBuild, 'src/ivorela');
+    if (!fs.existsSync(nativeExe)) return null;
+    const args = ['--demo', '--seed', '1', '--frames', '200000', '--relive'];
+    const nodeArgs = ['--no-experimental-fetch', path.join(webBuild, 'src/ivorela.js')];
+    const native = demoSeconds(nativeExe, args) - demoSeconds(nativeExe, ['--help']);
+    const node = demoSeconds('node', [...nodeArgs, ...args]) -
+                 demoSeconds('node', [...nodeArgs, '--help']);
+    return { nativeMs: native * 1000, nodeMs: node * 1000 };
+}
+
+function emscripten() {
+    try {
+        return execFileSync('emcc', ['--version']).toString().split('\n')[0]
+            .replace(/.*\) /, '').replace(/ \(.*$/, '').trim();
+    } catch {
+        return 'unknown';
+    }
+}
+
+say('the first visit');
+const visit = await firstVisit();
+say(`the first visit: ${kb(visit.bytes)} KB on the wire`);
 const rig = await startPhone();
+const figures = { visit, picture: {}, level: {} };
 try {
-    console.log('first download:');
-    const total = await firstDownload(rig);
-    console.log(`first download, gzipped: ${(total / 1024).toFixed(0)} KB (target 600 KB)`);
-    console.log(`first frame after navigation: ${(await firstFrameMs(rig)).toFixed(0)} ms ` +
-                '(median of 5; target 1000 ms)');
-    const level = await levelFrameMs(rig);
-    console.log(`level frame CPU in the page at ${level.size.join(' x ')}: median ` +
-                `${level.median.toFixed(2)} ms, 90th percentile ${level.p90.toFixed(2)} ms ` +
-                `over ${level.frames} frames (target 4 ms)`);
+    figures.chromium = rig.browser.version();
+    for (const rate of [1, 4]) {
+        say(`the first picture at ${rate}x throttling`);
+        figures.picture[rate] = await firstPicture(rig, rate);
+        say(`level 1's frames at ${rate}x throttling`);
+        figures.level[rate] = await levelFrames(rig, rate);
+    }
 } finally {
     await rig.close();
 }
-// The demo plays level 1 to its result screen, taking every relive (12,644 frames at seed 1).
-// Each side's start-up (the same command with --help) is taken off, so the figure compares the
-// game's own work, not node's start against a native program's.
-const demo = ['--demo', '--seed', '1', '--frames', '200000', '--relive'];
-const nativeExe = path.join(nativeBuild, 'src/ivorela');
-const nodeArgs = ['--no-experimental-fetch', path.join(webBuild, 'src/ivorela.js')];
-const native = demoSeconds(nativeExe, demo) - demoSeconds(nativeExe, ['--help']);
-const node = demoSeconds('node', [...nodeArgs, ...demo]) - demoSeconds('node', [...nodeArgs, '--help']);
-console.log(`headless demo beyond start-up: native ${(native * 1000).toFixed(0)} ms, node ` +
-            `${(node * 1000).toFixed(0)} ms, ${(node / native).toFixed(1)}x (target 3x)`);
+say('the headless demo, native and under node');
+figures.demo = demo();
+figures.node = process.version;
+figures.emscripten = emscripten();
+figures.day = new Date().toISOString().slice(0, 10);
+console.log(JSON.stringify(figures));

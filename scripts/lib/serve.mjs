@@ -35,7 +35,19 @@ const UNCOMPRESSED = new Set(['.png']);
 // so that requests arriving during a compression share it.
 const compressedCache = new Map();
 
-function compressed(file, stat, encoding) {
+// The build's own brotli copy (<file>.br, at the top quality) when one as new as the file lies
+// beside it, else null: an older one would be another build's bytes.
+async function prebuilt(file, stat) {
+    const copy = await fsp.stat(`${file}.br`).catch(() => null);
+    if (!copy?.isFile() || copy.mtimeMs < stat.mtimeMs) return null;
+    return fsp.readFile(`${file}.br`);
+}
+
+async function compressed(file, stat, encoding) {
+    if (encoding === 'br') {
+        const body = await prebuilt(file, stat);
+        if (body) return body;
+    }
     const key = `${file}\0${encoding}`;
     const cached = compressedCache.get(key);
     if (cached && cached.mtimeMs === stat.mtimeMs && cached.size === stat.size) return cached.body;

@@ -1,7 +1,7 @@
 // Opening the sound output and attaching it to the engine.
 #include "app/game_sound.h"
 
-#include <iostream>
+#include <cstdio>
 
 #include "platform/null_audio.h"
 
@@ -15,7 +15,7 @@ GameSound::GameSound(engine::Engine& engine) : engine_(engine) {
         capabilities.audio = true;
         engine.SetCapabilities(capabilities);
     } else {
-        std::cerr << "ivorela: no sound (" << error << "); playing silent\n";
+        std::fprintf(stderr, "ivorela: no sound (%s); playing silent\n", error.c_str());
         output_ = std::make_unique<engine::NullAudioOutput>();
     }
     engine.audio().SetOutput(output_.get());

@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,11 +69,14 @@ std::string PageServer() {
 // server is never the address's to choose: only the page's own origin, when it serves them.
 Options PageOptions() {
     char* raw = ivorela_page_query();
-    std::istringstream query(raw ? raw : "");
+    const std::string query = raw ? raw : "";
     std::free(raw);
     std::vector<std::string> args;
-    std::string pair;
-    while (std::getline(query, pair, '&')) {
+    for (size_t start = 0; start < query.size();) {
+        size_t end = query.find('&', start);
+        if (end == std::string::npos) end = query.size();
+        const std::string pair = query.substr(start, end - start);
+        start = end + 1;
         const size_t eq = pair.find('=');
         if (eq == std::string::npos) continue;
         const std::string key = pair.substr(0, eq);
@@ -84,7 +86,8 @@ Options PageOptions() {
     }
     ParsedOptions parsed = ParseOptions(args);
     if (!parsed.error.empty()) {
-        std::cerr << "ivorela: the page address asks for " << parsed.error << "; ignored\n";
+        std::fprintf(stderr, "ivorela: the page address asks for %s; ignored\n",
+                     parsed.error.c_str());
         parsed.options = Options{};
     }
     if (const std::string server = PageServer(); !server.empty()) parsed.options.online = server;

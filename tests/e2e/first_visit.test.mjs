@@ -1,8 +1,11 @@
-// The first visit downloads the build once: the service worker keeps for offline play what the
-// page has just downloaded, and asks the server again only to hear that it has not changed.
+// The first visit downloads the build once, within 350 KB: the service worker keeps for offline
+// play what the page has just downloaded, and asks the server only to hear it has not changed.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { built, openGame, startPhone, webDir } from './phone.mjs';
+
+// Everything a phone downloads before it can play, headers and all, brotli accepted.
+const FIRST_VISIT_BYTES = 350 * 1024;
 
 describe('the first visit', { skip: !built && `no web build in ${webDir}` }, () => {
     let rig;
@@ -10,10 +13,10 @@ describe('the first visit', { skip: !built && `no web build in ${webDir}` }, () 
     after(async () => { await rig?.close(); });
 
     test('downloads each file of the build once, and the game then starts offline', async (t) => {
-        const bodies = new Map();  // path -> answers that carried the whole file
+        const bodies = new Map();  // file -> answers that carried the whole file
         rig.server.server.on('request', (req, res) => res.on('finish', () => {
             if (res.statusCode !== 200) return;
-            const file = req.url.split('?')[0];
+            const file = req.url.split('?')[0].replace(/\/$/, '/index.html');
             bodies.set(file, (bodies.get(file) ?? 0) + 1);
         }));
         const game = await openGame(rig, '');
@@ -25,13 +28,17 @@ describe('the first visit', { skip: !built && `no web build in ${webDir}` }, () 
             const cache = await caches.open((await caches.keys())[0]);
             return (await cache.keys()).map((r) => new URL(r.url).pathname).sort();
         });
-        assert.deepEqual(kept, ['/icons/icon-192.png', '/icons/icon-512.png', '/index.html',
-                                '/ivorela.data', '/ivorela.js', '/ivorela.wasm',
-                                '/manifest.webmanifest', '/privacy.html']);
+        // The large icon only an install asks for is not among them.
+        assert.deepEqual(kept, ['/icons/icon-192.png', '/index.html', '/ivorela.data',
+                                '/ivorela.js', '/ivorela.wasm', '/manifest.webmanifest',
+                                '/privacy.html']);
         const twice = [...bodies].filter(([, n]) => n > 1).map(([file]) => file);
         assert.deepEqual(twice, [], `downloaded more than once: ${twice.join(', ')}`);
         const wire = rig.server.bytesSent();
         t.diagnostic(`first visit: ${(wire / 1024).toFixed(0)} KB on the wire`);
+        const files = [...bodies.keys()].sort().join(', ');
+        assert.ok(wire <= FIRST_VISIT_BYTES, `the first visit took ${(wire / 1024).toFixed(1)} KB ` +
+                  `on the wire, over ${FIRST_VISIT_BYTES / 1024} KB: ${files}`);
 
         await game.context.setOffline(true);
         await game.reload();

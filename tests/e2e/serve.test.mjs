@@ -297,6 +297,30 @@ describe('revalidation', () => {
         assert.notEqual(after.headers.etag, before.headers.etag);
         assert.equal(decoded(after).toString(), 'let second = 2;\n');
     });
+
+    test('the build\'s brotli copy is sent for br while it is as new as its file', async () => {
+        const file = path.join(root, 'built.js');
+        const text = 'let built = 1;\n'.repeat(50);
+        await fs.writeFile(file, text);
+        await fs.utimes(file, 1_000_000, 1_000_000);
+        // Told apart from the server's own compression by its quality: a marker comment more.
+        const copy = zlib.brotliCompressSync(`${text}// the build's copy\n`);
+        await fs.writeFile(`${file}.br`, copy);
+        await fs.utimes(`${file}.br`, 1_000_000, 1_000_000);
+        const br = { 'accept-encoding': 'br' };
+        const fresh = await request('/built.js', { headers: br });
+        assert.equal(fresh.headers['content-encoding'], 'br');
+        assert.equal(Number(fresh.headers['content-length']), copy.length);
+        assert.deepEqual(fresh.body, copy);
+        const gzipped = await request('/built.js', { headers: { 'accept-encoding': 'gzip' } });
+        assert.equal(decoded(gzipped).toString(), text);
+
+        // A newer file with an older copy beside it: the copy is another build's, not sent.
+        await fs.utimes(file, 2_000_000, 2_000_000);
+        const stale = await request('/built.js', { headers: br });
+        assert.equal(stale.headers['content-encoding'], 'br');
+        assert.equal(decoded(stale).toString(), text);
+    });
 });
 
 describe('beside the game services', () => {

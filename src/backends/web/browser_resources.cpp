@@ -4,19 +4,22 @@
 #include <emscripten/emscripten.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "platform/file_read.h"
 
 namespace engine {
 namespace {
 
 constexpr const char* kRoot = "/assets";
+// Far above either packaged face (about 12 KB each).
+constexpr size_t kFontLimit = 4 << 20;
 
+// Read without a file stream: the page would carry the streams' locale code for this alone.
 std::vector<uint8_t> FontFile(const char* name) {
-    std::ifstream in(std::string(kRoot) + "/fonts/" + name, std::ios::binary);
-    if (!in) return {};
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const FileRead read = ReadRegularFile(std::string(kRoot) + "/fonts/" + name, kFontLimit);
+    if (read.error != 0 || read.notAFile) return {};
+    return {read.bytes.begin(), read.bytes.end()};
 }
 
 // Every SVG under the package's sprites folder becomes a decoded image, keyed by its resource
