@@ -57,8 +57,7 @@ public:
             aimX_ = ivorela::NextLandingTileX(backend_.engine());
         }
         engine::Engine& e = backend_.engine();
-        const float stored =
-            e.prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        const float stored = e.prefs().Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
         float offset = aimX_ * 100.0f / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
         // A finger back exactly where it went down steers nowhere.
         if (offset == 0.0f) offset = 0.01f;
@@ -245,18 +244,19 @@ BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 void FillAsAPlayersStore(engine::PrefStore& store) {
     namespace Keys = Marvolt::Skelda::StoredKeys;
     for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
-        store.SetInt(Keys::BestScore(level), 100 * level);
-        store.SetInt(Keys::MaxBase(level), level % 4);
-        store.SetInt(Keys::Unlock(level), 1);
-        store.SetInt(Keys::LevelBuy(level), 0);
-        store.SetInt(Keys::LevelPlayCounter(level), level % 3);
-        store.SetString(Keys::LevelLockTime(level), "2026-01-02 03:04:05");
+        store.Set(Keys::BestScore(level), 100 * level);
+        store.Set(Keys::MaxBase(level), level % 4);
+        store.Set(Keys::Unlock(level), 1);
+        store.Set(Keys::LevelBuy(level), 0);
+        store.Set(Keys::LevelPlayCounter(level), level % 3);
+        store.Set(Keys::LevelLockTime(level), "2026-01-02 03:04:05");
     }
-    for (std::string_view key : {Keys::Diamond, Keys::Key, Keys::LastScore, Keys::RatingOne,
-                                 Keys::AvailGift, Keys::Sound, Keys::Music, Keys::ReliveCounter}) {
-        store.SetInt(key, 1);
+    for (const engine::PrefKey<int32_t>& key :
+         {Keys::Diamond, Keys::Key, Keys::LastScore, Keys::RatingOne, Keys::AvailGift, Keys::Sound,
+          Keys::Music, Keys::ReliveCounter}) {
+        store.Set(key, 1);
     }
-    store.SetFloat(Keys::SwipeSensibility, 0.5f);
+    store.Set(Keys::SwipeSensibility, 0.5f);
 }
 
 template <class Reads>
@@ -279,20 +279,19 @@ void StoredReadsOfALevelFrame(benchmark::State& state, Reads reads) {
 
 void BM_StoredReadsByName(benchmark::State& state) {
     StoredReadsOfALevelFrame(state, [](const engine::PrefStore& store) {
-        return static_cast<float>(store.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex, 1)) +
-               store.GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        return static_cast<float>(store.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex.name, 1)) +
+               store.GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility.name, 0.5f);
     });
 }
 BENCHMARK(BM_StoredReadsByName)->Repetitions(25)->ReportAggregatesOnly(true);
 
-void BM_StoredReadsByHandle(benchmark::State& state) {
-    const engine::PrefHandle level(Marvolt::Skelda::StoredKeys::LevelIndex);
-    const engine::PrefHandle sensitivity(Marvolt::Skelda::StoredKeys::SwipeSensibility);
-    StoredReadsOfALevelFrame(state, [&](const engine::PrefStore& store) {
-        return static_cast<float>(store.GetInt(level, 1)) + store.GetFloat(sensitivity, 0.5f);
+void BM_StoredReadsByKey(benchmark::State& state) {
+    StoredReadsOfALevelFrame(state, [](const engine::PrefStore& store) {
+        return static_cast<float>(store.Get(Marvolt::Skelda::StoredKeys::LevelIndex)) +
+               store.Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
     });
 }
-BENCHMARK(BM_StoredReadsByHandle)->Repetitions(25)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoredReadsByKey)->Repetitions(25)->ReportAggregatesOnly(true);
 
 }  // namespace
 

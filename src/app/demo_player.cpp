@@ -121,7 +121,7 @@ bool DemoPlayer::ResultScreen(DemoSummary& summary) {
 // pixel ratio set it (the run steers in CSS pixels).
 float DemoPlayer::PixelsPerUnit() const {
     const float stored =
-        backend_.engine().prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        backend_.engine().prefs().Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
     const float ratio = engine::CssPixelRatio(backend_.engine().screen());
     return 100.0f * ratio / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
 }
