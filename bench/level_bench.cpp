@@ -1,6 +1,6 @@
 // Benchmarks of level 1 played by a perfect hand: one frame at boost stage 5, a whole demo run
-// of 20,000 frames, the scene's object count over a run (the lane keeps its ten tiles), and the
-// store reads every level frame makes, by name and through handles.
+// of 20,000 frames, the scene's object count over a run (the lane keeps its ten tiles), the heap
+// allocations of a level frame, and the store reads every level frame makes, by name and by key.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "backends/headless/headless.h"
+#include "counted_new.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -235,6 +236,52 @@ void BM_LevelObjectCount(benchmark::State& state) {
     state.counters["objects_max"] = static_cast<double>(mostObjects);
 }
 BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------------------
+// Heap allocations per level frame in steady play: the perfect hand's run of 20,000 frames
+// (through every boost stage), counted once 2,000 have filled what the run keeps. Also the objects
+// the engine still holds for the dead (a passed road's segments) at the end, which must not grow.
+
+constexpr uint64_t kWarmFrames = 2000;
+constexpr uint64_t kCountedFrames = kDemoFrames - kWarmFrames;
+
+void BM_LevelFrameAllocations(benchmark::State& state) {
+    QuietLog quiet;
+    uint64_t allocations = 0;
+    uint64_t bytes = 0;
+    size_t dead = 0;
+    bool fell = false;
+    for (auto _ : state) {
+        std::unique_ptr<engine::HeadlessBackend> backend = LoadLevel(state);
+        if (!backend) return;
+        PerfectHand hand(*backend);
+        backend->RunFrame();
+        hand.Press();
+        for (uint64_t frame = 1; frame < kWarmFrames; ++frame) {
+            hand.Steer();
+            backend->RunFrame();
+        }
+        for (uint64_t frame = 0; frame < kCountedFrames && !Fell(); ++frame) {
+            hand.Steer();
+            const bench::CountedAllocations counted =
+                bench::CountAllocations([&] { backend->RunFrame(); });
+            allocations += counted.allocations;
+            bytes += counted.bytes;
+        }
+        dead = backend->engine().DeadObjectsHeld();
+        fell = Fell();
+    }
+    if (fell) {
+        state.SkipWithError("the ball fell: the run did not last");
+        return;
+    }
+    const double frames = static_cast<double>(kCountedFrames * state.iterations());
+    state.counters["frames"] = frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
+    state.counters["dead_objects_held"] = static_cast<double>(dead);
+}
+BENCHMARK(BM_LevelFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------------
 // The two store reads of every level frame (the level being played, for the camera, and the
