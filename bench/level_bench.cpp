@@ -1,6 +1,6 @@
 // Benchmarks of level 1 played by a perfect hand: one frame at boost stage 5, a whole demo run
-// of 20,000 frames, the scene's object count over a run (the lane keeps its ten tiles), and the
-// store reads every level frame makes, by name and through handles.
+// of 20,000 frames, the scene's object count over a run (the lane keeps its ten tiles), the heap
+// allocations of a level frame, and the store reads every level frame makes, by name and by key.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +14,7 @@
 #include "app/game_setup.h"
 #include "app/options.h"
 #include "backends/headless/headless.h"
+#include "counted_new.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "platform/prefs.h"
@@ -57,8 +58,7 @@ public:
             aimX_ = ivorela::NextLandingTileX(backend_.engine());
         }
         engine::Engine& e = backend_.engine();
-        const float stored =
-            e.prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        const float stored = e.prefs().Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
         float offset = aimX_ * 100.0f / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
         // A finger back exactly where it went down steers nowhere.
         if (offset == 0.0f) offset = 0.01f;
@@ -238,6 +238,52 @@ void BM_LevelObjectCount(benchmark::State& state) {
 BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------------
+// Heap allocations per level frame in steady play: the perfect hand's run of 20,000 frames
+// (through every boost stage), counted once 2,000 have filled what the run keeps. Also the objects
+// the engine still holds for the dead (a passed road's segments) at the end, which must not grow.
+
+constexpr uint64_t kWarmFrames = 2000;
+constexpr uint64_t kCountedFrames = kDemoFrames - kWarmFrames;
+
+void BM_LevelFrameAllocations(benchmark::State& state) {
+    QuietLog quiet;
+    uint64_t allocations = 0;
+    uint64_t bytes = 0;
+    size_t dead = 0;
+    bool fell = false;
+    for (auto _ : state) {
+        std::unique_ptr<engine::HeadlessBackend> backend = LoadLevel(state);
+        if (!backend) return;
+        PerfectHand hand(*backend);
+        backend->RunFrame();
+        hand.Press();
+        for (uint64_t frame = 1; frame < kWarmFrames; ++frame) {
+            hand.Steer();
+            backend->RunFrame();
+        }
+        for (uint64_t frame = 0; frame < kCountedFrames && !Fell(); ++frame) {
+            hand.Steer();
+            const bench::CountedAllocations counted =
+                bench::CountAllocations([&] { backend->RunFrame(); });
+            allocations += counted.allocations;
+            bytes += counted.bytes;
+        }
+        dead = backend->engine().DeadObjectsHeld();
+        fell = Fell();
+    }
+    if (fell) {
+        state.SkipWithError("the ball fell: the run did not last");
+        return;
+    }
+    const double frames = static_cast<double>(kCountedFrames * state.iterations());
+    state.counters["frames"] = frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
+    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
+    state.counters["dead_objects_held"] = static_cast<double>(dead);
+}
+BENCHMARK(BM_LevelFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// ---------------------------------------------------------------------------------------------
 // The two store reads of every level frame (the level being played, for the camera, and the
 // steering sensitivity) on a store holding what a player's holds once every level was played,
 // after 2,000 frames of the run: by name, and through handles as the run makes them.
@@ -245,18 +291,19 @@ BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 void FillAsAPlayersStore(engine::PrefStore& store) {
     namespace Keys = Marvolt::Skelda::StoredKeys;
     for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
-        store.SetInt(Keys::BestScore(level), 100 * level);
-        store.SetInt(Keys::MaxBase(level), level % 4);
-        store.SetInt(Keys::Unlock(level), 1);
-        store.SetInt(Keys::LevelBuy(level), 0);
-        store.SetInt(Keys::LevelPlayCounter(level), level % 3);
-        store.SetString(Keys::LevelLockTime(level), "2026-01-02 03:04:05");
+        store.Set(Keys::BestScore(level), 100 * level);
+        store.Set(Keys::MaxBase(level), level % 4);
+        store.Set(Keys::Unlock(level), 1);
+        store.Set(Keys::LevelBuy(level), 0);
+        store.Set(Keys::LevelPlayCounter(level), level % 3);
+        store.Set(Keys::LevelLockTime(level), "2026-01-02 03:04:05");
     }
-    for (std::string_view key : {Keys::Diamond, Keys::Key, Keys::LastScore, Keys::RatingOne,
-                                 Keys::AvailGift, Keys::Sound, Keys::Music, Keys::ReliveCounter}) {
-        store.SetInt(key, 1);
+    for (const engine::PrefKey<int32_t>& key :
+         {Keys::Diamond, Keys::Key, Keys::LastScore, Keys::RatingOne, Keys::AvailGift, Keys::Sound,
+          Keys::Music, Keys::ReliveCounter}) {
+        store.Set(key, 1);
     }
-    store.SetFloat(Keys::SwipeSensibility, 0.5f);
+    store.Set(Keys::SwipeSensibility, 0.5f);
 }
 
 template <class Reads>
@@ -279,20 +326,19 @@ void StoredReadsOfALevelFrame(benchmark::State& state, Reads reads) {
 
 void BM_StoredReadsByName(benchmark::State& state) {
     StoredReadsOfALevelFrame(state, [](const engine::PrefStore& store) {
-        return static_cast<float>(store.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex, 1)) +
-               store.GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        return static_cast<float>(store.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex.name, 1)) +
+               store.GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility.name, 0.5f);
     });
 }
 BENCHMARK(BM_StoredReadsByName)->Repetitions(25)->ReportAggregatesOnly(true);
 
-void BM_StoredReadsByHandle(benchmark::State& state) {
-    const engine::PrefHandle level(Marvolt::Skelda::StoredKeys::LevelIndex);
-    const engine::PrefHandle sensitivity(Marvolt::Skelda::StoredKeys::SwipeSensibility);
-    StoredReadsOfALevelFrame(state, [&](const engine::PrefStore& store) {
-        return static_cast<float>(store.GetInt(level, 1)) + store.GetFloat(sensitivity, 0.5f);
+void BM_StoredReadsByKey(benchmark::State& state) {
+    StoredReadsOfALevelFrame(state, [](const engine::PrefStore& store) {
+        return static_cast<float>(store.Get(Marvolt::Skelda::StoredKeys::LevelIndex)) +
+               store.Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
     });
 }
-BENCHMARK(BM_StoredReadsByHandle)->Repetitions(25)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoredReadsByKey)->Repetitions(25)->ReportAggregatesOnly(true);
 
 }  // namespace
 

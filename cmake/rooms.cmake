@@ -15,11 +15,8 @@ function(ivorela_room room)
     cmake_parse_arguments(ROOM "" "KIND;DIR" "TARGETS;FILES" ${ARGN})
     ivorela_include_root(${ROOM_DIR} root)
     if(NOT IS_SYMLINK ${root}/${ROOM_DIR})
-        cmake_path(RELATIVE_PATH PROJECT_SOURCE_DIR BASE_DIRECTORY ${root}/${ROOM_DIR}/..
-                   OUTPUT_VARIABLE up)
-        message(FATAL_ERROR "room ${room} has no include root: run\n"
-                            "  mkdir -p ${root}/${ROOM_DIR}/.. && "
-                            "ln -s ${up}/src/${ROOM_DIR} ${root}/${ROOM_DIR}\n"
+        ivorela_include_root_fixup(${ROOM_DIR} commands)
+        message(FATAL_ERROR "room ${room} has no include root: run\n  ${commands}\n"
                             "and commit the link")
     endif()
     foreach(target ${ROOM_TARGETS})
@@ -37,6 +34,22 @@ endfunction()
 function(ivorela_include_root dir out)
     string(REPLACE "/" "_" key ${dir})
     set(${out} ${PROJECT_SOURCE_DIR}/cmake/include_roots/${key} PARENT_SCOPE)
+endfunction()
+
+# The shell commands that make the include root of src/<dir>: the folder the link sits in, then
+# the link, relative so that it holds in any checkout. A folder where the link belongs (left by
+# an earlier attempt) goes first, or the link would land inside it.
+function(ivorela_include_root_fixup dir out)
+    ivorela_include_root(${dir} root)
+    set(link ${root}/${dir})
+    cmake_path(GET link PARENT_PATH folder)
+    cmake_path(RELATIVE_PATH PROJECT_SOURCE_DIR BASE_DIRECTORY ${folder} OUTPUT_VARIABLE up)
+    string(REGEX REPLACE "/$" "" up "${up}")
+    set(commands "mkdir -p ${folder} && ln -s ${up}/src/${dir} ${link}")
+    if(IS_DIRECTORY ${link} AND NOT IS_SYMLINK ${link})
+        set(commands "rm -r ${link} && ${commands}")
+    endif()
+    set(${out} "${commands}" PARENT_SCOPE)
 endfunction()
 
 # The target, and those that link it, see the root of src/<dir>.

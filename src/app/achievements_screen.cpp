@@ -92,9 +92,9 @@ void GameAchievementsScreen::Build() const {
         row.identifier = name;
         row.unlocked = local_.IsUnlocked(name) || when_.count(name) > 0;
         if (auto it = when_.find(name); it != when_.end()) row.when = DayOf(it->second);
-        if (!t.counterKey.empty()) {
+        if (!t.counter.name.empty()) {
             row.target = t.target;
-            row.progress = std::clamp(engine_.prefs().GetInt(t.counterKey, 0), 0, t.target);
+            row.progress = std::clamp(engine_.prefs().Get(t.counter), 0, t.target);
         }
         if (auto it = share_.find(name); it != share_.end()) row.share = it->second;
         view_.rows.push_back(row);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sstream>
+#include <string_view>
 
 #include "gifts/giftmanager_for_level.h"
 #include "platform/engine.h"
@@ -21,13 +22,26 @@ namespace {
 
 using Marvolt::Skelda::GameManager;
 
+// Keeps none of the lines it is given: a long run's would grow without end.
+class DroppedLog : public engine::LogSink {
+public:
+    DroppedLog() : previous_(engine::SetLogSink(this)) {}
+    ~DroppedLog() override { engine::SetLogSink(previous_); }
+    DroppedLog(const DroppedLog&) = delete;
+    DroppedLog& operator=(const DroppedLog&) = delete;
+    void WriteLine(std::string_view) override {}
+
+private:
+    engine::LogSink* previous_;
+};
+
 }  // namespace
 
 DemoPlayer::DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options)
     : backend_(backend), random_(seed), options_(options) {}
 
 DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
-    engine::LogCapture quiet;  // the run's log lines are not the summary's
+    DroppedLog quiet;  // the run's log lines are not the summary's
     engine::Engine& engine = backend_.engine();
     DemoSummary summary;
     summary.ended = "frames ran out";
@@ -121,7 +135,7 @@ bool DemoPlayer::ResultScreen(DemoSummary& summary) {
 // pixel ratio set it (the run steers in CSS pixels).
 float DemoPlayer::PixelsPerUnit() const {
     const float stored =
-        backend_.engine().prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+        backend_.engine().prefs().Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
     const float ratio = engine::CssPixelRatio(backend_.engine().screen());
     return 100.0f * ratio / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
 }

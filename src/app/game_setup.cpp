@@ -87,7 +87,7 @@ bool StartFirstScene(engine::Engine& engine, const Options& options, std::string
         return false;
     }
     if (first > 0) {
-        engine.prefs().SetInt(Marvolt::Skelda::StoredKeys::LevelIndex, first);
+        engine.prefs().Set(Marvolt::Skelda::StoredKeys::LevelIndex, first);
         engine.prefs().Save();
     }
     engine.LoadSceneAsync(first);

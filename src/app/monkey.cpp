@@ -332,8 +332,7 @@ void Monkey::Aim(float width) {
         aimedFor_ = run->posZTarget;
         aimX_ = NextLandingTileX(Game()) + 1.1f * (random_.Value() + random_.Value() - 1.0f);
     }
-    const float stored =
-        Game().prefs().GetFloat(Marvolt::Skelda::StoredKeys::SwipeSensibility, 0.5f);
+    const float stored = Game().prefs().Get(Marvolt::Skelda::StoredKeys::SwipeSensibility);
     const float perUnit = 100.0f / (std::clamp(stored, 0.0f, 1.0f) + 1.0f);
     finger_.x = std::clamp(pressX_ + aimX_ * perUnit + 0.01f, 1.0f, width - 1.0f);
 }

@@ -125,11 +125,11 @@ std::optional<std::string> SceneShape(const engine::Engine& engine, const Census
 }
 
 std::optional<std::string> Balances(engine::Engine& engine) {
-    for (std::string_view key :
+    for (const engine::PrefKey<int32_t>& key :
          {Marvolt::Skelda::StoredKeys::Diamond, Marvolt::Skelda::StoredKeys::Key}) {
-        const int32_t balance = engine.prefs().GetInt(key, 0);
+        const int32_t balance = engine.prefs().Get(key);
         if (balance < 0) {
-            return "the stored balance " + std::string(key) + " is " + std::to_string(balance);
+            return "the stored balance " + std::string(key.name) + " is " + std::to_string(balance);
         }
     }
     return std::nullopt;

@@ -45,12 +45,12 @@ void GIftManager::OnDestroy() {
 void GIftManager::PrepareGift() {
     engine::Log("GIftManager: preparing the gift");
     MinusGift = false;
-    if (GetEngine().prefs().GetInt(StoredKeys::Reward, 0) == 1) {
+    if (GetEngine().prefs().Get(StoredKeys::Reward) == 1) {
         ShowGiftView();
-        TakeDailyReward(GetEngine().prefs().GetInt(StoredKeys::LastRewardDay, 1));
+        TakeDailyReward(GetEngine().prefs().Get(StoredKeys::LastRewardDay));
         return;
     }
-    if (GetEngine().prefs().GetInt(StoredKeys::AvailGift, 0) <= 0) {
+    if (GetEngine().prefs().Get(StoredKeys::AvailGift) <= 0) {
         ShowNoGiftView();
         return;
     }
@@ -71,8 +71,8 @@ void GIftManager::TakeStoredGift(int kind) {
     engine::Log("GIftManager: stored gift kind " + std::to_string(kind));
     if (kind == kAchievementKind) {
         GiftType = kAchievementShownAs;
-        GiftDiamond = GetEngine().prefs().GetInt(StoredKeys::Diamond4Gift, 50);
-        GiftKey = GetEngine().prefs().GetInt(StoredKeys::Key4Gift, 2);
+        GiftDiamond = GetEngine().prefs().Get(StoredKeys::Diamond4Gift);
+        GiftKey = GetEngine().prefs().Get(StoredKeys::Key4Gift);
         MinusGift = true;
         return;
     }
@@ -116,11 +116,11 @@ void GIftManager::BeforeGrant() {
 // A daily reward leaves the stack alone; a stored gift, or an achievement gift shown while a
 // daily reward waits, leaves "Reward" alone.
 void GIftManager::BookCollectedGift() {
-    if (GetEngine().prefs().GetInt(StoredKeys::Reward, 0) == 0 || MinusGift) {
+    if (GetEngine().prefs().Get(StoredKeys::Reward) == 0 || MinusGift) {
         Util::MinusGift();
         return;
     }
-    GetEngine().prefs().SetInt(StoredKeys::Reward, 0);
+    GetEngine().prefs().Set(StoredKeys::Reward, 0);
     GetEngine().prefs().Save();
 }
 

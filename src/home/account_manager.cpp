@@ -22,11 +22,13 @@ constexpr const char* kLocalOnly =
     "Offline: your scores and progress stay on this device. Playing online needs the game's "
     "server.";
 
-int IntOf(const engine::PrefSnapshot& progress, std::string_view key, int otherwise) {
-    const auto it = progress.find(key);
-    if (it == progress.end()) return otherwise;
+// As the store reads the key: its fallback when missing or of another type.
+template <class K>
+int IntOf(const engine::PrefSnapshot& progress, const K& key) {
+    const auto it = progress.find(key.name);
+    if (it == progress.end()) return key.fallback;
     const int32_t* value = std::get_if<int32_t>(&it->second);
-    return value ? *value : otherwise;
+    return value ? *value : key.fallback;
 }
 
 std::string Plural(int n, const char* one, const char* many) {
@@ -40,11 +42,11 @@ std::string AccountManager::Balances(const engine::PrefSnapshot& progress) {
     int open = 0;
     int best = 0;
     for (int level = 1; level <= Marvolt::Skelda::kLevelCount; ++level) {
-        open += IntOf(progress, StoredKeys::Unlock(level), 1) != 0;
-        best = std::max(best, IntOf(progress, StoredKeys::BestScore(level), 0));
+        open += IntOf(progress, StoredKeys::Unlock(level)) != 0;
+        best = std::max(best, IntOf(progress, StoredKeys::BestScore(level)));
     }
-    return Plural(IntOf(progress, StoredKeys::Diamond, 0), "diamond", "diamonds") + ", " +
-           Plural(IntOf(progress, StoredKeys::Key, 0), "key", "keys") + ", " +
+    return Plural(IntOf(progress, StoredKeys::Diamond), "diamond", "diamonds") + ", " +
+           Plural(IntOf(progress, StoredKeys::Key), "key", "keys") + ", " +
            Plural(open, "level", "levels") + " open, best " + std::to_string(best);
 }
 

@@ -39,21 +39,21 @@ MainScreenManager* Home(const char* call) {
 }  // namespace
 
 void DailyRewardManger::OnFirstFrame() {
-    RewardAvailable = GetEngine().prefs().GetInt(Keys::RewardAvailable, 1) == 1;
+    RewardAvailable = GetEngine().prefs().Get(Keys::RewardAvailable) == 1;
 }
 
 void DailyRewardManger::OnFrame() {
     engine::PrefStore& prefs = GetEngine().prefs();
     if (RewardAvailable) {
-        int day = prefs.GetInt(Keys::NextRewardDay, 1);
+        int day = prefs.Get(Keys::NextRewardDay);
         // A damaged day would leave every day covered and the reward out of reach.
         if (day < 1 || day > kDays) day = 1;
         EnabledSelectedReward(day);
         SetLabel(kReadyText);
         return;
     }
-    if (!prefs.HasKey(Keys::LastRewardTime)) return;
-    ShowCountdown(prefs.GetString(Keys::LastRewardTime));
+    if (!prefs.Has(Keys::LastRewardTime)) return;
+    ShowCountdown(prefs.Get(Keys::LastRewardTime));
 }
 
 void DailyRewardManger::ShowCountdown(const std::string& storedTime) {
@@ -72,7 +72,7 @@ void DailyRewardManger::ShowCountdown(const std::string& storedTime) {
              TwoDigits(_24HourRewardTime.Minute()) + " : " + TwoDigits(_24HourRewardTime.Second()));
     if (_24HourRewardTime < TodayAt(0, 0, 0)) {
         RewardAvailable = true;
-        GetEngine().prefs().SetInt(Keys::RewardAvailable, 1);
+        GetEngine().prefs().Set(Keys::RewardAvailable, 1);
         GetEngine().prefs().Save();
     }
 }
@@ -83,15 +83,15 @@ void DailyRewardManger::ClaimBtnClick(int Day) {
         return;
     }
     engine::PrefStore& prefs = GetEngine().prefs();
-    prefs.SetInt(Keys::Reward, 1);
-    prefs.SetInt(Keys::LastRewardDay, Day);
-    prefs.SetString(Keys::LastRewardTime, engine::DateTime::Now().ToString());
+    prefs.Set(Keys::Reward, 1);
+    prefs.Set(Keys::LastRewardDay, Day);
+    prefs.Set(Keys::LastRewardTime, engine::DateTime::Now().ToString());
     prefs.Save();
     RewardAvailable = false;
-    prefs.SetInt(Keys::RewardAvailable, 0);
+    prefs.Set(Keys::RewardAvailable, 0);
     prefs.Save();
     if (MainScreenManager* home = Home("OpenGift")) home->OpenGift(true);
-    prefs.SetInt(Keys::NextRewardDay, Day == kDays ? 1 : Day + 1);
+    prefs.Set(Keys::NextRewardDay, Day == kDays ? 1 : Day + 1);
     prefs.Save();
     if (MainScreenManager* home = Home("OpenDailyReward")) home->OpenDailyReward(false);
 }

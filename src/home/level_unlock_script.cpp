@@ -50,9 +50,9 @@ void LevelUnlockScript::UnlockLevelByDIamond(int Index) {
 void LevelUnlockScript::Bought(int level, int Index) {
     const int days = Days[static_cast<size_t>(Index - 1)];
     engine::PrefStore& store = GetEngine().prefs();
-    store.SetInt(Keys::Unlock(level), 1);
-    store.SetInt(Keys::LevelBuy(level), 1);
-    store.SetString(Keys::LevelLockTime(level), engine::DateTime::Now().AddDays(days).ToString());
+    store.Set(Keys::Unlock(level), 1);
+    store.Set(Keys::LevelBuy(level), 1);
+    store.Set(Keys::LevelLockTime(level), engine::DateTime::Now().AddDays(days).ToString());
     store.Save();
     GetEngine().services().ShowToast("Level Unlock Success For " + std::to_string(days) + " Days",
                                      engine::ToastLength::Long);

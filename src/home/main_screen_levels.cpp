@@ -40,7 +40,7 @@ int LongestBoughtDays(const engine::Engine& engine) {
 // as that period from now, so that it ends.
 bool BoughtPeriodOver(engine::Engine& engine, int level) {
     engine::PrefStore& store = engine.prefs();
-    const std::string key = StoredKeys::LevelLockTime(level);
+    const std::string key = StoredKeys::LevelLockTime(level).name;
     const engine::DateTime now = engine::DateTime::Now();
     const int longest = LongestBoughtDays(engine);
     const auto end = longest > 0
@@ -67,11 +67,11 @@ void MainScreenManager::OpenLevel(int levelIndex) {
     newOpenLevel = false;
     PlayButtonClick();
     engine::PrefStore& store = GetEngine().prefs();
-    store.SetInt(StoredKeys::LevelIndex, levelIndex);
+    store.Set(StoredKeys::LevelIndex, levelIndex);
     store.Save();
-    const std::string counter = StoredKeys::LevelPlayCounter(levelIndex);
-    const int plays = Util::SaturatingAdd(store.GetInt(counter, 0), 1);
-    store.SetInt(counter, plays);
+    const StoredKeys::IntKey counter = StoredKeys::LevelPlayCounter(levelIndex);
+    const int plays = Util::SaturatingAdd(store.Get(counter), 1);
+    store.Set(counter, plays);
     store.Save();
     engine::Log("LevelPlayCounter " + std::to_string(plays));
     engine::Log("Playing level " + std::to_string(levelIndex));
@@ -85,7 +85,7 @@ void MainScreenManager::UnlockLevel(int LevelIndexx) {
         return;
     }
     engine::PrefStore& store = GetEngine().prefs();
-    store.SetInt(StoredKeys::LevelIndex, LevelIndexx);
+    store.Set(StoredKeys::LevelIndex, LevelIndexx);
     store.Save();
     ShowUnlockLevel(true);
 }
@@ -98,15 +98,14 @@ void MainScreenManager::RefressLevelUi() {
     const engine::PrefStore& store = GetEngine().prefs();
     for (int n = 1; n <= kLevels; ++n) {
         const size_t i = Slot(n);
-        SetSprite(LevelBaseImage[i],
-                  std::to_string(store.GetInt(StoredKeys::MaxBase(n), 0)) + "star");
-        SetText(LevelBestScore[i], std::to_string(store.GetInt(StoredKeys::BestScore(n), 0)));
+        SetSprite(LevelBaseImage[i], std::to_string(store.Get(StoredKeys::MaxBase(n))) + "star");
+        SetText(LevelBestScore[i], std::to_string(store.Get(StoredKeys::BestScore(n))));
         // During a bought period the plays picture stays as it was.
-        if (store.GetInt(StoredKeys::LevelBuy(n), 0) != 1) {
-            SetSprite(LevelLifeImage[i], "Button/heart" + std::to_string(store.GetInt(
-                                                              StoredKeys::LevelPlayCounter(n), 0)));
+        if (store.Get(StoredKeys::LevelBuy(n)) != 1) {
+            SetSprite(LevelLifeImage[i],
+                      "Button/heart" + std::to_string(store.Get(StoredKeys::LevelPlayCounter(n))));
         }
-        if (LevelUnlock[i]) LevelUnlock[i]->SetActive(store.GetInt(StoredKeys::Unlock(n), 1) == 0);
+        if (LevelUnlock[i]) LevelUnlock[i]->SetActive(store.Get(StoredKeys::Unlock(n)) == 0);
     }
 }
 
@@ -114,9 +113,8 @@ void MainScreenManager::RefressLevelUi() {
 // It reads only level n's keys, which only level n's own steps change.
 bool MainScreenManager::AsksForRedraw(int n) const {
     const engine::PrefStore& store = GetEngine().prefs();
-    return store.GetInt(StoredKeys::Unlock(n), 1) != 0 &&
-           store.GetInt(StoredKeys::LevelBuy(n), 0) != 1 &&
-           store.GetInt(StoredKeys::LevelPlayCounter(n), 0) < kPlaysBeforeLock;
+    return store.Get(StoredKeys::Unlock(n)) != 0 && store.Get(StoredKeys::LevelBuy(n)) != 1 &&
+           store.Get(StoredKeys::LevelPlayCounter(n)) < kPlaysBeforeLock;
 }
 
 // Every open level under three plays asks for a redraw of all the cards; a redraw only reads
@@ -128,14 +126,14 @@ void MainScreenManager::LevelCheck() {
         if (AsksForRedraw(n)) lastRedraw = n;
     }
     for (int n = 1; n <= kLevels; ++n) {
-        if (store.GetInt(StoredKeys::Unlock(n), 1) != 0) {
+        if (store.Get(StoredKeys::Unlock(n)) != 0) {
             if (AsksForRedraw(n)) {
                 if (n == lastRedraw) RefressLevelUi();
             } else {
                 UnlockLevelChecker(n);
             }
         }
-        if (store.GetInt(StoredKeys::Unlock(n), 1) == 0) {
+        if (store.Get(StoredKeys::Unlock(n)) == 0) {
             SetText(RemainingTime[Slot(n)], Util::GetLevelUnlockTime(n));
         }
     }
@@ -147,32 +145,32 @@ void MainScreenManager::UnlockLevelChecker(int Level) {
         return;
     }
     engine::PrefStore& store = GetEngine().prefs();
-    if (store.GetInt(StoredKeys::LevelBuy(Level), 0) == 1) {
+    if (store.Get(StoredKeys::LevelBuy(Level)) == 1) {
         if (!BoughtPeriodOver(GetEngine(), Level)) return;
-        store.SetInt(StoredKeys::LevelBuy(Level), 0);
+        store.Set(StoredKeys::LevelBuy(Level), 0);
         LockLevel(Level);
         engine::Log("Level " + std::to_string(Level) + " bought period over; locked");
         return;
     }
-    const int plays = store.GetInt(StoredKeys::LevelPlayCounter(Level), 0);
+    const int plays = store.Get(StoredKeys::LevelPlayCounter(Level));
     if (plays < kPlaysBeforeLock) {
         engine::Log("Level " + std::to_string(Level) + " plays " + std::to_string(plays));
         return;
     }
-    store.SetInt(StoredKeys::LevelPlayCounter(Level), 0);
+    store.Set(StoredKeys::LevelPlayCounter(Level), 0);
     LockLevel(Level);
     engine::Log("Level " + std::to_string(Level) + " locked after " + std::to_string(plays) +
                 " plays");
     engine::Log("Level " + std::to_string(Level) + " unlocks at " +
-                store.GetString(StoredKeys::LevelLockTime(Level)));
+                store.Get(StoredKeys::LevelLockTime(Level)));
 }
 
 // Locked from now for three hours, with the other writes of the caller in the same commit.
 void MainScreenManager::LockLevel(int Level) {
     engine::PrefStore& store = GetEngine().prefs();
-    store.SetInt(StoredKeys::Unlock(Level), 0);
-    store.SetString(StoredKeys::LevelLockTime(Level),
-                    engine::DateTime::Now().AddHours(kLockHours).ToString());
+    store.Set(StoredKeys::Unlock(Level), 0);
+    store.Set(StoredKeys::LevelLockTime(Level),
+              engine::DateTime::Now().AddHours(kLockHours).ToString());
     store.Save();
     RefressLevelUi();
 }

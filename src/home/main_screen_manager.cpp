@@ -60,16 +60,15 @@ void MainScreenManager::OnFirstFrame() {
     newOpenLevel = true;
     if (swipeSensibility) {
         // The stored value goes in before the listener, so it is not written back.
-        swipeSensibility->SetValue(
-            GetEngine().prefs().GetFloat(StoredKeys::SwipeSensibility, 0.5f));
+        swipeSensibility->SetValue(GetEngine().prefs().Get(StoredKeys::SwipeSensibility));
         swipeSensibility->AddListener([this](float value) { ScrollbarCallback(value); });
     }
     ShowChosenLevel();
     UpdateDiamondKeyText();
     RefressLevelUi();
     engine::PrefStore& store = GetEngine().prefs();
-    if (store.GetInt(StoredKeys::OutGiftClick, 0) == 1) {
-        store.SetInt(StoredKeys::OutGiftClick, 0);
+    if (store.Get(StoredKeys::OutGiftClick) == 1) {
+        store.Set(StoredKeys::OutGiftClick, 0);
         store.Save();
         OpenGift(true);
     }
@@ -108,7 +107,7 @@ void MainScreenManager::BackKey() {
 }
 
 void MainScreenManager::Indicators() {
-    const bool gift = GetEngine().prefs().GetInt(StoredKeys::AvailGift, 0) >= 1;
+    const bool gift = GetEngine().prefs().Get(StoredKeys::AvailGift) >= 1;
     Show(RedDotImage, gift);
     SetAnimatorBool(GiftIconImage, "opengift", gift);
     const bool shop = Util::GetDiamond() > kShopDotAbove;
@@ -119,7 +118,7 @@ void MainScreenManager::Indicators() {
 void MainScreenManager::ScrollbarCallback(float value) {
     engine::Log("swipeSensibility " + std::to_string(value));
     engine::PrefStore& store = GetEngine().prefs();
-    store.SetFloat(StoredKeys::SwipeSensibility, value);
+    store.Set(StoredKeys::SwipeSensibility, value);
     store.Save();
 }
 
@@ -134,12 +133,12 @@ engine::Routine MainScreenManager::WaitForSecondsDo(bool show) {
 }
 
 void MainScreenManager::PlayButtonClick() {
-    if (GetEngine().prefs().GetInt(StoredKeys::Sound, 1) != 1 || !audioSource) return;
+    if (GetEngine().prefs().Get(StoredKeys::Sound) != 1 || !audioSource) return;
     audioSource->PlayOneShot(ButtonClick);
 }
 
 void MainScreenManager::CoinDropSound() {
-    if (GetEngine().prefs().GetInt(StoredKeys::Sound, 1) != 1 || !audioSource) return;
+    if (GetEngine().prefs().Get(StoredKeys::Sound) != 1 || !audioSource) return;
     audioSource->PlayOneShot(CoinDropClick);
 }
 

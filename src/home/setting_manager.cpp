@@ -32,11 +32,11 @@ void SettingManager::OnActivate() {
 }
 
 // Only 1 is on: any other stored value counts as off and turns on.
-int SettingManager::Toggle(std::string_view key) {
+int SettingManager::Toggle(const engine::PrefKey<int32_t>& key) {
     engine::PrefStore& store = GetEngine().prefs();
-    const int flag = store.GetInt(key, 1);
-    engine::Log(std::string(key) + " " + std::to_string(flag));
-    store.SetInt(key, flag != 1 ? 1 : 0);
+    const int flag = store.Get(key);
+    engine::Log(std::string(key.name) + " " + std::to_string(flag));
+    store.Set(key, flag != 1 ? 1 : 0);
     store.Save();
     return flag;
 }
@@ -67,7 +67,7 @@ void SettingManager::OpenShop() {
 }
 
 void SettingManager::setSoundUi() {
-    const bool on = GetEngine().prefs().GetInt(StoredKeys::Sound, 1) == 1;
+    const bool on = GetEngine().prefs().Get(StoredKeys::Sound) == 1;
     SoundBgImage->sprite = on ? kOnBackground : kOffBackground;
     SoundIconImage->sprite = on ? kSoundOnIcon : kSoundOffIcon;
     SoundOnText->text = Label(on);
@@ -75,7 +75,7 @@ void SettingManager::setSoundUi() {
 
 // The off state has no icon of its own: the icon keeps what it showed last.
 void SettingManager::setMusicUi() {
-    const bool on = GetEngine().prefs().GetInt(StoredKeys::Music, 1) == 1;
+    const bool on = GetEngine().prefs().Get(StoredKeys::Music) == 1;
     MusicBgImage->sprite = on ? kOnBackground : kOffBackground;
     if (on) MusicIconImage->sprite = kMusicOnIcon;
     MusicOnText->text = Label(on);

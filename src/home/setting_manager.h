@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/prefs.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
 
@@ -33,7 +34,7 @@ private:
     void setSoundUi();
     void setMusicUi();
     // Flips a switch's stored flag; returns the flag as it was.
-    int Toggle(std::string_view key);
+    int Toggle(const engine::PrefKey<int32_t>& key);
 
     bool switchesShown_ = false;  // the switches are set when the panel first shows
 };

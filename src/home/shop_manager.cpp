@@ -91,8 +91,8 @@ void ShopManager::closePreBuyPanel() { ShowPreBuyPanel(false); }
 void ShopManager::Pay(int32_t keys) {
     engine::PrefStore& prefs = GetEngine().prefs();
     const int32_t price = PriceList[static_cast<size_t>(index)];
-    prefs.SetInt(Keys::Diamond, SaturatingSubtract(TotalDiamond, price));
-    prefs.SetInt(Keys::Key, Util::SaturatingAdd(TotalKeys, keys));
+    prefs.Set(Keys::Diamond, SaturatingSubtract(TotalDiamond, price));
+    prefs.Set(Keys::Key, Util::SaturatingAdd(TotalKeys, keys));
     prefs.Save();
     if (MainScreenManager* home = Home("UpdateDiamondKeyText")) home->UpdateDiamondKeyText();
     GetEngine().services().ShowToast(AddedText(keys), engine::ToastLength::Short);

@@ -21,7 +21,7 @@ void SoundManagerr::OnDestroy() {
 }
 
 void SoundManagerr::PlayBgMusicInLoop() {
-    if (GetEngine().prefs().GetInt(Marvolt::Skelda::StoredKeys::Music, 1) != 1) return;
+    if (GetEngine().prefs().Get(Marvolt::Skelda::StoredKeys::Music) != 1) return;
     engine::AudioSource* source = BgMusicSource();
     if (!source || clips.empty()) {
         engine::Log("SoundManagerr: no music source or clip; nothing to play");

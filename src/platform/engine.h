@@ -167,6 +167,8 @@ public:
     bool IsAlive(const SceneObject* object) const;
     // In creation order, children included.
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
+    // Destroyed objects whose memory is still held (so that no new object takes their address).
+    size_t DeadObjectsHeld() const { return graveyard_.size() + pastGraveyard_.size(); }
     // The first object (in creation order) with the name, active or not.
     SceneObject* FindObject(std::string_view name) const;
     // Active objects with the tag, in creation order.

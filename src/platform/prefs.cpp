@@ -2,6 +2,7 @@
 // of a snapshot to the storage backend.
 #include "platform/prefs.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -11,8 +12,8 @@
 namespace engine {
 namespace {
 
-// Layouts are numbered across every store of the process, so a handle that last read another
-// store (or one since gone) never takes this one's layout for its own.
+// Layouts are numbered across every store of the process, so a layout a store remembers is
+// never one it had before (a reopened backend, a stand-in and back).
 uint64_t NextLayout() {
     static std::atomic<uint64_t> last{0};
     return last.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -47,25 +48,22 @@ const T* PrefStore::Find(std::string_view key) const {
 }
 
 template <class T>
-const T* PrefStore::Find(const PrefHandle& key) const {
-    if (watcher_) watcher_->Read(key.key_);
-    if (key.layout_ != layout_) {
-        auto it = values_.find(key.key_);
-        key.value_ = it == values_.end() ? nullptr : &it->second;
-        key.layout_ = layout_;
+const T* PrefStore::Find(std::string_view key, uint16_t slot) const {
+    if (slot == 0) return Find<T>(key);
+    if (watcher_) watcher_->Read(key);
+    if (remembered_.size() < slot) remembered_.resize(std::max<size_t>(slot, 32));
+    Remembered& r = remembered_[slot - 1];
+    if (r.layout != layout_) {
+        auto it = values_.find(key);
+        r.value = it == values_.end() ? nullptr : &it->second;
+        r.layout = layout_;
     }
-    return key.value_ ? std::get_if<T>(key.value_) : nullptr;
+    return r.value ? std::get_if<T>(r.value) : nullptr;
 }
 
-int32_t PrefStore::GetInt(const PrefHandle& key, int32_t defaultValue) const {
-    const int32_t* value = Find<int32_t>(key);
-    return value ? *value : defaultValue;
-}
-
-float PrefStore::GetFloat(const PrefHandle& key, float defaultValue) const {
-    const float* value = Find<float>(key);
-    return value ? *value : defaultValue;
-}
+template const int32_t* PrefStore::Find<int32_t>(std::string_view, uint16_t) const;
+template const float* PrefStore::Find<float>(std::string_view, uint16_t) const;
+template const std::string* PrefStore::Find<std::string>(std::string_view, uint16_t) const;
 
 int32_t PrefStore::GetInt(std::string_view key, int32_t defaultValue) const {
     const int32_t* value = Find<int32_t>(key);
@@ -87,12 +85,12 @@ bool PrefStore::HasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
 
-void PrefStore::SetInt(std::string_view key, int32_t value) { Set(key, value); }
+void PrefStore::SetInt(std::string_view key, int32_t value) { Put(key, value); }
 
-void PrefStore::SetFloat(std::string_view key, float value) { Set(key, value); }
+void PrefStore::SetFloat(std::string_view key, float value) { Put(key, value); }
 
 void PrefStore::SetString(std::string_view key, std::string_view value) {
-    Set(key, std::string(value));
+    Put(key, std::string(value));
 }
 
 void PrefStore::DeleteKey(std::string_view key) {
@@ -103,7 +101,7 @@ void PrefStore::DeleteKey(std::string_view key) {
     NewLayout();
 }
 
-void PrefStore::Set(std::string_view key, PrefValue value) {
+void PrefStore::Put(std::string_view key, PrefValue value) {
     if (!Fits(key, value)) return;
     if (watcher_) watcher_->Written(key);
     auto it = values_.find(key);

@@ -2,13 +2,16 @@
 // to a backend (memory in tests, a file on desktop, the browser's storage on the web).
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
+#include <vector>
 
 namespace engine {
 
@@ -62,21 +65,45 @@ protected:
     ~PrefWatcher() = default;
 };
 
-// A key read every frame. It remembers where its value sits in the store it last read until that
-// store's set of keys changes (a key added or deleted, or every value replaced); a change of a
-// value keeps its place. Reads through it are reads like any other: the watcher hears each.
-// One a thread, as the engine is.
-class PrefHandle {
-public:
-    explicit constexpr PrefHandle(std::string_view key) : key_(key) {}
-    std::string_view Key() const { return key_; }
+// A key's text value is declared with a literal fallback; a read gives a string of its own.
+using PrefText = std::string_view;
 
-private:
-    friend class PrefStore;
-    std::string_view key_;
-    mutable uint64_t layout_ = 0;  // the store's layout it was found in; 0: none yet
-    mutable const PrefValue* value_ = nullptr;
+// A key the game declares once: its name, the type of its value and what a read gives for a
+// missing key or one that holds another type. A key with a slot (1 and up, unique among the
+// declared keys) is read every frame: the store remembers where its value sits until the store's
+// set of keys changes (a key added or deleted, or every value replaced); a change of a value
+// keeps its place. Reads through it are reads like any other: the watcher hears each.
+template <class T>
+struct PrefKey {
+    using Value = T;
+    std::string_view name;
+    T fallback;
+    uint16_t slot = 0;
 };
+
+// A key whose name is made at run time (a level's number joined to a fixed part).
+template <class T>
+struct PrefMadeKey {
+    using Value = T;
+    std::string name;
+    T fallback;
+    static constexpr uint16_t slot = 0;
+};
+
+template <class K>
+concept TypedPrefKey = requires(const K& k) {
+    typename K::Value;
+    { k.name } -> std::convertible_to<std::string_view>;
+    { k.fallback } -> std::convertible_to<typename K::Value>;
+    { k.slot } -> std::convertible_to<uint16_t>;
+};
+
+// What a typed key's write takes: its own type exactly (no silent int-float turns), or any text
+// for a text key.
+template <class K, class V>
+concept PrefValueFor = std::same_as < std::remove_cvref_t<V>,
+typename K::Value > ||
+    (std::same_as<typename K::Value, PrefText> && std::convertible_to<const V&, std::string_view>);
 
 // Reads are served from memory. A read with a default gives the default for a missing key
 // and for a key that holds another type. Writes stay in memory until Save commits them; a write
@@ -95,8 +122,6 @@ public:
 
     int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
-    int32_t GetInt(const PrefHandle& key, int32_t defaultValue = 0) const;
-    float GetFloat(const PrefHandle& key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
     bool HasKey(std::string_view key) const;
 
@@ -105,6 +130,17 @@ public:
     void SetString(std::string_view key, std::string_view value);
     // The key and its value are gone (a later read gives the default).
     void DeleteKey(std::string_view key);
+
+    // Reads and writes through a declared key, in its type and with its fallback.
+    template <TypedPrefKey K>
+    auto Get(const K& key) const;
+    template <TypedPrefKey K, class V>
+    requires PrefValueFor<K, V>
+    void Set(const K& key, const V& value);
+    template <TypedPrefKey K>
+    bool Has(const K& key) const {
+        return HasKey(key.name);
+    }
 
     // Hands the current values to the backend; never waits for a disk.
     void Save();
@@ -131,10 +167,10 @@ private:
     template <class T>
     const T* Find(std::string_view key) const;
     template <class T>
-    const T* Find(const PrefHandle& key) const;
+    const T* Find(std::string_view key, uint16_t slot) const;
     // The key set changed: every handle looks its key up again.
     void NewLayout();
-    void Set(std::string_view key, PrefValue value);
+    void Put(std::string_view key, PrefValue value);
     static bool Fits(std::string_view key, const PrefValue& value);
 
     PrefSnapshot values_;
@@ -143,7 +179,36 @@ private:
     PrefSnapshot ownValues_;  // the player's, while a stand-in holds the store
     bool standingIn_ = false;
     uint64_t saves_ = 0;
-    uint64_t layout_ = 0;  // unique among every store's layouts, so a handle never mistakes one
+    uint64_t layout_ = 0;  // unique among every store's layouts
+    // Where each slotted key's value sat, and in which layout; none yet for a layout of 0.
+    struct Remembered {
+        uint64_t layout = 0;
+        const PrefValue* value = nullptr;
+    };
+    mutable std::vector<Remembered> remembered_;
 };
+
+template <TypedPrefKey K>
+auto PrefStore::Get(const K& key) const {
+    using T = typename K::Value;
+    if constexpr (std::same_as<T, PrefText>) {
+        const std::string* value = Find<std::string>(key.name, key.slot);
+        return value ? *value : std::string(key.fallback);
+    } else {
+        static_assert(std::same_as<T, int32_t> || std::same_as<T, float>, "a stored type");
+        const T* value = Find<T>(key.name, key.slot);
+        return value ? *value : static_cast<T>(key.fallback);
+    }
+}
+
+template <TypedPrefKey K, class V>
+requires PrefValueFor<K, V>
+void PrefStore::Set(const K& key, const V& value) {
+    if constexpr (std::same_as<typename K::Value, PrefText>) {
+        SetString(key.name, std::string_view(value));
+    } else {
+        Put(key.name, PrefValue(value));
+    }
+}
 
 }  // namespace engine

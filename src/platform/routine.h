@@ -47,6 +47,10 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
+        // A routine's frame comes from the frames of routines that ended on this thread, so
+        // that a tile starting its routine again in a level frame takes nothing from the heap.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
 
         const Component* body = nullptr;
         WaitKind wait = WaitKind::None;

@@ -18,11 +18,12 @@ struct Tier {
 
 // Highest tier first; a counter below every tier unlocks nothing.
 template <size_t N>
-void CountAndUnlock(engine::Engine& engine, std::string_view counterKey, const Tier (&tiers)[N]) {
+void CountAndUnlock(engine::Engine& engine, const engine::PrefKey<int32_t>& counterKey,
+                    const Tier (&tiers)[N]) {
     engine::PrefStore& store = engine.prefs();
-    store.SetInt(counterKey, Util::SaturatingAdd(store.GetInt(counterKey, 0), 1));
+    store.Set(counterKey, Util::SaturatingAdd(store.Get(counterKey), 1));
     store.Save();
-    const int counter = store.GetInt(counterKey, 0);
+    const int counter = store.Get(counterKey);
     for (const Tier& t : tiers) {
         if (counter >= t.from) {
             engine.services().UnlockAchievement(t.name);

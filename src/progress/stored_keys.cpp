@@ -4,12 +4,11 @@
 
 #include <array>
 #include <cctype>
+#include <type_traits>
 #include <utility>
 
 namespace Marvolt::Skelda::StoredKeys {
 namespace {
-
-std::string N(int n) { return std::to_string(n); }
 
 // The decimal number of a key part: digits only, no leading zero.
 std::optional<long> Number(std::string_view digits) {
@@ -32,37 +31,47 @@ bool IsSlot(std::string_view digits) {
     return n && *n >= 1;
 }
 
-using Fixed = std::pair<std::string_view, StoredType>;
-constexpr std::array<Fixed, 24> kFixed = {{
-    {Diamond, StoredType::Int},         {Key, StoredType::Int},
-    {LastScore, StoredType::Int},       {RatingOne, StoredType::Int},
-    {LevelIndex, StoredType::Int},      {UnlockCounter, StoredType::Int},
-    {AvailGift, StoredType::Int},       {Diamond4Gift, StoredType::Int},
-    {Key4Gift, StoredType::Int},        {OutGiftClick, StoredType::Int},
-    {RewardAvailable, StoredType::Int}, {NextRewardDay, StoredType::Int},
-    {LastRewardTime, StoredType::Text}, {LastRewardDay, StoredType::Int},
-    {Reward, StoredType::Int},          {AchiScore100, StoredType::Int},
-    {AchiScore250, StoredType::Int},    {AchiScore500, StoredType::Int},
-    {AchiScore1000, StoredType::Int},   {ReliveCounter, StoredType::Int},
-    {ReTryCounter, StoredType::Int},    {Sound, StoredType::Int},
-    {Music, StoredType::Int},           {SwipeSensibility, StoredType::Float},
-}};
+template <class T>
+constexpr StoredType TypeOfValue() {
+    if constexpr (std::is_same_v<T, int32_t>) return StoredType::Int;
+    if constexpr (std::is_same_v<T, float>) return StoredType::Float;
+    if constexpr (std::is_same_v<T, engine::PrefText>) return StoredType::Text;
+}
+
+using FixedType = std::pair<std::string_view, StoredType>;
+constexpr std::array kFixed = {
+#define IVORELA_KEY_ENTRY(id, stored, type, fallback) FixedType{id.name, TypeOfValue<type>()},
+    IVORELA_STORED_KEYS(IVORELA_KEY_ENTRY)
+#undef IVORELA_KEY_ENTRY
+};
 
 struct Pattern {
     std::string_view fixed;
     bool numberFirst;  // n + fixed, else fixed + n
     bool slot;         // a gift slot, else a level
     StoredType type;
+    int32_t fallback;  // for an int
 };
-constexpr std::array<Pattern, 7> kPatterns = {{
-    {"_BESTSCORE", false, false, StoredType::Int},
-    {"MaxBase", false, false, StoredType::Int},
-    {"_Unlock", true, false, StoredType::Int},
-    {"_LevelBuy", true, false, StoredType::Int},
-    {"_LevelPlayCounter", true, false, StoredType::Int},
-    {"_LevelLockTime", true, false, StoredType::Text},
-    {"GiftType", false, true, StoredType::Int},
-}};
+constexpr Pattern kBestScore{"_BESTSCORE", false, false, StoredType::Int, 0};
+constexpr Pattern kMaxBase{"MaxBase", false, false, StoredType::Int, 0};
+constexpr Pattern kUnlock{"_Unlock", true, false, StoredType::Int, 1};
+constexpr Pattern kLevelBuy{"_LevelBuy", true, false, StoredType::Int, 0};
+constexpr Pattern kLevelPlayCounter{"_LevelPlayCounter", true, false, StoredType::Int, 0};
+constexpr Pattern kLevelLockTime{"_LevelLockTime", true, false, StoredType::Text, 0};
+constexpr Pattern kGiftType{"GiftType", false, true, StoredType::Int, 0};
+constexpr std::array kPatterns = {kBestScore,        kMaxBase,       kUnlock,  kLevelBuy,
+                                  kLevelPlayCounter, kLevelLockTime, kGiftType};
+
+std::string Name(const Pattern& p, int n) {
+    return p.numberFirst ? std::to_string(n) + std::string(p.fixed)
+                         : std::string(p.fixed) + std::to_string(n);
+}
+
+template <const Pattern& P>
+IntKey MadeInt(int n) {
+    static_assert(P.type == StoredType::Int);
+    return {Name(P, n), P.fallback};
+}
 
 bool Matches(const Pattern& p, std::string_view key) {
     if (key.size() <= p.fixed.size()) return false;
@@ -76,16 +85,20 @@ bool Matches(const Pattern& p, std::string_view key) {
 
 }  // namespace
 
-std::string BestScore(int level) { return "_BESTSCORE" + N(level); }
-std::string MaxBase(int level) { return "MaxBase" + N(level); }
-std::string Unlock(int level) { return N(level) + "_Unlock"; }
-std::string LevelBuy(int level) { return N(level) + "_LevelBuy"; }
-std::string LevelPlayCounter(int level) { return N(level) + "_LevelPlayCounter"; }
-std::string LevelLockTime(int level) { return N(level) + "_LevelLockTime"; }
-std::string GiftType(int slot) { return "GiftType" + N(slot); }
+IntKey BestScore(int level) { return MadeInt<kBestScore>(level); }
+IntKey MaxBase(int level) { return MadeInt<kMaxBase>(level); }
+IntKey Unlock(int level) { return MadeInt<kUnlock>(level); }
+IntKey LevelBuy(int level) { return MadeInt<kLevelBuy>(level); }
+IntKey LevelPlayCounter(int level) { return MadeInt<kLevelPlayCounter>(level); }
+IntKey GiftType(int slot) { return MadeInt<kGiftType>(slot); }
+
+engine::PrefMadeKey<engine::PrefText> LevelLockTime(int level) {
+    static_assert(kLevelLockTime.type == StoredType::Text);
+    return {Name(kLevelLockTime, level), ""};
+}
 
 std::optional<StoredType> TypeOf(std::string_view key) {
-    for (const Fixed& f : kFixed) {
+    for (const FixedType& f : kFixed) {
         if (f.first == key) return f.second;
     }
     for (const Pattern& p : kPatterns) {

@@ -60,29 +60,26 @@ int Util::SaturatingAdd(int a, int b) {
     return static_cast<int>(sum);
 }
 
-int Util::GetDiamond() { return Store().GetInt(StoredKeys::Diamond, 0); }
+int Util::GetDiamond() { return Store().Get(StoredKeys::Diamond); }
 
 void Util::SetDiamond(int diamond) {
-    Store().SetInt(StoredKeys::Diamond, diamond);
+    Store().Set(StoredKeys::Diamond, diamond);
     Store().Save();
 }
 
-int Util::GetKey() { return Store().GetInt(StoredKeys::Key, 0); }
+int Util::GetKey() { return Store().Get(StoredKeys::Key); }
 
 void Util::SetKey(int key) {
-    Store().SetInt(StoredKeys::Key, key);
+    Store().Set(StoredKeys::Key, key);
     Store().Save();
 }
 
-int Util::GetLastScore() { return Store().GetInt(StoredKeys::LastScore, 0); }
+int Util::GetLastScore() { return Store().Get(StoredKeys::LastScore); }
 
-int Util::GetBestScore() { return Store().GetInt(StoredKeys::BestScore(GetLevelIndex()), 0); }
+int Util::GetBestScore() { return Store().Get(StoredKeys::BestScore(GetLevelIndex())); }
 
-// The run reads it every frame: through a handle, which skips the search by name.
-int Util::GetLevelIndex() {
-    static thread_local const engine::PrefHandle levelIndex(StoredKeys::LevelIndex);
-    return Store().GetInt(levelIndex, 1);
-}
+// The run reads it every frame; its key's slot skips the search by name.
+int Util::GetLevelIndex() { return Store().Get(StoredKeys::LevelIndex); }
 
 // A damaged "LevelIndex" outside the table names no level: the empty name, as for 0.
 std::string Util::GetLevelName() {
@@ -111,9 +108,9 @@ void Util::setMaxBaseImage(int index) {
         engine::Log("setMaxBaseImage: no level " + LevelKeyNumber() + "; nothing stored");
         return;
     }
-    const std::string key = StoredKeys::MaxBase(GetLevelIndex());
-    if (Store().GetInt(key, 0) >= index) return;
-    Store().SetInt(key, std::min(index, kMaxStars));
+    const StoredKeys::IntKey key = StoredKeys::MaxBase(GetLevelIndex());
+    if (Store().Get(key) >= index) return;
+    Store().Set(key, std::min(index, kMaxStars));
     Store().Save();
 }
 

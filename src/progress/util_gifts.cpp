@@ -15,13 +15,13 @@ namespace {
 
 // A damaged gift count is read as the stack it can still be: never below empty.
 int WaitingGifts(engine::PrefStore& store) {
-    const int n = store.GetInt(StoredKeys::AvailGift, 0);
+    const int n = store.Get(StoredKeys::AvailGift);
     return n < 0 ? 0 : n;
 }
 
 struct ScoreAchievement {
     int threshold;
-    std::string_view flag;
+    engine::PrefKey<int32_t> flag;
     std::string_view name;
     int diamond;
     int key;
@@ -44,7 +44,7 @@ int Util::SaturatingMultiply(int a, int b) {
 }
 
 void Util::SetLastScore(int score) {
-    Store().SetInt(StoredKeys::LastScore, score);
+    Store().Set(StoredKeys::LastScore, score);
     Store().Save();
     SetBestScore(score);
     UnlockScoreAchievement(score);
@@ -58,20 +58,20 @@ void Util::SetBestScore(int score) {
         engine::Log("SetBestScore: no level " + std::to_string(level) + "; no best score kept");
         return;
     }
-    Store().SetInt(StoredKeys::BestScore(level), score);
+    Store().Set(StoredKeys::BestScore(level), score);
     Store().Save();
     if (score <= 150) return;
     engine::MobileServices& services = engine::Engine::Current().services();
-    if (Store().GetInt(StoredKeys::RatingOne, 1) == 1) {
+    if (Store().Get(StoredKeys::RatingOne) == 1) {
         services.RequestStoreReview();
-        Store().SetInt(StoredKeys::RatingOne, 0);
+        Store().Set(StoredKeys::RatingOne, 0);
         Store().Save();
         return;
     }
     if (score <= 550) return;
-    if (Store().GetInt(StoredKeys::RatingOne, 1) == 0) {
+    if (Store().Get(StoredKeys::RatingOne) == 0) {
         services.RequestStoreReview();
-        Store().SetInt(StoredKeys::RatingOne, 1);
+        Store().Set(StoredKeys::RatingOne, 1);
         Store().Save();
     }
 }
@@ -79,9 +79,9 @@ void Util::SetBestScore(int score) {
 // At most one per run: the highest threshold reached that was not granted yet.
 void Util::UnlockScoreAchievement(int score) {
     for (const ScoreAchievement& a : kScoreAchievements) {
-        if (score < a.threshold || Store().GetInt(a.flag, 0) != 0) continue;
+        if (score < a.threshold || Store().Get(a.flag) != 0) continue;
         engine::Engine::Current().services().UnlockAchievement(a.name);
-        Store().SetInt(a.flag, 1);
+        Store().Set(a.flag, 1);
         Store().Save();
         AchievementPlusGift(a.diamond, a.key);
         return;
@@ -94,22 +94,22 @@ int Util::PlusGift(int Type) {
         engine::Log("PlusGift: the gift stack is full; no gift booked");
         return Type;
     }
-    Store().SetInt(StoredKeys::AvailGift, n + 1);
-    Store().SetInt(StoredKeys::GiftType(n + 1), Type);
+    Store().Set(StoredKeys::AvailGift, n + 1);
+    Store().Set(StoredKeys::GiftType(n + 1), Type);
     Store().Save();
     return Type;
 }
 
 void Util::AchievementPlusGift(int diamond, int key) {
     PlusGift(4);
-    Store().SetInt(StoredKeys::Diamond4Gift, diamond);
-    Store().SetInt(StoredKeys::Key4Gift, key);
+    Store().Set(StoredKeys::Diamond4Gift, diamond);
+    Store().Set(StoredKeys::Key4Gift, key);
     Store().Save();
 }
 
 int Util::GetGiftType() {
     const int n = WaitingGifts(Store());
-    return n == 0 ? 0 : Store().GetInt(StoredKeys::GiftType(n), 0);
+    return n == 0 ? 0 : Store().Get(StoredKeys::GiftType(n));
 }
 
 // With no gift waiting there is nothing to take: the stack stays empty.
@@ -119,9 +119,9 @@ void Util::MinusGift() {
         engine::Log("MinusGift: no gift is waiting");
         return;
     }
-    Store().SetInt(StoredKeys::GiftType(n), 0);
+    Store().Set(StoredKeys::GiftType(n), 0);
     Store().Save();
-    Store().SetInt(StoredKeys::AvailGift, n - 1);
+    Store().Set(StoredKeys::AvailGift, n - 1);
     Store().Save();
 }
 
@@ -136,7 +136,7 @@ bool Util::RewardIsAvailable() {
 
 std::optional<engine::DateTime> Util::LastClaimNoLaterThan(engine::PrefStore& store,
                                                            const engine::DateTime& now) {
-    return StoredTimeNoLaterThan(store, StoredKeys::LastRewardTime, now,
+    return StoredTimeNoLaterThan(store, StoredKeys::LastRewardTime.name, now,
                                  "the last daily reward was stored as claimed later than now (a "
                                  "clock set wrong then); it counts as claimed now");
 }

@@ -28,14 +28,13 @@ std::string Util::GetLevelUnlockTime(int LevelIndex) {
     // The game never locks for longer than three hours; a stored end further ahead (a hand-edited
     // or damaged store) would show only its hours and never end: it counts from now.
     const auto end = StoredTimeNoLaterThan(
-        Store(), StoredKeys::LevelLockTime(LevelIndex), now.AddHours(kLockHours),
+        Store(), StoredKeys::LevelLockTime(LevelIndex).name, now.AddHours(kLockHours),
         "GetLevelUnlockTime: level " + std::to_string(LevelIndex) +
             " was locked further ahead than three hours; locked for three from now");
     // A lock time that cannot be read would lock the level for ever: it counts as over.
     if (!end || *end - now < engine::TimeSpan()) {
-        Store().SetInt(StoredKeys::Unlock(LevelIndex), 1);
-        Store().SetString(StoredKeys::LevelLockTime(LevelIndex),
-                          now.AddHours(kLockHours).ToString());
+        Store().Set(StoredKeys::Unlock(LevelIndex), 1);
+        Store().Set(StoredKeys::LevelLockTime(LevelIndex), now.AddHours(kLockHours).ToString());
         Store().Save();
         return kLockOver;
     }

@@ -23,16 +23,14 @@ constexpr float kCameraBehind = 8.63f;
 constexpr int kHomeScene = 0;
 
 // The stored sensitivity as the home screen's bar sets it, 0 to 1; a damaged value (negative,
-// above 1, not a number) is brought back into that range. Steering reads it every frame, through
-// a handle.
+// above 1, not a number) is brought back into that range. Steering reads it every frame.
 float StoredSensitivity(const engine::PrefStore& store) {
-    static thread_local const engine::PrefHandle sensitivity(StoredKeys::SwipeSensibility);
-    const float stored = store.GetFloat(sensitivity, 0.5f);
+    const float stored = store.Get(StoredKeys::SwipeSensibility);
     if (!(stored >= 0.0f)) return 0.0f;
     return std::min(stored, 1.0f);
 }
 
-bool SoundOn(const engine::PrefStore& store) { return store.GetInt(StoredKeys::Sound, 1) == 1; }
+bool SoundOn(const engine::PrefStore& store) { return store.Get(StoredKeys::Sound) == 1; }
 
 }  // namespace
 

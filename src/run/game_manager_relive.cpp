@@ -167,7 +167,7 @@ void GameManager::BankRun() {
 
 // A stored number that names no level has no leaderboard; nothing is reported for it.
 void GameManager::ReportScore() {
-    const int level = GetEngine().prefs().GetInt(StoredKeys::LevelIndex, 1);
+    const int level = GetEngine().prefs().Get(StoredKeys::LevelIndex);
     if (level < 1 || level > static_cast<int>(GameServiceNames::Leadeboard.size())) {
         engine::Log("GameOver: no leaderboard for level " + std::to_string(level));
         return;

@@ -92,7 +92,7 @@ void GameManager::ClickToRestart() {
 void GameManager::OnGiftClick() {
     PlaySoundJump();
     engine::Log("HomeBtnClick");
-    GetEngine().prefs().SetInt(StoredKeys::OutGiftClick, 1);
+    GetEngine().prefs().Set(StoredKeys::OutGiftClick, 1);
     GetEngine().prefs().Save();
     GetEngine().LoadSceneAsync(kHomeScene);
 }

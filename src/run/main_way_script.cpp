@@ -1,7 +1,10 @@
 // The road segment's trigger and its removal behind the camera.
 #include "run/main_way_script.h"
 
-#include <string>
+#include <charconv>
+#include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "platform/engine.h"
 #include "platform/log.h"
@@ -12,6 +15,16 @@ namespace {
 
 constexpr float kBehindCamera = 15.0f;
 constexpr float kPollSeconds = 0.3f;
+
+// Written on the stack: a segment passes every few seconds of play, and a level frame takes
+// nothing from the heap.
+void LogDestroyed(int count) {
+    constexpr std::string_view kText = "Destroy way >>.........<< ";
+    char line[kText.size() + 12];
+    std::memcpy(line, kText.data(), kText.size());
+    char* end = std::to_chars(line + kText.size(), std::end(line), count).ptr;
+    engine::Log(std::string_view(line, static_cast<size_t>(end - line)));
+}
 
 }  // namespace
 
@@ -33,9 +46,8 @@ engine::Routine MainWayScript::CoroutDestroyIfNotVisible() {
         const float behind =
             gameManager->camGame->Object().WorldPosition().z - Object().WorldPosition().z;
         if (behind > kBehindCamera) {
-            const int count =
-                WayGenerator::wayGeneratorRef ? WayGenerator::wayGeneratorRef->wayCount : 0;
-            engine::Log("Destroy way >>.........<< " + std::to_string(count));
+            LogDestroyed(WayGenerator::wayGeneratorRef ? WayGenerator::wayGeneratorRef->wayCount
+                                                       : 0);
             Object().Destroy();
             co_return;
         }

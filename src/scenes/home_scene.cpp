@@ -142,8 +142,7 @@ void BuildBoughtBadge(engine::SceneObject& card, int i) {
     badge.SetActive(false);
     EveryFrame(card, [&card, &badge, n] {
         const engine::PrefStore& store = card.GetEngine().prefs();
-        const bool bought =
-            store.GetInt(Keys::LevelBuy(n), 0) == 1 && store.GetInt(Keys::Unlock(n), 1) != 0;
+        const bool bought = store.Get(Keys::LevelBuy(n)) == 1 && store.Get(Keys::Unlock(n)) != 0;
         if (badge.ActiveSelf() != bought) badge.SetActive(bought);
     });
 }

@@ -163,11 +163,11 @@ void AdsManager::HomeScreenReward() {
     // The level to open is the one stored last; with none stored there is none to open (a
     // level "0" would count plays of a level that does not exist and reload the home screen).
     engine::PrefStore& prefs = GetEngine().prefs();
-    if (!prefs.HasKey(Marvolt::Skelda::StoredKeys::LevelIndex)) {
+    if (!prefs.Has(Marvolt::Skelda::StoredKeys::LevelIndex)) {
         engine::Log("AdsManager: reward 44 with no level chosen; nothing opened");
         return;
     }
-    home->OpenLevel(prefs.GetInt(Marvolt::Skelda::StoredKeys::LevelIndex));
+    home->OpenLevel(prefs.Get(Marvolt::Skelda::StoredKeys::LevelIndex));
 }
 
 void AdsManager::RouteReward() {

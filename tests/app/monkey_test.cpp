@@ -38,7 +38,7 @@ protected:
     engine::Engine& E() { return game_.backend->engine(); }
 
     void Load(int scene) {
-        if (scene > 0) E().prefs().SetInt(Marvolt::Skelda::StoredKeys::LevelIndex, scene);
+        if (scene > 0) E().prefs().Set(Marvolt::Skelda::StoredKeys::LevelIndex, scene);
         E().LoadSceneAsync(scene);
         game_.backend->RunFrames(3);
     }
@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, MonkeyFaultTest,
     ::testing::Values(
         Fault{"NegativeKeys", 0,
-              [](engine::Engine& e) { e.prefs().SetInt(Marvolt::Skelda::StoredKeys::Key, -1); },
+              [](engine::Engine& e) { e.prefs().Set(Marvolt::Skelda::StoredKeys::Key, -1); },
               "the stored balance _KEY is -1"},
         Fault{"LostTile", 2, DestroyATile, "scene 2 has 9 tiles, not 10"},
         Fault{"StaleReference", 3, StaleRunController,
@@ -147,7 +147,7 @@ TEST(Monkey, ReportsTheFrameTheSeedAndWhatBroke) {
     std::ostringstream out, err;
     ivorela::Monkey monkey(Soak(7, 10));
     ASSERT_TRUE(monkey.Start(err));
-    monkey.Game().prefs().SetInt(Marvolt::Skelda::StoredKeys::Diamond, -5);
+    monkey.Game().prefs().Set(Marvolt::Skelda::StoredKeys::Diamond, -5);
     EXPECT_EQ(monkey.Play(out, err), 1);
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str().rfind(
@@ -168,7 +168,7 @@ TEST(Monkey, ABrokenRuleWritesTheRecordOfItsRun) {
     ivorela::Monkey monkey(options);
     ASSERT_TRUE(monkey.Start(err));
     for (int frame = 0; frame < 120; ++frame) monkey.Game().Frame(1.0f / 60.0f);
-    monkey.Game().prefs().SetInt(Marvolt::Skelda::StoredKeys::Key, -1);
+    monkey.Game().prefs().Set(Marvolt::Skelda::StoredKeys::Key, -1);
     EXPECT_EQ(monkey.Play(out, err), 1);
     EXPECT_NE(err.str().find("the run's record: " + dir + "/soak.ivr (ivorela --replay "),
               std::string::npos)

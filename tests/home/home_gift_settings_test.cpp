@@ -26,7 +26,7 @@ class HomeTest : public hometest::HomeFixture {
 protected:
     // The home screen, with today's daily reward already claimed so its panel stays shut.
     void LoadHome() {
-        Prefs().SetString(StoredKeys::LastRewardTime, engine::DateTime::Now().ToString());
+        Prefs().Set(StoredKeys::LastRewardTime, engine::DateTime::Now().ToString());
         HomeFixture::LoadHome();
     }
 };
@@ -66,8 +66,8 @@ protected:
         backend.RunSeconds(0.5);
     }
     void StoreDailyReward(int day) {
-        Prefs().SetInt(StoredKeys::Reward, 1);
-        Prefs().SetInt(StoredKeys::LastRewardDay, day);
+        Prefs().Set(StoredKeys::Reward, 1);
+        Prefs().Set(StoredKeys::LastRewardDay, day);
     }
     int Stored(std::string_view key) { return Prefs().GetInt(key, 0); }
 };
@@ -85,8 +85,8 @@ TEST_F(HomeGiftTest, DailyRewardComesBeforeStoredGiftsAndLeavesThemWaiting) {
     EXPECT_EQ(Text("DiamondText"), "100");
     Collect();
     EXPECT_FALSE(PanelOpen());
-    EXPECT_EQ(Stored(StoredKeys::Reward), 0);
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 3);
+    EXPECT_EQ(Stored(StoredKeys::Reward.name), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 3);
     EXPECT_EQ(Util::GetDiamond(), 100);
 
     OpenPanel();
@@ -102,8 +102,8 @@ TEST_F(HomeGiftTest, DecliningTheDailyRewardKeepsItWaiting) {
     OpenPanel();
     Tap("NoThanksBtn");
     EXPECT_FALSE(PanelOpen());
-    EXPECT_EQ(Stored(StoredKeys::Reward), 1);
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Stored(StoredKeys::Reward.name), 1);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 1);
 
     OpenPanel();
     OpenAndCount();
@@ -169,7 +169,7 @@ TEST_F(HomeGiftTest, AchievementGiftShowsItsAmountsAndPopsTheStackEvenWithADaily
     EXPECT_EQ(Text("DiamondText"), "250");
     EXPECT_EQ(Text("KeyText"), "5");
     Collect();
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 1);
     EXPECT_EQ(Util::GetGiftType(), 1);
 
     // The daily reward is claimed later in the same visit: it leaves the stack alone.
@@ -178,8 +178,8 @@ TEST_F(HomeGiftTest, AchievementGiftShowsItsAmountsAndPopsTheStackEvenWithADaily
     OpenAndCount();
     EXPECT_EQ(Text("DiamondText"), "300");
     Collect();
-    EXPECT_EQ(Stored(StoredKeys::Reward), 0);
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Stored(StoredKeys::Reward.name), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 1);
     EXPECT_EQ(Util::GetDiamond(), 550);
 }
 
@@ -194,7 +194,7 @@ TEST_F(HomeGiftTest, NoGiftViewEarnsAKindOneGiftThroughAnAdvertisement) {
     EXPECT_EQ(AdsManager::Instance->Ad_id, 2);
     E().services().Local()->CompleteAd();
     backend.RunFrame();
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 1);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 1);
     EXPECT_EQ(Util::GetGiftType(), 1);
     EXPECT_FALSE(PanelOpen());
 
@@ -230,7 +230,7 @@ TEST_F(HomeGiftTest, ClosingTheNoGiftViewGrantsNothing) {
     OpenPanel();
     Tap("CloseBtn");
     EXPECT_FALSE(PanelOpen());
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 0);
 }
 
 TEST_F(HomeGiftTest, CollectGrantsAtOnceAndRefreshesTheBalancesAfterItsWait) {
@@ -241,7 +241,7 @@ TEST_F(HomeGiftTest, CollectGrantsAtOnceAndRefreshesTheBalancesAfterItsWait) {
     const std::string& total = Named("TotalDiamond").GetComponent<engine::UiText>()->text;
     Tap("OpenBtn");
     EXPECT_EQ(Util::GetDiamond(), 100);
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 0);
     EXPECT_EQ(total, "0") << "the home balances wait for the collect's 0.2 s";
     EXPECT_TRUE(PanelOpen());
     EXPECT_FALSE(Active("OpenBtn"));
@@ -261,7 +261,7 @@ TEST_F(HomeGiftTest, UnknownStoredKindStillLetsThePlayerCollect) {
     EXPECT_FALSE(Active("ExtraAdBtn"));
     Collect();
     EXPECT_FALSE(PanelOpen());
-    EXPECT_EQ(Stored(StoredKeys::AvailGift), 0);
+    EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 0);
 }
 
 // Without the home screen's controller the box still works; each call out is a log line.
@@ -314,29 +314,29 @@ TEST_F(SettingsTest, NewPlayerSeesBothSwitchesOn) {
 TEST_F(SettingsTest, SoundSwitchTogglesTheFlagAndItsPictures) {
     OpenSettings();
     Tap("SoundBgImage");
-    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 0);
+    EXPECT_EQ(Prefs().Get(StoredKeys::Sound), 0);
     EXPECT_EQ(Sprite("SoundBgImage"), "SettingItemImage/DeActiveShopItem");
     EXPECT_EQ(Sprite("SoundIconImage"), "Button/speaker 1");
     EXPECT_EQ(Text("SoundOnText"), "Off");
     Tap("SoundBgImage");
-    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 1);
+    EXPECT_EQ(Prefs().Get(StoredKeys::Sound), 1);
     EXPECT_EQ(Sprite("SoundIconImage"), "Button/speaker");
     EXPECT_EQ(Text("SoundOnText"), "On");
 }
 
 TEST_F(SettingsTest, AnyStoredSoundOtherThanOneCountsAsOffAndTurnsOn) {
-    Prefs().SetInt(StoredKeys::Sound, 7);
+    Prefs().Set(StoredKeys::Sound, 7);
     OpenSettings();
     EXPECT_EQ(Text("SoundOnText"), "Off");
     Tap("SoundBgImage");
-    EXPECT_EQ(Prefs().GetInt(StoredKeys::Sound, 1), 1);
+    EXPECT_EQ(Prefs().Get(StoredKeys::Sound), 1);
 }
 
 TEST_F(SettingsTest, MusicOffKeepsTheIconItHad) {
     OpenSettings();
     Named("MusicIconImage", "SettingCanvas").GetComponent<engine::UiImage>()->sprite = "mark";
     Tap("MusicBgImage");
-    EXPECT_EQ(Prefs().GetInt(StoredKeys::Music, 1), 0);
+    EXPECT_EQ(Prefs().Get(StoredKeys::Music), 0);
     EXPECT_EQ(Sprite("MusicBgImage"), "SettingItemImage/DeActiveShopItem");
     EXPECT_EQ(Sprite("MusicIconImage"), "mark");
     EXPECT_EQ(Text("MusicOnText"), "Off");

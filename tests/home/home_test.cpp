@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         engine::Clock::Set(kStart);
         // The daily reward was just claimed, so its panel stays shut unless a test wants it.
-        Prefs().SetString(Keys::LastRewardTime, kStart.ToString());
+        Prefs().Set(Keys::LastRewardTime, kStart.ToString());
     }
 
     // Loads the home screen and runs its first frame.
@@ -56,8 +56,8 @@ protected:
     }
 
     void Lock(int level, DateTime until) {
-        Prefs().SetInt(Keys::Unlock(level), 0);
-        Prefs().SetString(Keys::LevelLockTime(level), until.ToString());
+        Prefs().Set(Keys::Unlock(level), 0);
+        Prefs().Set(Keys::LevelLockTime(level), until.ToString());
     }
 
     void TapAt(engine::Vec2 screen) {
@@ -78,7 +78,7 @@ protected:
 TEST_F(HomeTest, ShopDotNeedsMoreThanOneHundredDiamonds) {
     for (const int diamonds : {100, 101}) {
         SCOPED_TRACE(diamonds);
-        Prefs().SetInt(Keys::Diamond, diamonds);
+        Prefs().Set(Keys::Diamond, diamonds);
         OpenHome();
         const bool on = diamonds > 100;
         EXPECT_EQ(Active("ShopRedDotImage"), on);
@@ -90,7 +90,7 @@ TEST_F(HomeTest, ShopDotNeedsMoreThanOneHundredDiamonds) {
 TEST_F(HomeTest, GiftDotShowsWhileAGiftWaits) {
     for (const int waiting : {0, -1, 1}) {
         SCOPED_TRACE(waiting);
-        Prefs().SetInt(Keys::AvailGift, waiting);
+        Prefs().Set(Keys::AvailGift, waiting);
         OpenHome();
         EXPECT_EQ(Active("RedDotImage"), waiting >= 1);
         EXPECT_EQ(Named("GiftIconImage").GetComponent<engine::Animator>()->GetBool("opengift"),
@@ -168,7 +168,7 @@ TEST_F(HomeTest, BackClosesTheTopmostOpenPanelFirst) {
 
 // A gift being opened has no close control: the back key waits for it, and asks nothing.
 TEST_F(HomeTest, BackLeavesAGiftBeingOpenedAlone) {
-    Prefs().SetInt(Keys::AvailGift, 1);
+    Prefs().Set(Keys::AvailGift, 1);
     OpenHome();
     ASSERT_TRUE(TapControl("MainScreenManager.OpenGift(true)"));
     ASSERT_FALSE(Active("CloseBtn"));
@@ -190,7 +190,7 @@ TEST_F(HomeTest, TouchTargetsReachBeyondSmallPictures) {
     const engine::Rect r = card->CanvasRect();
     TapAt(card->Canvas()->CanvasToScreen({r.x + 6.0f, r.y + r.height - 6.0f}));
     EXPECT_TRUE(Active("LevelUnlockCanvas"));
-    EXPECT_EQ(Int(Keys::LevelIndex), 2);
+    EXPECT_EQ(Int(Keys::LevelIndex.name), 2);
     backend.Back();
     backend.RunFrame();
     ASSERT_FALSE(Active("LevelUnlockCanvas"));
@@ -210,8 +210,8 @@ TEST_F(HomeTest, TouchTargetsReachBeyondSmallPictures) {
 
 TEST_F(HomeTest, StoredSensitivityIsShownWithoutAWriteAndEachMoveIsStored) {
     auto memory = std::make_unique<engine::MemoryPrefBackend>(
-        engine::PrefSnapshot{{std::string(Keys::SwipeSensibility), 0.8f},
-                             {std::string(Keys::LastRewardTime), kStart.ToString()}});
+        engine::PrefSnapshot{{std::string(Keys::SwipeSensibility.name), 0.8f},
+                             {std::string(Keys::LastRewardTime.name), kStart.ToString()}});
     engine::MemoryPrefBackend& disk = *memory;
     Prefs().Open(std::move(memory));
     OpenHome();
@@ -226,16 +226,16 @@ TEST_F(HomeTest, StoredSensitivityIsShownWithoutAWriteAndEachMoveIsStored) {
     };
     backend.Press(at(0.25f));
     backend.RunFrame();
-    EXPECT_NEAR(Prefs().GetFloat(Keys::SwipeSensibility), 0.25f, 0.01f);
+    EXPECT_NEAR(Prefs().Get(Keys::SwipeSensibility), 0.25f, 0.01f);
     const int afterPress = disk.Commits();
     EXPECT_GE(afterPress, 1);
     backend.Move(at(0.75f));
     backend.RunFrame();
     backend.Release();
     backend.RunFrame();
-    EXPECT_NEAR(Prefs().GetFloat(Keys::SwipeSensibility), 0.75f, 0.01f);
+    EXPECT_NEAR(Prefs().Get(Keys::SwipeSensibility), 0.75f, 0.01f);
     EXPECT_GT(disk.Commits(), afterPress);
-    EXPECT_FLOAT_EQ(std::get<float>(disk.Committed().at(std::string(Keys::SwipeSensibility))),
+    EXPECT_FLOAT_EQ(std::get<float>(disk.Committed().at(std::string(Keys::SwipeSensibility.name))),
                     bar.Value());
 }
 
@@ -253,7 +253,7 @@ TEST_F(HomeTest, DailyRewardShowsAfterThreeSecondsAndHidesAtOnce) {
 }
 
 TEST_F(HomeTest, DueDailyRewardOpensThreeSecondsAfterArrival) {
-    Prefs().SetString(Keys::LastRewardTime, kStart.AddDays(-2).ToString());
+    Prefs().Set(Keys::LastRewardTime, kStart.AddDays(-2).ToString());
     OpenHome();
     backend.RunSeconds(2.9);
     EXPECT_FALSE(Active("DailyRewardCanvas"));
@@ -262,10 +262,10 @@ TEST_F(HomeTest, DueDailyRewardOpensThreeSecondsAfterArrival) {
 }
 
 TEST_F(HomeTest, GiftButtonOfAResultScreenOpensTheGiftBoxOnce) {
-    Prefs().SetInt(Keys::OutGiftClick, 1);
+    Prefs().Set(Keys::OutGiftClick, 1);
     OpenHome();
     EXPECT_TRUE(Active("GiftCanvas"));
-    EXPECT_EQ(Int(Keys::OutGiftClick), 0);
+    EXPECT_EQ(Int(Keys::OutGiftClick.name), 0);
     OpenHome();
     EXPECT_FALSE(Active("GiftCanvas"));
 }
@@ -288,9 +288,9 @@ TEST_F(HomeTest, LeaderboardBeforeSignInStartsTheSignInAndShowsNothing) {
 // --- Level cards and locks -----------------------------------------------------------------
 
 TEST_F(HomeTest, CardsShowEachLevelsRecord) {
-    Prefs().SetInt(Keys::MaxBase(3), 2);
-    Prefs().SetInt(Keys::BestScore(3), 345);
-    Prefs().SetInt(Keys::LevelPlayCounter(3), 2);
+    Prefs().Set(Keys::MaxBase(3), 2);
+    Prefs().Set(Keys::BestScore(3), 345);
+    Prefs().Set(Keys::LevelPlayCounter(3), 2);
     OpenHome();
     for (int n = 1; n <= Marvolt::Skelda::kLevelCount; ++n) {
         SCOPED_TRACE(n);
@@ -311,9 +311,9 @@ TEST_F(HomeTest, ThirdPlayLocksTheLevelForThreeHours) {
 
     // The lock comes with the level check of the frame that asked for the level.
     TapControl("MainScreenManager.OpenLevel(5)");
-    EXPECT_EQ(Int(Keys::Unlock(5), 1), 0);
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(5)), 0);
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
+    EXPECT_EQ(Int(Keys::Unlock(5).name, 1), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(5).name), 0);
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
     backend.RunFrame();
     EXPECT_EQ(E().ActiveSceneIndex(), 5);
 
@@ -328,10 +328,10 @@ TEST_F(HomeTest, ThirdPlayLocksTheLevelForThreeHours) {
 // lock made part-way through a second counts down from just below three hours.
 TEST_F(HomeTest, ALockMadeMidSecondStartsJustBelowThreeHours) {
     engine::Clock::Set(kStart.AddMicroseconds(400000));
-    Prefs().SetInt(Keys::LevelPlayCounter(5), 3);
+    Prefs().Set(Keys::LevelPlayCounter(5), 3);
     OpenHome();
-    EXPECT_EQ(Int(Keys::Unlock(5), 1), 0);
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
+    EXPECT_EQ(Int(Keys::Unlock(5).name, 1), 0);
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(5)), kStart.AddHours(3).ToString());
     EXPECT_EQ(Text(Card("RemainingTime", 5)), "02 : 59 : 59");
 }
 
@@ -342,9 +342,9 @@ TEST_F(HomeTest, SecondOpenLevelOfAVisitIsIgnored) {
     play->Click();
     play->Click();
     Home().OpenLevel(7);
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(2)), 1);
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(7)), 0);
-    EXPECT_EQ(Int(Keys::LevelIndex), 2);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(2).name), 1);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(7).name), 0);
+    EXPECT_EQ(Int(Keys::LevelIndex.name), 2);
     EXPECT_EQ(E().PendingSceneIndex(), 2);
 }
 
@@ -370,7 +370,7 @@ TEST_F(HomeTest, CountdownText) {
         SCOPED_TRACE(c.text);
         Lock(6, kStart.AddSeconds(c.secondsLeft));
         EXPECT_EQ(Util::GetLevelUnlockTime(6), c.text);
-        EXPECT_EQ(Int(Keys::Unlock(6), 1), 0);
+        EXPECT_EQ(Int(Keys::Unlock(6).name, 1), 0);
     }
 }
 
@@ -385,18 +385,18 @@ TEST_F(HomeTest, LockEndsWhenTheCountdownPassesZero) {
     engine::Clock::Advance(TimeSpan::FromSeconds(3));
     backend.RunFrame();
     EXPECT_EQ(Text(Card("RemainingTime", last)), "00:00:00");
-    EXPECT_EQ(Int(Keys::Unlock(last), 1), 1);
+    EXPECT_EQ(Int(Keys::Unlock(last).name, 1), 1);
     EXPECT_TRUE(Active(Card("LevelUnlock", last)));
     backend.RunFrame();
     EXPECT_FALSE(Active(Card("LevelUnlock", last)));
 }
 
 TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {
-    Prefs().SetInt(Keys::Unlock(8), 0);
-    Prefs().SetString(Keys::LevelLockTime(8), "soon");
+    Prefs().Set(Keys::Unlock(8), 0);
+    Prefs().Set(Keys::LevelLockTime(8), "soon");
     OpenHome();
     backend.RunFrame();
-    EXPECT_EQ(Int(Keys::Unlock(8), 1), 1);
+    EXPECT_EQ(Int(Keys::Unlock(8).name, 1), 1);
     EXPECT_FALSE(Active(Card("LevelUnlock", 8)));
 }
 
@@ -404,41 +404,40 @@ TEST_F(HomeTest, UnreadableLockTimeEndsTheLock) {
 // now, so it ends: three hours for a lock, 60 days (the longest option) for a purchase.
 TEST_F(HomeTest, AFarFutureEndCountsAsTheLongestPeriodFromNow) {
     Lock(6, DateTime::Parse("9999-12-31 23:59:59").value());
-    Prefs().SetInt(Keys::LevelPlayCounter(7), 3);
-    Prefs().SetInt(Keys::LevelBuy(7), 1);
-    Prefs().SetString(Keys::LevelLockTime(7), "9999-12-31 23:59:59");
+    Prefs().Set(Keys::LevelPlayCounter(7), 3);
+    Prefs().Set(Keys::LevelBuy(7), 1);
+    Prefs().Set(Keys::LevelLockTime(7), "9999-12-31 23:59:59");
     OpenHome();
     EXPECT_EQ(Text(Card("RemainingTime", 6)), "03 : 00 : 00");
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(6)), kStart.AddHours(3).ToString());
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(7)), kStart.AddDays(60).ToString());
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(6)), kStart.AddHours(3).ToString());
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(7)), kStart.AddDays(60).ToString());
     EXPECT_FALSE(Active(Card("LevelUnlock", 7)));
 
     engine::Clock::Set(kStart.AddHours(3).AddSeconds(1));
     backend.RunFrames(2);
-    EXPECT_EQ(Int(Keys::Unlock(6), 0), 1) << "the lock ends";
+    EXPECT_EQ(Int(Keys::Unlock(6).name, 0), 1) << "the lock ends";
     engine::Clock::Set(kStart.AddDays(60).AddSeconds(1));
     backend.RunFrame();
-    EXPECT_EQ(Int(Keys::LevelBuy(7), 1), 0) << "the purchase ends";
+    EXPECT_EQ(Int(Keys::LevelBuy(7).name, 1), 0) << "the purchase ends";
     EXPECT_TRUE(Active(Card("LevelUnlock", 7)));
 }
 
 TEST_F(HomeTest, LockEndingWithThreePlaysLocksAgainAtOnce) {
     Lock(9, kStart.AddSeconds(1));
-    Prefs().SetInt(Keys::LevelPlayCounter(9), 3);
+    Prefs().Set(Keys::LevelPlayCounter(9), 3);
     OpenHome();
     engine::Clock::Advance(TimeSpan::FromSeconds(2));
     backend.RunFrames(2);
-    EXPECT_EQ(Int(Keys::Unlock(9), 1), 0);
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(9)), 0);
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(9)),
-              kStart.AddSeconds(2).AddHours(3).ToString());
+    EXPECT_EQ(Int(Keys::Unlock(9).name, 1), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(9).name), 0);
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(9)), kStart.AddSeconds(2).AddHours(3).ToString());
 }
 
 // --- Buying a level ------------------------------------------------------------------------
 
 TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
     Lock(4, kStart.AddHours(2));
-    Prefs().SetInt(Keys::Diamond, 1001);
+    Prefs().Set(Keys::Diamond, 1001);
     OpenHome();
     TapControl("MainScreenManager.UnlockLevel(4)");
     EXPECT_TRUE(Active("LevelUnlockCanvas"));
@@ -449,18 +448,18 @@ TEST_F(HomeTest, BoughtLevelPlaysFreelyThenLocksForThreeHours) {
     ASSERT_NE(LastToast(), nullptr);
     EXPECT_EQ(LastToast()->text, "Level Unlock Success For 3 Days");
     EXPECT_EQ(LastToast()->length, engine::ToastLength::Long);
-    EXPECT_EQ(Int(Keys::LevelBuy(4)), 1);
+    EXPECT_EQ(Int(Keys::LevelBuy(4).name), 1);
 
     for (int play = 0; play < 4; ++play) PlayAndReturn(4);
     EXPECT_FALSE(Active(Card("LevelUnlock", 4)));
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(4)), 4);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(4).name), 4);
 
     engine::Clock::Set(kStart.AddDays(3).AddSeconds(1));
     backend.RunFrame();
-    EXPECT_EQ(Int(Keys::Unlock(4), 1), 0);
-    EXPECT_EQ(Int(Keys::LevelBuy(4)), 0);
-    EXPECT_EQ(Int(Keys::LevelPlayCounter(4)), 4);
-    EXPECT_EQ(Prefs().GetString(Keys::LevelLockTime(4)),
+    EXPECT_EQ(Int(Keys::Unlock(4).name, 1), 0);
+    EXPECT_EQ(Int(Keys::LevelBuy(4).name), 0);
+    EXPECT_EQ(Int(Keys::LevelPlayCounter(4).name), 4);
+    EXPECT_EQ(Prefs().Get(Keys::LevelLockTime(4)),
               kStart.AddDays(3).AddSeconds(1).AddHours(3).ToString());
     EXPECT_TRUE(Active(Card("LevelUnlock", 4)));
 }
@@ -476,17 +475,17 @@ TEST_F(HomeTest, PaidPurchaseShowsTheStoredBalancesAtOnce) {
     for (const Case c : {Case{3, 2500, 40, 500, 40}, Case{6, 8500, 350, 500, 50}}) {
         SCOPED_TRACE(c.option);
         Lock(2, kStart.AddHours(1));
-        Prefs().SetInt(Keys::Diamond, c.diamonds);
-        Prefs().SetInt(Keys::Key, c.keys);
+        Prefs().Set(Keys::Diamond, c.diamonds);
+        Prefs().Set(Keys::Key, c.keys);
         OpenHome();
         ASSERT_EQ(Text("TotalDiamond"), std::to_string(c.diamonds));
         TapControl("MainScreenManager.UnlockLevel(2)");
         TapControl("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
-        ASSERT_EQ(Int(Keys::LevelBuy(2)), 1);
+        ASSERT_EQ(Int(Keys::LevelBuy(2).name), 1);
         EXPECT_EQ(Util::GetDiamond(), c.leftDiamonds);
         EXPECT_EQ(Text("TotalDiamond"), std::to_string(c.leftDiamonds));
         EXPECT_EQ(Text("TotalKey"), std::to_string(c.leftKeys));
-        Prefs().SetInt(Keys::LevelBuy(2), 0);
+        Prefs().Set(Keys::LevelBuy(2), 0);
     }
 }
 
@@ -502,9 +501,9 @@ TEST_F(HomeTest, BuyingPanelNamesTheLevelAndGreysWhatCannotBePaid) {
                          Case{8001, 300, 6, false}, Case{8001, 301, 6, true}}) {
         SCOPED_TRACE(std::to_string(c.diamonds) + " " + std::to_string(c.option));
         Lock(2, kStart.AddHours(1));
-        Prefs().SetInt(Keys::LevelBuy(2), 0);
-        Prefs().SetInt(Keys::Diamond, c.diamonds);
-        Prefs().SetInt(Keys::Key, c.keys);
+        Prefs().Set(Keys::LevelBuy(2), 0);
+        Prefs().Set(Keys::Diamond, c.diamonds);
+        Prefs().Set(Keys::Key, c.keys);
         OpenHome();
         TapControl("MainScreenManager.UnlockLevel(2)");
         EXPECT_EQ(Text("LevelUnlockLevelText"), "Level 2: " + Util::CurrectLevelName[2]);
@@ -515,15 +514,15 @@ TEST_F(HomeTest, BuyingPanelNamesTheLevelAndGreysWhatCannotBePaid) {
             !(Named(option).GetComponent<engine::UiImage>()->color == engine::Color{});
         EXPECT_EQ(greyed, !c.payable);
         TapControl("LevelUnlockScript.UnlockLevelByDIamond(" + std::to_string(c.option) + ")");
-        EXPECT_EQ(Int(Keys::LevelBuy(2)), c.payable ? 1 : 0);
+        EXPECT_EQ(Int(Keys::LevelBuy(2).name), c.payable ? 1 : 0);
         Home().OpenShop(false);
     }
 }
 
 // The badge over a card's plays picture shows only during a bought period.
 TEST_F(HomeTest, BoughtBadgeShowsOnlyWhileTheLevelIsBought) {
-    Prefs().SetInt(Keys::LevelBuy(3), 1);
-    Prefs().SetString(Keys::LevelLockTime(3), kStart.AddDays(2).ToString());
+    Prefs().Set(Keys::LevelBuy(3), 1);
+    Prefs().Set(Keys::LevelLockTime(3), kStart.AddDays(2).ToString());
     Lock(4, kStart.AddHours(1));
     OpenHome();
     backend.RunFrame();
@@ -538,12 +537,12 @@ TEST_F(HomeTest, BoughtBadgeShowsOnlyWhileTheLevelIsBought) {
 
 TEST_F(HomeTest, PriceMustBeExceeded) {
     Lock(2, kStart.AddHours(1));
-    Prefs().SetInt(Keys::Diamond, 500);
+    Prefs().Set(Keys::Diamond, 500);
     OpenHome();
     TapControl("MainScreenManager.UnlockLevel(2)");
     TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");  // 500 diamonds
     EXPECT_EQ(Util::GetDiamond(), 500);
-    EXPECT_EQ(Int(Keys::Unlock(2), 1), 0);
+    EXPECT_EQ(Int(Keys::Unlock(2).name, 1), 0);
     ASSERT_NE(LastToast(), nullptr);
     EXPECT_EQ(LastToast()->text, "insufficient Diamond");
     EXPECT_EQ(LastToast()->length, engine::ToastLength::Short);
@@ -551,18 +550,18 @@ TEST_F(HomeTest, PriceMustBeExceeded) {
     EXPECT_FALSE(Active("LevelUnlockCanvas"));
 
     Home().OpenShop(false);
-    Prefs().SetInt(Keys::Diamond, 501);
+    Prefs().Set(Keys::Diamond, 501);
     TapControl("MainScreenManager.UnlockLevel(2)");
     TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");
     EXPECT_EQ(Util::GetDiamond(), 1);
-    EXPECT_EQ(Int(Keys::Unlock(2), 1), 1);
+    EXPECT_EQ(Int(Keys::Unlock(2).name, 1), 1);
     EXPECT_EQ(LastToast()->text, "Level Unlock Success For 1 Days");
 }
 
 TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
     Lock(3, kStart.AddHours(1));
-    Prefs().SetInt(Keys::Diamond, 8001);
-    Prefs().SetInt(Keys::Key, 300);
+    Prefs().Set(Keys::Diamond, 8001);
+    Prefs().Set(Keys::Key, 300);
     OpenHome();
     Home().UnlockLevel(3);
     TapControl("LevelUnlockScript.UnlockLevelByDIamond(6)");
@@ -571,7 +570,7 @@ TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
     EXPECT_EQ(LastToast()->text, "insufficient Diamond");
 
     Home().OpenShop(false);
-    Prefs().SetInt(Keys::Key, 301);
+    Prefs().Set(Keys::Key, 301);
     Home().UnlockLevel(3);
     TapControl("LevelUnlockScript.UnlockLevelByDIamond(6)");
     EXPECT_EQ(Util::GetDiamond(), 1);
@@ -580,14 +579,14 @@ TEST_F(HomeTest, LastOptionAlsoNeedsMoreThanThreeHundredKeys) {
 }
 
 TEST_F(HomeTest, OptionOutsideTheListBuysNothing) {
-    Prefs().SetInt(Keys::Diamond, 100000);
+    Prefs().Set(Keys::Diamond, 100000);
     OpenHome();
     Home().UnlockLevel(5);
     auto* script = Named("LevelUnlockCanvas").GetComponent<LevelUnlockScript>();
     ASSERT_NE(script, nullptr);
     for (const int option : {0, 7, -1}) script->UnlockLevelByDIamond(option);
     EXPECT_EQ(Util::GetDiamond(), 100000);
-    EXPECT_EQ(Int(Keys::LevelBuy(5)), 0);
+    EXPECT_EQ(Int(Keys::LevelBuy(5).name), 0);
     EXPECT_TRUE(E().services().Local()->Toasts().empty());
 }
 
@@ -605,15 +604,15 @@ TEST_F(HomeTest, PurchasesUnlockTheirAchievementTier) {
                          Case{49, Names::Achievement_AchivementLevelUnlock10},
                          Case{50, Names::Achievement_AchivementLevelUnlock50}}) {
         SCOPED_TRACE(c.purchase);
-        Prefs().SetInt(Keys::UnlockCounter, c.purchase - 1);
-        Prefs().SetInt(Keys::Diamond, 501);
+        Prefs().Set(Keys::UnlockCounter, c.purchase - 1);
+        Prefs().Set(Keys::Diamond, 501);
         Home().UnlockLevel(1);
         TapControl("LevelUnlockScript.UnlockLevelByDIamond(1)");
         const auto& reports = E().services().Local()->Reports();
         ASSERT_FALSE(reports.empty());
         EXPECT_EQ(reports.back().kind, "achievement");
         EXPECT_EQ(reports.back().name, c.achievement);
-        EXPECT_EQ(Int(Keys::UnlockCounter), c.purchase);
+        EXPECT_EQ(Int(Keys::UnlockCounter.name), c.purchase);
     }
 }
 

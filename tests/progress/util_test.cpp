@@ -301,19 +301,45 @@ TEST(StoredKeysTest, TypeOfKnowsEveryKeyOfTheTable) {
         keys.push_back({d + "_LevelPlayCounter", StoredType::Int});
         keys.push_back({d + "_LevelLockTime", StoredType::Text});
         // The builders make the same keys.
-        EXPECT_EQ(StoredKeys::BestScore(n), "_BESTSCORE" + d);
-        EXPECT_EQ(StoredKeys::MaxBase(n), "MaxBase" + d);
-        EXPECT_EQ(StoredKeys::Unlock(n), d + "_Unlock");
-        EXPECT_EQ(StoredKeys::LevelBuy(n), d + "_LevelBuy");
-        EXPECT_EQ(StoredKeys::LevelPlayCounter(n), d + "_LevelPlayCounter");
-        EXPECT_EQ(StoredKeys::LevelLockTime(n), d + "_LevelLockTime");
+        EXPECT_EQ(StoredKeys::BestScore(n).name, "_BESTSCORE" + d);
+        EXPECT_EQ(StoredKeys::MaxBase(n).name, "MaxBase" + d);
+        EXPECT_EQ(StoredKeys::Unlock(n).name, d + "_Unlock");
+        EXPECT_EQ(StoredKeys::LevelBuy(n).name, d + "_LevelBuy");
+        EXPECT_EQ(StoredKeys::LevelPlayCounter(n).name, d + "_LevelPlayCounter");
+        EXPECT_EQ(StoredKeys::LevelLockTime(n).name, d + "_LevelLockTime");
     }
-    EXPECT_EQ(StoredKeys::GiftType(3), "GiftType3");
+    EXPECT_EQ(StoredKeys::GiftType(3).name, "GiftType3");
     for (const auto& [key, type] : keys) {
         const auto found = StoredKeys::TypeOf(key);
         ASSERT_TRUE(found.has_value()) << key;
         EXPECT_EQ(*found, type) << key;
     }
+}
+
+// A key is read in the type it is declared with; reading it as another does not compile.
+template <class K>
+concept ReadsAsFloat = requires(const engine::PrefStore& s, const K& k) {
+    s.GetFloat(k);
+};
+template <class K, class V>
+concept WritesAs = requires(engine::PrefStore& s, const K& k, const V& v) {
+    s.Set(k, v);
+};
+static_assert(!ReadsAsFloat<decltype(StoredKeys::Diamond)>);
+static_assert(std::same_as<decltype(engine::PrefStore().Get(StoredKeys::Diamond)), int32_t>);
+static_assert(std::same_as<decltype(engine::PrefStore().Get(StoredKeys::SwipeSensibility)), float>);
+static_assert(!WritesAs<decltype(StoredKeys::SwipeSensibility), double>);
+static_assert(!WritesAs<decltype(StoredKeys::LastRewardTime), int32_t>);
+static_assert(!WritesAs<StoredKeys::IntKey, float>);
+
+TEST(StoredKeysTest, ReadsGiveTheDeclaredFallbacks) {
+    engine::PrefStore store;
+    EXPECT_EQ(store.Get(StoredKeys::SwipeSensibility), 0.5f);
+    EXPECT_EQ(store.Get(StoredKeys::Sound), 1);
+    EXPECT_EQ(store.Get(StoredKeys::Unlock(3)), 1);
+    EXPECT_EQ(store.Get(StoredKeys::LevelLockTime(3)), "");
+    store.SetString(StoredKeys::SwipeSensibility.name, "fast");  // a damaged store
+    EXPECT_EQ(store.Get(StoredKeys::SwipeSensibility), 0.5f);
 }
 
 TEST(StoredKeysTest, TypeOfRefusesLookalikes) {

@@ -26,7 +26,7 @@ protected:
         ASSERT_TRUE(game_.backend) << error;
         best_ = std::make_unique<ivorela::BestRuns>(E(), nullptr);
         // A run of level 5 played to its result screen, then the home screen.
-        E().prefs().SetInt(Marvolt::Skelda::StoredKeys::LevelIndex, 5);
+        E().prefs().Set(Marvolt::Skelda::StoredKeys::LevelIndex, 5);
         E().LoadSceneAsync(5);
         played_ = ivorela::DemoPlayer(*game_.backend, 4).Play(20000);
         ASSERT_EQ(played_.ended, "result screen");

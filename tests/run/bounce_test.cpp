@@ -50,7 +50,7 @@ protected:
         auto& gm = GM();
         if (!gm.gameIsStarted || gm.isGameOver) return;
         const float aim = ivorela::NextLandingTileX(E());
-        const float stored = std::clamp(Prefs().GetFloat(SwipeSensibility, 0.5f), 0.0f, 1.0f);
+        const float stored = std::clamp(Prefs().Get(SwipeSensibility), 0.0f, 1.0f);
         float offset = aim * 100.0f / (stored + 1.0f);
         if (offset == 0.0f) offset = 0.01f;  // exactly on the press point would not steer
         DragTo(kPressX + offset);

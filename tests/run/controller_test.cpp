@@ -240,7 +240,7 @@ class ControllerSoundTest : public ControllerTest,
 // nothing is heard and the effects' volume is never touched.
 TEST_P(ControllerSoundTest, EffectsFollowTheStoredSoundSetting) {
     const bool on = GetParam().sound == 1;
-    Prefs().SetInt(Sound, GetParam().sound);
+    Prefs().Set(Sound, GetParam().sound);
     Load(2);
     StartRun(kPressX);
     GM().JumpPowered();
@@ -336,7 +336,7 @@ class ControllerSteerTest : public ControllerTest,
 // with it.
 TEST_P(ControllerSteerTest, DragOffsetSetsWhereTheBallSettles) {
     const SteerCase& c = GetParam();
-    if (c.stored) Prefs().SetFloat(SwipeSensibility, c.sensitivity);
+    if (c.stored) Prefs().Set(SwipeSensibility, c.sensitivity);
     LoadSlow();
     StartRun(kPressX);
     DragTo(kPressX + c.offset);

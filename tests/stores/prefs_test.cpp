@@ -1,6 +1,6 @@
 // Tests for the preference store over a memory backend: typed reads and their defaults, reads
-// through a handle, the limits of a write, and when values reach the backend (save, flush, open,
-// close).
+// through a declared key, the limits of a write, and when values reach the backend (save, flush,
+// open, close).
 #include "platform/prefs.h"
 
 #include <gmock/gmock.h>
@@ -82,14 +82,16 @@ public:
     std::vector<std::string> reads;
 };
 
-// A handle reads what a read by name reads after every kind of change to the store, however
-// many reads it has cached before, and however many stores it has read.
-TEST(PrefStoreTest, AHandleReadsWhatAReadByNameReads) {
+// A key with a slot reads what a read by name reads after every kind of change to the store,
+// however many reads it has remembered before, and whichever other store was read in between.
+TEST(PrefStoreTest, ASlottedKeyReadsWhatAReadByNameReads) {
     PrefStore store;
     PrefStore other;
     other.SetInt("level", 9);
-    const PrefHandle level("level");
-    const PrefHandle speed("speed");
+    constexpr PrefKey<int32_t> level{"level", -1, 1};
+    constexpr PrefKey<float> levelAsFloat{"level", -1.0f, 2};
+    constexpr PrefKey<float> speed{"speed", -1.0f, 40};  // beyond the first slots made
+    constexpr PrefKey<int32_t> unslotted{"level", -1};
     struct Step {
         const char* what;
         std::function<void()> change;
@@ -118,18 +120,51 @@ TEST(PrefStoreTest, AHandleReadsWhatAReadByNameReads) {
         SCOPED_TRACE(step.what);
         step.change();
         for (int twice = 0; twice < 2; ++twice) {
-            EXPECT_EQ(store.GetInt(level, -1), store.GetInt("level", -1));
-            EXPECT_EQ(store.GetFloat(level, -1.0f), store.GetFloat("level", -1.0f));
-            EXPECT_EQ(store.GetFloat(speed, -1.0f), store.GetFloat("speed", -1.0f));
-            EXPECT_EQ(other.GetInt(level, -1), 9);  // another store, read in between
+            EXPECT_EQ(store.Get(level), store.GetInt("level", -1));
+            EXPECT_EQ(store.Get(levelAsFloat), store.GetFloat("level", -1.0f));
+            EXPECT_EQ(store.Get(speed), store.GetFloat("speed", -1.0f));
+            EXPECT_EQ(store.Get(unslotted), store.GetInt("level", -1));
+            EXPECT_EQ(other.Get(level), 9);  // another store, read in between
         }
     }
     CountingWatcher watcher;
     store.SetWatcher(&watcher);
-    store.GetInt(level);
-    store.GetInt(level);
+    store.Get(level);
+    store.Get(level);
     store.SetWatcher(nullptr);
     EXPECT_THAT(watcher.reads, ElementsAre("level", "level"));
+}
+
+// A declared key is read and written in its own type only: the mistyped call does not compile.
+template <class K>
+concept ReadsAsFloatByName = requires(const PrefStore& s, const K& k) {
+    s.GetFloat(k);
+};
+template <class K, class V>
+concept Writes = requires(PrefStore& s, const K& k, const V& v) {
+    s.Set(k, v);
+};
+constexpr PrefKey<int32_t> kCount{"count", 0};
+constexpr PrefKey<PrefText> kMotto{"motto", "none"};
+static_assert(!ReadsAsFloatByName<PrefKey<int32_t>>);
+static_assert(std::same_as<decltype(PrefStore().Get(kCount)), int32_t>);
+static_assert(std::same_as<decltype(PrefStore().Get(kMotto)), std::string>);
+static_assert(Writes<PrefKey<int32_t>, int32_t> && !Writes<PrefKey<int32_t>, float>);
+static_assert(!Writes<PrefKey<float>, double> && !Writes<PrefKey<float>, int32_t>);
+static_assert(Writes<PrefKey<PrefText>, std::string> && !Writes<PrefKey<PrefText>, int32_t>);
+static_assert(Writes<PrefMadeKey<int32_t>, int32_t> && !Writes<PrefMadeKey<int32_t>, bool>);
+
+TEST(PrefStoreTest, ADeclaredKeyGivesItsFallbackForMissingAndMistypedValues) {
+    PrefStore store;
+    EXPECT_EQ(store.Get(kMotto), "none");
+    store.SetFloat("count", 2.5f);
+    EXPECT_EQ(store.Get(kCount), 0);
+    store.Set(kCount, 7);
+    store.Set(kMotto, std::string("onward"));
+    EXPECT_EQ(store.GetInt("count"), 7);
+    EXPECT_EQ(store.Get(kMotto), "onward");
+    EXPECT_EQ(store.Get(PrefMadeKey<int32_t>{"count" + std::to_string(2), 4}), 4);
+    EXPECT_TRUE(store.Has(kCount));
 }
 
 TEST(PrefStoreTest, WriteOverALimitIsRefusedAndTheOldValueStays) {
