@@ -90,9 +90,10 @@ void MainScreenManager::OnFrame() {
     LevelCheck();
 }
 
+void MainScreenManager::AddPanel(engine::SceneObject& panel) { panels_.push_back(&panel); }
+
 bool MainScreenManager::AnyPanelOpen() const {
-    for (const engine::SceneObject* panel :
-         {SettingCanvas, DailyRewardCanvas, LevelUnlockCanvas, GiftCanvas, ShopCanvas}) {
+    for (const engine::SceneObject* panel : panels_) {
         if (IsOpen(panel)) return true;
     }
     return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/mobile_services.h"
@@ -53,7 +54,10 @@ public:
     void OnFrame() override;
     void OnDestroy() override;
 
-    // One of the home screen's panels is open (settings, daily reward, level unlock, gift, shop).
+    // A panel of the home screen, as its scene built it: while one is open the back key is the
+    // panel's, and the home screen is not calm.
+    void AddPanel(engine::SceneObject& panel);
+    // One of the home screen's panels is open.
     bool AnyPanelOpen() const;
 
     void PlayButtonClick();
@@ -87,6 +91,7 @@ private:
     void LockLevel(int Level);
     static int GetPriceFromLevel(int levelIndex);
 
+    std::vector<const engine::SceneObject*> panels_;
     engine::Subscription signInSucceeded_ = 0;
     engine::Subscription signInFailed_ = 0;
 };
