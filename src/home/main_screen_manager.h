@@ -12,6 +12,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "progress/ad_rewards.h"
 #include "progress/levels.h"
 
 namespace Marvolt::Skelda {
@@ -84,6 +85,8 @@ private:
     engine::Routine WaitForSecondsDo(bool show);
     void ScrollbarCallback(float value);
     void BackKey();
+    void RegisterAdRewards();
+    void OpenChosenLevel();
     void Indicators();
     void LevelCheck();
     bool AsksForRedraw(int n) const;
@@ -92,6 +95,7 @@ private:
     static int GetPriceFromLevel(int levelIndex);
 
     std::vector<const engine::SceneObject*> panels_;
+    AdRewardHandlers adRewards_;
     engine::Subscription signInSucceeded_ = 0;
     engine::Subscription signInFailed_ = 0;
 };

@@ -198,10 +198,10 @@ engine::SceneObject& Dot(engine::UiButton& button, const std::string& name) {
     return dot;
 }
 
-void AdControl(engine::SceneObject& parent, const std::string& name, int id, const Place& at,
-               const std::string& sprite) {
+void AdControl(engine::SceneObject& parent, const std::string& name, Marvolt::Skelda::AdRequest id,
+               const Place& at, const std::string& sprite) {
     MakeButton(
-        parent, name, "AdsManager.ShowRewardAds(" + std::to_string(id) + ")",
+        parent, name, "AdsManager.ShowRewardAds(" + std::to_string(static_cast<int>(id)) + ")",
         [id] {
             if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(id);
         },
@@ -228,8 +228,10 @@ void BuildBottomBar(engine::SceneObject& canvas, MainScreenManager& home) {
     HomeControl(
         canvas, "AchievementButton", "ShowAchievementUi()", [&home] { home.ShowAchievementUi(); },
         slot(60), "Button/achievement");
-    AdControl(canvas, "FreeDiamondButton", 55, slot(180), "Button/free-diamond");
-    AdControl(canvas, "FreeKeyButton", 66, slot(300), "Button/free-key");
+    AdControl(canvas, "FreeDiamondButton", Marvolt::Skelda::AdRequest::TwentyDiamonds, slot(180),
+              "Button/free-diamond");
+    AdControl(canvas, "FreeKeyButton", Marvolt::Skelda::AdRequest::TwoKeys, slot(300),
+              "Button/free-key");
 }
 
 // A panel's canvas over the level list, closed at first, handed to its builder.

@@ -141,9 +141,9 @@ TEST_F(HomeTest, EveryCanvasOverTheHomeScreenIsAListedPanel) {
     for (const engine::UiCanvas* canvas : E().ui().Canvases()) {
         const engine::SceneObject& o = canvas->Object();
         if (o.Name() == "HomeCanvas") continue;
-        const auto listed = std::find_if(
-            scenes::kHomePanels.begin(), scenes::kHomePanels.end(),
-            [&](const scenes::HomePanel& panel) { return Home().*panel.field == &o; });
+        const auto listed =
+            std::find_if(scenes::kHomePanels.begin(), scenes::kHomePanels.end(),
+                         [&](const scenes::HomePanel& panel) { return Home().*panel.field == &o; });
         if (listed == scenes::kHomePanels.end() || o.Name() != listed->name) {
             unlisted.push_back(o.Name());
         }
