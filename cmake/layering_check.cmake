@@ -83,8 +83,8 @@ function(broken_rule room kind used used_kind out)
         list(JOIN ROOM_${room}_USES ", " uses)
         list(JOIN ROOM_${room}_TARGETS ", " targets)
         set(rule "${room} may include only ${uses}: the rooms its targets (${targets}) link in "
-                 "src/CMakeLists.txt. A new arrow is a link there, one back up into a higher "
-                 "game room an ivorela_calls_up beside the others")
+                 "src/CMakeLists.txt. A new arrow is a link there, and a game room links only "
+                 "the game rooms below it")
     endif()
     string(JOIN "" rule ${rule})
     set(${out} "${rule}" PARENT_SCOPE)

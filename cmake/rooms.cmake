@@ -75,14 +75,6 @@ function(ivorela_room_targets room)
     set_property(GLOBAL APPEND PROPERTY IVORELA_ROOM_${room}_TARGETS ${ARGN})
 endfunction()
 
-# ivorela_calls_up(LOWER UPPER REASON): a call from a lower game room's target up into a higher
-# one's, which the game's behaviour needs (a controller that asks the screen above it to act).
-# The lower room's sources see the upper room's headers; the two static libraries link each
-# other. REASON is what the call is for, said where the call is declared.
-function(ivorela_calls_up lower upper reason)
-    target_link_libraries(${lower} PRIVATE ${upper})
-endfunction()
-
 # The engine layer is one room to its users: what an engine target's headers include (the
 # foundation's, through platform/) they may include too.
 function(ivorela_engine_exports target uses_var)
@@ -104,6 +96,22 @@ function(ivorela_engine_exports target uses_var)
     endforeach()
     set(${uses_var} ${uses} PARENT_SCOPE)
 endfunction()
+
+# The game rooms go one way, down the order they are declared in: a game room links only those
+# declared before it, so a screen above is reached through what it registers below, never by a
+# link back up.
+macro(ivorela_check_one_way room kind uses seen)
+    if("${kind}" STREQUAL "game")
+        foreach(used ${uses})
+            get_property(used_kind GLOBAL PROPERTY IVORELA_ROOM_${used}_KIND)
+            if(used_kind STREQUAL "game" AND NOT used STREQUAL "${room}" AND NOT used IN_LIST ${seen})
+                message(FATAL_ERROR "game room ${room} links ${used}, which is above it: the game "
+                                    "rooms go one way, down the list in src/CMakeLists.txt")
+            endif()
+        endforeach()
+        list(APPEND ${seen} ${room})
+    endif()
+endmacro()
 
 # The table the check reads: every room's kind, folder, files and the rooms it may include.
 function(ivorela_write_room_table file)
@@ -129,6 +137,7 @@ function(ivorela_write_room_table file)
             endforeach()
         endforeach()
         list(REMOVE_DUPLICATES uses)
+        ivorela_check_one_way(${room} "${kind}" "${uses}" game_rooms)
         string(APPEND text "set(ROOM_${room}_KIND ${kind})\n"
                            "set(ROOM_${room}_DIR ${dir})\n"
                            "set(ROOM_${room}_FILES ${files})\n"

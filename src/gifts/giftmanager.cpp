@@ -34,12 +34,32 @@ MainScreenManager* Home(const char* call) {
 
 thread_local GIftManager* GIftManager::giftManagerRef = nullptr;
 
-void GIftManager::OnCreate() { giftManagerRef = this; }
+void GIftManager::OnCreate() {
+    giftManagerRef = this;
+    BecomeCurrent();
+    RegisterAdRewards();
+}
+
+// The routines of requests 1 and 77 run on the dispatcher's object, so the box's stopping of
+// its own routines never cuts them short.
+void GIftManager::RegisterAdRewards() {
+    using Marvolt::Skelda::AdRequest;
+    adRewards_.Add(AdRequest::HomeGiftExtra, [this](engine::Component& dispatcher) {
+        dispatcher.StartRoutine(ReturnToExtraRewardAdd());
+    });
+    adRewards_.Add(AdRequest::HomeGiftForAd,
+                   [this](engine::Component&) { AfterAdAddGiftButton(); });
+    adRewards_.Add(AdRequest::HomeGiftOpen, [this](engine::Component& dispatcher) {
+        dispatcher.StartRoutine(OpenBtnClick());
+    });
+}
 
 void GIftManager::OnFirstFrame() { PrepareGift(); }
 
 void GIftManager::OnDestroy() {
     if (giftManagerRef == this) giftManagerRef = nullptr;
+    StopBeingCurrent();
+    adRewards_.Clear();
 }
 
 void GIftManager::PrepareGift() {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include "gifts/gift_box.h"
+#include "home/home_gift_box.h"
 #include "platform/routine.h"
 #include "platform/scene.h"
+#include "progress/ad_rewards.h"
 
 // Operations from the shared box: BtnClick, NoThanksBtnClick, CloseButton and the routines
 // OpenBtnClick, ReturnToExtraRewardAdd, AddDiamond and AddKey.
-class GIftManager : public gifts::GiftBox<GIftManager> {
+class GIftManager : public gifts::GiftBox<GIftManager>, public Marvolt::Skelda::HomeGiftBox {
 public:
     // The box of the home scene loaded last; null once it is gone.
     static thread_local GIftManager* giftManagerRef;
@@ -26,7 +28,7 @@ public:
     void OnDestroy() override;
 
     // Picks the gift to show and the view that shows it.
-    void PrepareGift();
+    void PrepareGift() override;
     // Request 2 paid: one gift of kind 1 is booked and the panel closes.
     void AfterAdAddGiftButton();
 
@@ -51,4 +53,7 @@ private:
     void TakeStoredGift(int kind);
     void BookCollectedGift();
     engine::Routine ReleaseUnknownKind();
+    void RegisterAdRewards();
+
+    Marvolt::Skelda::AdRewardHandlers adRewards_;
 };

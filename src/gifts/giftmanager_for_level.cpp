@@ -10,10 +10,21 @@ using Marvolt::Skelda::GameManager;
 
 thread_local GIftManagerForLevel* GIftManagerForLevel::giftManagerForLevelRef = nullptr;
 
-void GIftManagerForLevel::OnCreate() { giftManagerForLevelRef = this; }
+// Request 6 runs the box's routine on the dispatcher's object, as the home box's do.
+void GIftManagerForLevel::OnCreate() {
+    giftManagerForLevelRef = this;
+    BecomeCurrent();
+    adRewards_.Add(Marvolt::Skelda::AdRequest::LevelGiftExtra,
+                   [this](engine::Component& dispatcher) {
+                       engine::Log("AdManahgerForLevel finish gift x4");
+                       dispatcher.StartRoutine(ReturnToExtraRewardAdd());
+                   });
+}
 
 void GIftManagerForLevel::OnDestroy() {
     if (giftManagerForLevelRef == this) giftManagerForLevelRef = nullptr;
+    StopBeingCurrent();
+    adRewards_.Clear();
 }
 
 void GIftManagerForLevel::ShowGift(int GiftType, int Diamond, int Key) {

@@ -4,6 +4,8 @@
 
 #include "gifts/gift_box.h"
 #include "platform/routine.h"
+#include "progress/ad_rewards.h"
+#include "run/run_gift_box.h"
 
 namespace Marvolt::Skelda {
 class GameManager;
@@ -11,7 +13,8 @@ class GameManager;
 
 // Operations from the shared box: BtnClick, NoThanksBtnClick, CloseButton and the routines
 // OpenBtnClick, ReturnToExtraRewardAdd, AddDiamond and AddKey.
-class GIftManagerForLevel : public gifts::GiftBox<GIftManagerForLevel> {
+class GIftManagerForLevel : public gifts::GiftBox<GIftManagerForLevel>,
+                            public Marvolt::Skelda::RunGiftBox {
 public:
     // The box of the level scene loaded last; null once it is gone.
     static thread_local GIftManagerForLevel* giftManagerForLevelRef;
@@ -20,7 +23,7 @@ public:
     void OnDestroy() override;
 
     // The run's gift: kinds 1 to 3 bring their amounts, any other kind keeps the last ones.
-    void ShowGift(int GiftType, int Diamond, int Key);
+    void ShowGift(int GiftType, int Diamond, int Key) override;
 
 private:
     friend class gifts::GiftBox<GIftManagerForLevel>;
@@ -40,4 +43,6 @@ private:
 
     // The run's controller, or null (with a log line) when the box's level is gone.
     static Marvolt::Skelda::GameManager* Run(const char* call);
+
+    Marvolt::Skelda::AdRewardHandlers adRewards_;
 };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gifts/giftmanager.h"
+#include "home/home_gift_box.h"
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "progress/stored_keys.h"
@@ -33,10 +33,30 @@ thread_local MainScreenManager* MainScreenManager::mainScreenManagerRef = nullpt
 void MainScreenManager::OnCreate() {
     mainScreenManagerRef = this;
     audioSource = Object().GetComponent<engine::AudioSource>();
+    RegisterAdRewards();
+}
+
+// The home screen's own advertisements: the free diamonds and keys, and the level chosen last.
+void MainScreenManager::RegisterAdRewards() {
+    adRewards_.Add(AdRequest::TwentyDiamonds, [this](engine::Component&) { Add20Diamond(); });
+    adRewards_.Add(AdRequest::TwoKeys, [this](engine::Component&) { Add2Key(); });
+    adRewards_.Add(AdRequest::OpenChosenLevel, [this](engine::Component&) { OpenChosenLevel(); });
+}
+
+// The level to open is the one stored last; with none stored there is none to open (a level "0"
+// would count plays of a level that does not exist and reload the home screen).
+void MainScreenManager::OpenChosenLevel() {
+    engine::PrefStore& prefs = GetEngine().prefs();
+    if (!prefs.Has(StoredKeys::LevelIndex)) {
+        engine::Log("AdsManager: reward 44 with no level chosen; nothing opened");
+        return;
+    }
+    OpenLevel(prefs.Get(StoredKeys::LevelIndex));
 }
 
 void MainScreenManager::OnDestroy() {
     if (mainScreenManagerRef == this) mainScreenManagerRef = nullptr;
+    adRewards_.Clear();
 }
 
 void MainScreenManager::OnActivate() {
@@ -89,9 +109,10 @@ void MainScreenManager::OnFrame() {
     LevelCheck();
 }
 
+void MainScreenManager::AddPanel(engine::SceneObject& panel) { panels_.push_back(&panel); }
+
 bool MainScreenManager::AnyPanelOpen() const {
-    for (const engine::SceneObject* panel :
-         {SettingCanvas, DailyRewardCanvas, LevelUnlockCanvas, GiftCanvas, ShopCanvas}) {
+    for (const engine::SceneObject* panel : panels_) {
         if (IsOpen(panel)) return true;
     }
     return false;
@@ -161,8 +182,8 @@ void MainScreenManager::OpenGift(bool show) {
     PlayButtonClick();
     Show(GiftCanvas, show);
     if (!show) return;
-    if (GIftManager::giftManagerRef) {
-        GIftManager::giftManagerRef->PrepareGift();
+    if (HomeGiftBox* box = HomeGiftBox::Current()) {
+        box->PrepareGift();
     } else {
         engine::Log("MainScreenManager: no gift box in this scene; nothing prepared");
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/mobile_services.h"
@@ -11,6 +12,7 @@
 #include "platform/scene.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "progress/ad_rewards.h"
 #include "progress/levels.h"
 
 namespace Marvolt::Skelda {
@@ -53,7 +55,10 @@ public:
     void OnFrame() override;
     void OnDestroy() override;
 
-    // One of the home screen's panels is open (settings, daily reward, level unlock, gift, shop).
+    // A panel of the home screen, as its scene built it: while one is open the back key is the
+    // panel's, and the home screen is not calm.
+    void AddPanel(engine::SceneObject& panel);
+    // One of the home screen's panels is open.
     bool AnyPanelOpen() const;
 
     void PlayButtonClick();
@@ -80,6 +85,8 @@ private:
     engine::Routine WaitForSecondsDo(bool show);
     void ScrollbarCallback(float value);
     void BackKey();
+    void RegisterAdRewards();
+    void OpenChosenLevel();
     void Indicators();
     void LevelCheck();
     bool AsksForRedraw(int n) const;
@@ -87,6 +94,8 @@ private:
     void LockLevel(int Level);
     static int GetPriceFromLevel(int levelIndex);
 
+    std::vector<const engine::SceneObject*> panels_;
+    AdRewardHandlers adRewards_;
     engine::Subscription signInSucceeded_ = 0;
     engine::Subscription signInFailed_ = 0;
 };

@@ -45,10 +45,15 @@ std::string AddedText(int32_t keys) {
 
 }  // namespace
 
-void ShopManager::OnCreate() { ShopMangerRef = this; }
+void ShopManager::OnCreate() {
+    ShopMangerRef = this;
+    adRewards_.Add(Marvolt::Skelda::AdRequest::ShopDoubleKeys,
+                   [this](engine::Component&) { ReturnFromRewardAdX2Key(); });
+}
 
 void ShopManager::OnDestroy() {
     if (ShopMangerRef == this) ShopMangerRef = nullptr;
+    adRewards_.Clear();
 }
 
 void ShopManager::BuyKeyByDiamond(int Index) {

@@ -7,6 +7,7 @@
 
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "progress/ad_rewards.h"
 
 class ShopManager : public engine::Component {
 public:
@@ -39,4 +40,6 @@ private:
     bool HasChosenItem() const;
     bool IsItem(int Index) const;
     void ShowPreBuyPanel(bool show);
+
+    Marvolt::Skelda::AdRewardHandlers adRewards_;
 };

@@ -10,7 +10,6 @@
 #include "platform/prefs.h"
 #include "progress/stored_keys.h"
 #include "progress/util.h"
-#include "services/ads_manager.h"
 
 namespace Marvolt::Skelda {
 namespace {
@@ -39,6 +38,7 @@ thread_local GameManager* GameManager::gameManagerRef = nullptr;
 void GameManager::OnCreate() {
     audioSource = Object().GetComponent<engine::AudioSource>();
     gameManagerRef = this;
+    RegisterAdRewards();
     GetEngine().time().SetFixedDeltaTime(kFixedStep);
     GetEngine().time().SetMaximumDeltaTime(kLargestFrameTime);
 }
@@ -47,6 +47,7 @@ void GameManager::OnCreate() {
 // it would stand still.
 void GameManager::OnDestroy() {
     if (gameManagerRef == this) gameManagerRef = nullptr;
+    adRewards_.Clear();
     if (paused_) GetEngine().time().SetTimeScale(1.0f);
 }
 
@@ -76,7 +77,7 @@ void GameManager::StartTheGame() {
     if (!gameIsStarted) {
         PlayerMove();
         engine::Log("Show Banner ... ");
-        if (AdsManager::Instance) AdsManager::Instance->ShowBannerAds();
+        if (AdDispatcher* ads = AdDispatcher::Current()) ads->ShowBannerAds();
         firstPlay = false;
         gameIsStarted = true;
         gameStart = true;

@@ -13,6 +13,7 @@
 #include "platform/tween.h"
 #include "platform/ui.h"
 #include "platform/visual.h"
+#include "progress/ad_rewards.h"
 
 namespace Marvolt::Skelda {
 
@@ -175,6 +176,7 @@ private:
     engine::Routine HideBoostText();
 
     // Game over and relive.
+    void RegisterAdRewards();
     void SlideLaneToCentre();
     void BankRun();
     void EndOfRun();
@@ -190,6 +192,7 @@ private:
     bool paused_ = false;    // this run has stopped time (PauseGame) and not restarted it
     bool left_ = false;      // the player left the run from its pause
     bool hadFocus_ = true;   // the game had the focus in the last frame
+    AdRewardHandlers adRewards_;
 };
 
 }  // namespace Marvolt::Skelda

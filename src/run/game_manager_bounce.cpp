@@ -9,7 +9,6 @@
 #include "progress/util.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
-#include "services/ads_manager.h"
 
 namespace Marvolt::Skelda {
 namespace {
@@ -145,12 +144,13 @@ void GameManager::Fall() {
 void GameManager::FallDone() {
     if (Music()) Music()->Stop();
     engine::Log("Hide Banner ... ");
-    if (!AdsManager::Instance) {
+    AdDispatcher* ads = AdDispatcher::Current();
+    if (!ads) {
         engine::Log("GameManager: no ad dispatcher in this scene; the run ends here");
         return;
     }
-    AdsManager::Instance->HideBannerAds();
-    AdsManager::Instance->ShowInterstialAds(0);
+    ads->HideBannerAds();
+    ads->ShowInterstialAds(kInterstitialAfterFall);
 }
 
 void GameManager::AnimShadow() {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "gifts/giftmanager_for_level.h"
 #include "home/sound_managerr.h"
 #include "platform/log.h"
 #include "progress/achievement_rules.h"
@@ -12,12 +11,11 @@
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
-#include "services/ads_manager.h"
+#include "run/run_gift_box.h"
 
 namespace Marvolt::Skelda {
 namespace {
 
-constexpr int kReliveAd = 5;
 constexpr float kCountdownSeconds = 10.0f;
 
 // As the countdown shows a number: whole values without decimals.
@@ -73,6 +71,16 @@ engine::Routine GameManager::StartCountdown(float countdownValue) {
     GameOver();
 }
 
+// The run's own advertisements: the relive (a skip ends the run), the x4 of the result screen,
+// and the interstitial at the end of a fall that leads to the relive offers.
+void GameManager::RegisterAdRewards() {
+    adRewards_.Add(
+        AdRequest::RunRelive, [this](engine::Component&) { ReLive(); }, [this] { GameOver(); });
+    adRewards_.Add(AdRequest::RunX4Diamonds,
+                   [this](engine::Component&) { ReturnFromAdAddExtraX4Diamonds(); });
+    adRewards_.AddInterstitial(kInterstitialAfterFall, [this] { ReLiveCheck(); });
+}
+
 void GameManager::ReLiveBtnClick() {
     PlaySoundJump();
     if (BoolMinusKeyPanel) {
@@ -81,8 +89,8 @@ void GameManager::ReLiveBtnClick() {
         UseKey = Util::SaturatingMultiply(UseKey, 2);
         ReLive();
     } else if (BoolAdCountDownPanel) {
-        if (AdsManager::Instance) {
-            AdsManager::Instance->ShowRewardAds(kReliveAd);
+        if (AdDispatcher* ads = AdDispatcher::Current()) {
+            ads->ShowRewardAds(AdRequest::RunRelive);
         } else {
             engine::Log("ReLiveBtnClick: no ad dispatcher in this scene");
         }
@@ -108,7 +116,7 @@ void GameManager::ReLive() {
     ReLivee = true;
     firstPlay = true;
     engine::Log("Show Banner ... ");
-    if (AdsManager::Instance) AdsManager::Instance->ShowBannerAds();
+    if (AdDispatcher* ads = AdDispatcher::Current()) ads->ShowBannerAds();
     shadow->SetActive(true);
     Tweens().MoveX(*playerParent, 0.0f, 0.5f);
     Tweens().MoveLocalY(*playerSphere, 0.0f, 1.0f).OnComplete([this] {
@@ -188,7 +196,7 @@ void GameManager::EndOfRun() {
         SetOutScreenData();
         return;
     }
-    GIftManagerForLevel* box = GIftManagerForLevel::giftManagerForLevelRef;
+    RunGiftBox* box = RunGiftBox::Current();
     if (!box) {
         engine::Log("EndOfRun: no gift box in this scene; the result screen instead");
         SetOutScreenData();

@@ -7,12 +7,10 @@
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
-#include "services/ads_manager.h"
 
 namespace Marvolt::Skelda {
 namespace {
 
-constexpr int kX4Ad = 4;
 constexpr int kHomeScene = 0;
 
 }  // namespace
@@ -52,8 +50,8 @@ engine::Routine GameManager::CaptureScreenshot() {
 }
 
 void GameManager::GetExtra4Stuff() {
-    if (AdsManager::Instance) {
-        AdsManager::Instance->ShowRewardAds(kX4Ad);
+    if (AdDispatcher* ads = AdDispatcher::Current()) {
+        ads->ShowRewardAds(AdRequest::RunX4Diamonds);
     } else {
         engine::Log("GetExtra4Stuff: no ad dispatcher in this scene");
     }

@@ -88,7 +88,8 @@ void BuildNoThanksButton(engine::SceneObject& root, const GiftControl& control,
 
 // The extra button's rewarded request; the ad dispatcher pays it to the box.
 void RequestExtraAd() {
-    if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(6);
+    if (AdsManager::Instance)
+        AdsManager::Instance->ShowRewardAds(Marvolt::Skelda::AdRequest::LevelGiftExtra);
 }
 
 }  // namespace

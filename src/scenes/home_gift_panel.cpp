@@ -14,7 +14,7 @@ namespace {
 const engine::Color kBackdropColor{0.05f, 0.05f, 0.12f, 0.85f};
 
 // A rewarded request; the ad dispatcher pays the box when it completes.
-void RequestRewardAd(int id) {
+void RequestRewardAd(Marvolt::Skelda::AdRequest id) {
     if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(id);
 }
 
@@ -23,7 +23,8 @@ void BuildGiftView(engine::SceneObject& root, GIftManager& box) {
     MakeGiftTitle(view, "Your gift");
     BuildGiftBox(view, box,
                  {{"GIftManager.BtnClick()", [&box] { box.BtnClick(); }},
-                  {"AdsManager.ShowRewardAds(1)", [] { RequestRewardAd(1); }},
+                  {"AdsManager.ShowRewardAds(1)",
+                   [] { RequestRewardAd(Marvolt::Skelda::AdRequest::HomeGiftExtra); }},
                   {"GIftManager.NoThanksBtnClick()", [&box] { box.NoThanksBtnClick(); }}});
     box.AllGiftPanel = &view;
 }
@@ -37,7 +38,8 @@ void BuildNoGiftView(engine::SceneObject& root, GIftManager& box) {
               {{0.5f, 0.5f}, {0, -60}, {560, 140}}, engine::type::kHeading)
         .bold = true;
     engine::UiButton& watch = MakeButton(
-        view, "GiftAdBtn", "AdsManager.ShowRewardAds(2)", [] { RequestRewardAd(2); },
+        view, "GiftAdBtn", "AdsManager.ShowRewardAds(2)",
+        [] { RequestRewardAd(Marvolt::Skelda::AdRequest::HomeGiftForAd); },
         {{0.5f, 0.5f}, {0, -260}, {380, 120}}, "Button/orange");
     Embolden(MakeLabel(watch.Object(), "GiftAdText", "Get a gift",
                        {{0.5f, 0.5f}, {30, 0}, {300, 90}}, engine::type::kHeading),

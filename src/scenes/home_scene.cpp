@@ -1,5 +1,5 @@
 // Builds the home screen: controller, top bar, sensitivity bar, thirteen level cards, bottom
-// controls, the five panels and the services, each object named after the field that holds it.
+// controls, the panels and the services, each object named after the field that holds it.
 #include "scenes/home_scene.h"
 #include "platform/type_scale.h"
 
@@ -32,14 +32,6 @@ constexpr float kRowStep = 160.0f;
 constexpr engine::Vec2 kCardSize{220.0f, 150.0f};
 // The part of a level's picture its card shows: the skyline as the run sees it.
 constexpr engine::Rect kCardPictureCrop{0.27f, 0.58f, 0.46f, 0.115f};
-
-// Sort orders of the panels over the level list; the gift box opens from the daily reward,
-// the shop from the buying panel.
-constexpr int kLevelUnlockOrder = 10;
-constexpr int kShopOrder = 20;
-constexpr int kSettingOrder = 30;
-constexpr int kDailyRewardOrder = 40;
-constexpr int kGiftOrder = 50;
 
 const engine::Color kWhite{};
 const engine::Color kBarColor{0.08f, 0.1f, 0.2f, 0.9f};
@@ -205,10 +197,10 @@ engine::SceneObject& Dot(engine::UiButton& button, const std::string& name) {
     return dot;
 }
 
-void AdControl(engine::SceneObject& parent, const std::string& name, int id, const Place& at,
-               const std::string& sprite) {
+void AdControl(engine::SceneObject& parent, const std::string& name, Marvolt::Skelda::AdRequest id,
+               const Place& at, const std::string& sprite) {
     MakeButton(
-        parent, name, "AdsManager.ShowRewardAds(" + std::to_string(id) + ")",
+        parent, name, "AdsManager.ShowRewardAds(" + std::to_string(static_cast<int>(id)) + ")",
         [id] {
             if (AdsManager::Instance) AdsManager::Instance->ShowRewardAds(id);
         },
@@ -235,8 +227,10 @@ void BuildBottomBar(engine::SceneObject& canvas, MainScreenManager& home) {
     HomeControl(
         canvas, "AchievementButton", "ShowAchievementUi()", [&home] { home.ShowAchievementUi(); },
         slot(60), "Button/achievement");
-    AdControl(canvas, "FreeDiamondButton", 55, slot(180), "Button/free-diamond");
-    AdControl(canvas, "FreeKeyButton", 66, slot(300), "Button/free-key");
+    AdControl(canvas, "FreeDiamondButton", Marvolt::Skelda::AdRequest::TwentyDiamonds, slot(180),
+              "Button/free-diamond");
+    AdControl(canvas, "FreeKeyButton", Marvolt::Skelda::AdRequest::TwoKeys, slot(300),
+              "Button/free-key");
 }
 
 // A panel's canvas over the level list, closed at first, handed to its builder.
@@ -247,16 +241,12 @@ engine::SceneObject& PanelCanvas(engine::Engine& engine, const std::string& name
 }
 
 void BuildPanels(engine::Engine& engine, MainScreenManager& home) {
-    home.LevelUnlockCanvas = &PanelCanvas(engine, "LevelUnlockCanvas", kLevelUnlockOrder);
-    BuildLevelUnlockPanel(*home.LevelUnlockCanvas);
-    home.ShopCanvas = &PanelCanvas(engine, "ShopCanvas", kShopOrder);
-    BuildShopPanel(*home.ShopCanvas);
-    home.SettingCanvas = &PanelCanvas(engine, "SettingCanvas", kSettingOrder);
-    BuildSettingPanel(*home.SettingCanvas);
-    home.DailyRewardCanvas = &PanelCanvas(engine, "DailyRewardCanvas", kDailyRewardOrder);
-    BuildDailyRewardPanel(*home.DailyRewardCanvas);
-    home.GiftCanvas = &PanelCanvas(engine, "GiftCanvas", kGiftOrder);
-    BuildHomeGiftPanel(*home.GiftCanvas);
+    for (const HomePanel& entry : kHomePanels) {
+        engine::SceneObject& panel = PanelCanvas(engine, entry.name, entry.order);
+        home.*entry.field = &panel;
+        entry.build(panel);
+        home.AddPanel(panel);
+    }
 }
 
 }  // namespace

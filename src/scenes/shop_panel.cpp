@@ -30,7 +30,7 @@ void CloseShop() {
 // The pre-buy panel's advertisement: its completion pays the shop twice the keys.
 void RequestDoubleKeysAd() {
     if (AdsManager::Instance) {
-        AdsManager::Instance->ShowRewardAds(3);
+        AdsManager::Instance->ShowRewardAds(Marvolt::Skelda::AdRequest::ShopDoubleKeys);
     } else {
         engine::Log("Shop panel: no ad dispatcher for request 3");
     }

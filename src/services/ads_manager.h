@@ -1,5 +1,5 @@
-// The ad dispatcher of a scene: rewarded requests and their rewards, and the banner and
-// interstitial requests, which never show anything.
+// The ad dispatcher of a scene: rewarded requests and the rewards the screens registered for
+// them, and the banner and interstitial requests, which never show anything.
 #pragma once
 
 #include <string>
@@ -7,13 +7,14 @@
 #include "platform/mobile_services.h"
 #include "platform/push.h"
 #include "platform/scene.h"
+#include "progress/ad_rewards.h"
 
-class AdsManager : public engine::Component {
+class AdsManager : public engine::Component, public Marvolt::Skelda::AdDispatcher {
 public:
     // The dispatcher of the scene loaded last; null once it is gone.
     static thread_local AdsManager* Instance;
 
-    int Ad_id = 0;
+    Marvolt::Skelda::AdRequest Ad_id{};
     int InterId = 0;
     bool AdsToggle = true;
     bool FBRewardIsReady = false;
@@ -25,14 +26,14 @@ public:
     void OnDeactivate() override;
     void OnDestroy() override;
 
-    // A rewarded advertisement whose completion pays the handler of `id`.
-    void ShowRewardAds(int id);
+    // A rewarded advertisement whose completion pays the handler registered for `id`.
+    void ShowRewardAds(Marvolt::Skelda::AdRequest id) override;
 
     // Banners are never shown.
-    void ShowBannerAds();
-    void HideBannerAds();
-    // No interstitial is ever shown; id 0 is the end of a fall in a run.
-    void ShowInterstialAds(int interids);
+    void ShowBannerAds() override;
+    void HideBannerAds() override;
+    // No interstitial is ever shown; what is registered to follow one follows at once.
+    void ShowInterstialAds(int interids) override;
 
 private:
     static void HandleNotificationOpened(const engine::NotificationOpened& result);
@@ -40,8 +41,6 @@ private:
     void RewardedAdSkippedHandler(const std::string& network, const std::string& location);
     void RefreshReadiness();
     void RouteReward();
-    void HomeGiftReward();
-    void HomeScreenReward();
     engine::MobileServices& Services() const;
 
     engine::Subscription completed_ = 0;

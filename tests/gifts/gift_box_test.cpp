@@ -63,7 +63,7 @@ protected:
     void WatchExtraAd() {
         Tap("ExtraAdBtn");
         ASSERT_NE(E().services().Local()->CurrentAd(), nullptr) << "no advertisement came up";
-        EXPECT_EQ(AdsManager::Instance->Ad_id, 6);
+        EXPECT_EQ(AdsManager::Instance->Ad_id, Marvolt::Skelda::AdRequest::LevelGiftExtra);
         E().services().Local()->CompleteAd();
         backend.RunFrame();
     }

@@ -191,7 +191,7 @@ TEST_F(HomeGiftTest, NoGiftViewEarnsAKindOneGiftThroughAnAdvertisement) {
     EXPECT_TRUE(Active("CloseBtn"));
     Tap("GiftAdBtn");
     ASSERT_NE(E().services().Local()->CurrentAd(), nullptr);
-    EXPECT_EQ(AdsManager::Instance->Ad_id, 2);
+    EXPECT_EQ(AdsManager::Instance->Ad_id, Marvolt::Skelda::AdRequest::HomeGiftForAd);
     E().services().Local()->CompleteAd();
     backend.RunFrame();
     EXPECT_EQ(Stored(StoredKeys::AvailGift.name), 1);

@@ -2,6 +2,7 @@
 // the tests set, and a player who taps controls and comes back from the levels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "progress/stored_keys.h"
 #include "progress/util.h"
 #include "scenes/controls.h"
+#include "scenes/home_panels.h"
 
 namespace {
 
@@ -98,16 +100,20 @@ TEST_F(HomeTest, GiftDotShowsWhileAGiftWaits) {
     }
 }
 
-TEST_F(HomeTest, BackKeyAsksBeforeQuittingOnlyWithNoPanelOpen) {
+// Every panel the home screen builds takes the back key from the exit question: the key closes
+// it, and only with none open does it ask about quitting.
+TEST_F(HomeTest, BackKeyClosesEachPanelAndAsksBeforeQuittingOnlyWithNoneOpen) {
     OpenHome();
-    for (const char* panel :
-         {"ShopCanvas", "GiftCanvas", "SettingCanvas", "DailyRewardCanvas", "LevelUnlockCanvas"}) {
-        SCOPED_TRACE(panel);
-        Named(panel).SetActive(true);
+    for (const scenes::HomePanel& panel : scenes::kHomePanels) {
+        SCOPED_TRACE(panel.name);
+        panel.open(Home());
+        ASSERT_TRUE(Active(panel.name));
+        EXPECT_TRUE(Home().AnyPanelOpen());
         backend.Back();
         backend.RunFrame();
+        EXPECT_FALSE(Active(panel.name));
+        EXPECT_FALSE(Home().AnyPanelOpen());
         EXPECT_EQ(E().services().Local()->CurrentAlert(), nullptr);
-        Named(panel).SetActive(false);
     }
     backend.Back();
     backend.RunFrame();
@@ -125,6 +131,24 @@ TEST_F(HomeTest, BackKeyAsksBeforeQuittingOnlyWithNoPanelOpen) {
     ASSERT_TRUE(E().services().Local()->AnswerAlert(0));
     backend.RunFrame();
     EXPECT_TRUE(E().QuitRequested());
+}
+
+// A panel made beside the list would be unknown to the back key and the calm moments: every
+// canvas over the home screen's own is one of the list's, held by its field.
+TEST_F(HomeTest, EveryCanvasOverTheHomeScreenIsAListedPanel) {
+    OpenHome();
+    std::vector<std::string> unlisted;
+    for (const engine::UiCanvas* canvas : E().ui().Canvases()) {
+        const engine::SceneObject& o = canvas->Object();
+        if (o.Name() == "HomeCanvas") continue;
+        const auto listed =
+            std::find_if(scenes::kHomePanels.begin(), scenes::kHomePanels.end(),
+                         [&](const scenes::HomePanel& panel) { return Home().*panel.field == &o; });
+        if (listed == scenes::kHomePanels.end() || o.Name() != listed->name) {
+            unlisted.push_back(o.Name());
+        }
+    }
+    EXPECT_EQ(unlisted, std::vector<std::string>{});
 }
 
 // Each press of the back key closes what is drawn on top, a window inside a panel before the

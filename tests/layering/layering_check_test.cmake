@@ -15,7 +15,9 @@ set(cases
     "src/progress/bad.cpp|#include \"run/game_manager.h\"|progress may include only progress, platform, core"
     "tests/support/bad.h|#include \"app/controls.h\"|test support stays below app/"
     "src/scenes/good.cpp|#include \"run/game_manager.h\"|"
-    "src/run/good.cpp|#include \"services/ads_manager.h\"|"
+    "src/run/bad.cpp|#include \"services/ads_manager.h\"|run may include only"
+    "src/home/bad.cpp|#include \"gifts/giftmanager.h\"|home may include only"
+    "src/services/good.cpp|#include \"progress/ad_rewards.h\"|"
     "src/platform/good.cpp|#include \"platform/log.h\"|"
     "src/app/good.cpp|#include \"backends/gles/gles_renderer.h\"|"
     "tests/support/good.h|#include \"backends/headless/headless.h\"|")

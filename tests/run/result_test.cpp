@@ -132,7 +132,7 @@ protected:
     void WatchX4Ad() {
         ASSERT_TRUE(TapControl(kX4));
         ASSERT_NE(E().services().Local()->CurrentAd(), nullptr) << "no advertisement came up";
-        EXPECT_EQ(AdsManager::Instance->Ad_id, 4);
+        EXPECT_EQ(AdsManager::Instance->Ad_id, Marvolt::Skelda::AdRequest::RunX4Diamonds);
         E().services().Local()->CompleteAd();
         backend.RunFrame();
     }

@@ -15,11 +15,12 @@
 
 namespace {
 
+using Marvolt::Skelda::AdRequest;
 using Marvolt::Skelda::Util;
 
 using leveltest::kSteerAwayX;
 // A rewarded id with no handler: its completion only reloads and logs.
-constexpr int kUnroutedId = 9;
+constexpr AdRequest kUnroutedId{9};
 // A scene with no dispatcher and no run.
 constexpr int kEmptyScene = 40;
 
@@ -144,7 +145,7 @@ TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
         const size_t toasts = FailedToasts();
         TapControl("GameManager.ReLiveBtnClick()");
         ASSERT_NE(Services().CurrentAd(), nullptr);
-        EXPECT_EQ(Ads().Ad_id, 5);
+        EXPECT_EQ(Ads().Ad_id, AdRequest::RunRelive);
         watched ? Services().CompleteAd() : Services().SkipAd();
         backend.RunFrame();
         EXPECT_FALSE(Active("PreOutScreenCanvas"));
@@ -164,7 +165,7 @@ TEST_F(AdsDispatchTest, ReliveAdCompletedRelivesAndSkippedEndsTheRunOnce) {
             // A later relive request closed early (a control may ask for 5) banks nothing again.
             GM().diamond = 2;
             const int diamonds = Util::GetDiamond();
-            Ads().ShowRewardAds(5);
+            Ads().ShowRewardAds(AdRequest::RunRelive);
             ASSERT_NE(Services().CurrentAd(), nullptr);
             Services().SkipAd();
             backend.RunFrame();
@@ -187,7 +188,7 @@ TEST_F(AdsDispatchTest, X4AdPaysOnlyWhenWatched) {
         const size_t overs = GameOvers();
         TapControl("X4Button");
         ASSERT_NE(Services().CurrentAd(), nullptr);
-        EXPECT_EQ(Ads().Ad_id, 4);
+        EXPECT_EQ(Ads().Ad_id, AdRequest::RunX4Diamonds);
         watched ? Services().CompleteAd() : Services().SkipAd();
         backend.RunFrame();
         EXPECT_EQ(FailedToasts(), toasts + (watched ? 0u : 1u));
@@ -204,9 +205,13 @@ TEST_F(AdsDispatchTest, HomeScreenRewardsInALevelOnlyLog) {
     Prefs().SetInt("_DIAMOND", 7);
     Prefs().SetInt("_KEY", 4);
     Load(1);
-    for (const int id : {1, 2, 3, 44, 55, 66, 77, kUnroutedId}) {
-        SCOPED_TRACE("id " + std::to_string(id));
-        const std::string line = "AdsManager: reward " + std::to_string(id) + " has no ";
+    for (const AdRequest id :
+         {AdRequest::HomeGiftExtra, AdRequest::HomeGiftForAd, AdRequest::ShopDoubleKeys,
+          AdRequest::OpenChosenLevel, AdRequest::TwentyDiamonds, AdRequest::TwoKeys,
+          AdRequest::HomeGiftOpen, kUnroutedId}) {
+        const int number = static_cast<int>(id);
+        SCOPED_TRACE("id " + std::to_string(number));
+        const std::string line = "AdsManager: reward " + std::to_string(number) + " has no ";
         Ads().ShowRewardAds(id);
         ASSERT_NE(Services().CurrentAd(), nullptr);
         Services().CompleteAd();
@@ -233,7 +238,7 @@ TEST_F(AdsDispatchTest, ANewLoadBringsAFreshDispatcher) {
     ASSERT_NE(AdsManager::Instance, nullptr);
     EXPECT_EQ(AdsManager::Instance, Named("AdsManager").GetComponent<AdsManager>());
     EXPECT_TRUE(Ads().AdsToggle);
-    EXPECT_EQ(Ads().Ad_id, 0);
+    EXPECT_EQ(Ads().Ad_id, AdRequest{});
     EXPECT_EQ(log.Count("AdsManager: starting push notifications"), 2u);
     EXPECT_EQ(log.Count("mobile services: initialised"), 1u);
     EXPECT_EQ(log.Count("mobile services: already initialised"), 0u);
@@ -262,11 +267,32 @@ TEST_F(AdsDispatchTest, AdEndingAfterItsSceneUnloadedPaysNothing) {
             EXPECT_EQ(Completions(), completions) << "no dispatcher heard it";
         } else {
             // Only the new scene's dispatcher hears it, with no request of its own to pay.
-            EXPECT_EQ(Ads().Ad_id, 0);
+            EXPECT_EQ(Ads().Ad_id, AdRequest{});
             EXPECT_FALSE(GM().isGameOver);
             EXPECT_FALSE(Active("OutScreenCan"));
         }
     }
+}
+
+// A screen destroyed while its scene stays takes its handlers with it: its reward, watched or
+// skipped, finds no one to pay, says so, and calls nothing of what is gone.
+TEST_F(AdsDispatchTest, RewardOfADestroyedScreenIsDroppedWithALogLine) {
+    const std::string line =
+        "AdsManager: reward 6 has no in-run gift box in this scene; nothing paid";
+    Load(1);
+    Named("GIftManagerForLevel").Destroy();
+    backend.RunFrame();
+    for (const bool watched : {true, false}) {
+        SCOPED_TRACE(watched ? "completed" : "skipped");
+        const size_t lines = log.Count(line);
+        Ads().ShowRewardAds(AdRequest::LevelGiftExtra);
+        ASSERT_NE(Services().CurrentAd(), nullptr);
+        watched ? Services().CompleteAd() : Services().SkipAd();
+        backend.RunFrame();
+        EXPECT_EQ(log.Count(line), lines + 1);
+        backend.RunSeconds(1.2);  // the network reloads
+    }
+    EXPECT_EQ(log.Count("AdManahgerForLevel finish gift x4"), 0u);
 }
 
 // The services' own component starts the package with its scene (the dispatcher then skips
