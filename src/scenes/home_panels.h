@@ -35,16 +35,17 @@ struct HomePanel {
     void (*open)(Home& home);
 };
 
-// Every panel, in the order they are built; a later one is drawn over an earlier one it opens
-// from (the gift box over the daily reward, the shop over the level unlock panel).
+// Every panel, in the order they are built, with the order they are drawn in: a panel is drawn
+// over any it opens from (the gift box over the daily reward, the shop over the level unlock
+// panel and over the settings).
 inline const std::array<HomePanel, 5> kHomePanels{{
     {"LevelUnlockCanvas", 10, &HomePanel::Home::LevelUnlockCanvas,
      [](engine::SceneObject& p) { BuildLevelUnlockPanel(p); },
      [](HomePanel::Home& home) { home.ShowUnlockLevel(true); }},
-    {"ShopCanvas", 20, &HomePanel::Home::ShopCanvas,
+    {"ShopCanvas", 30, &HomePanel::Home::ShopCanvas,
      [](engine::SceneObject& p) { BuildShopPanel(p); },
      [](HomePanel::Home& home) { home.OpenShop(true); }},
-    {"SettingCanvas", 30, &HomePanel::Home::SettingCanvas,
+    {"SettingCanvas", 20, &HomePanel::Home::SettingCanvas,
      [](engine::SceneObject& p) { BuildSettingPanel(p); },
      [](HomePanel::Home& home) { home.OpenSetting(true); }},
     {"DailyRewardCanvas", 40, &HomePanel::Home::DailyRewardCanvas,

@@ -353,9 +353,12 @@ TEST_F(SettingsTest, ControlsRateHelpShopAndClose) {
     EXPECT_TRUE(Named("HelpPanel", "SettingCanvas").ActiveSelf());
     Tap("HelpCloseBtn");
     EXPECT_FALSE(Named("HelpPanel", "SettingCanvas").ActiveSelf());
+    // The shop opens over the settings, so its own close is the one a finger reaches.
     Tap("KeyShopBtn");
     EXPECT_TRUE(Named("ShopCanvas").ActiveSelf());
-    Named("ShopCanvas").SetActive(false);
+    TapObject(Named("ShopCloseBtn", "ShopCanvas"));
+    EXPECT_FALSE(Named("ShopCanvas").ActiveSelf());
+    EXPECT_TRUE(Named("SettingCanvas").ActiveSelf());
     Tap("SettingCloseBtn");
     EXPECT_FALSE(Named("SettingCanvas").ActiveSelf());
 }
