@@ -9,7 +9,10 @@
 //   LoadPicture(path)   - the picture of a resource path such as "Button/home": RGBA rows from
 //                         the top with straight (not premultiplied) alpha; empty when the build
 //                         has none for that path (the caller logs it once);
-//   Describe(path)      - where that picture comes from, for log lines.
+//   Describe(path)      - where that picture comes from, for log lines;
+//   PicturesAhead()     - the paths of the pictures worth loading before their first draw, in
+//                       the order to load them: each one small enough to load within a frame
+//                       with time to spare; empty (the default) when loading waits for the draw.
 // Loading is synchronous: a backend that prepares pictures in the background holds the first
 // frame until they are ready.
 #pragma once
@@ -30,6 +33,7 @@ public:
     virtual std::vector<uint8_t> BoldFontData() const { return {}; }
     virtual Picture LoadPicture(std::string_view path) const = 0;
     virtual std::string Describe(std::string_view path) const = 0;
+    virtual std::vector<std::string> PicturesAhead() const { return {}; }
 };
 
 // No font and no pictures: text is not drawn and pictures keep their plain look.

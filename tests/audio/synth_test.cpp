@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "backends/headless/headless.h"
@@ -124,6 +127,20 @@ protected:
         return s;
     }
 
+    // Frames a millisecond apart in real time, as a display's are apart, until `done` (at most
+    // `seconds` of real time): making clips ahead takes a share of each frame's time, not of
+    // each step's.
+    bool RunFramesUntil(const std::function<bool()>& done, double seconds) {
+        const auto until =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            backend.RunFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
     engine::OpenAlOutput output;  // declared first: it outlives the engine's sources
     engine::HeadlessBackend backend;
 };
@@ -159,7 +176,7 @@ TEST_F(OpenAlOutputTest, PreparedClipsAreMadeOverFramesOrAtOnceWhenPlayedFirst) 
     speaker.Play();
     EXPECT_TRUE(output.IsReady({"Audio/key", 0.5f}, false));
     EXPECT_TRUE(output.IsSounding(speaker));
-    EXPECT_TRUE(backend.RunUntil([&] { return output.Preparing() == 0; }, 60.0));
+    EXPECT_TRUE(RunFramesUntil([&] { return output.Preparing() == 0; }, 20.0));
     EXPECT_TRUE(output.IsReady({"Audio/bg-music", 96.0f}, true));
     EXPECT_FALSE(output.IsReady({"Audio/bg-music", 96.0f}, false));  // only its cycle is made
     engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
@@ -228,6 +229,31 @@ TEST_F(SpriteTest, ASeeThroughSpriteLeavesNoLineAtItsEdges) {
         for (int x = 0; x < kWidth; ++x) reddest = std::max(reddest, int{At(p, x, y).r});
     }
     EXPECT_LE(reddest, 2);
+}
+
+// Pictures named ahead: the see-through one first.
+class AheadResources : public CheckerResources {
+public:
+    std::vector<std::string> PicturesAhead() const override { return {"clear", "checker"}; }
+};
+
+// Not in the first picture nor the frame after it, then one a frame; a picture then drawn is
+// the one loaded ahead, and when it was drawn first it is not loaded again.
+TEST_F(SpriteTest, PicturesAheadLoadOneAFrameAfterTheFirstPicture) {
+    const AheadResources ahead;
+    renderer_->SetPictures(&ahead);
+    SceneObject& canvas = CanvasWithBackdrop();
+    Draw();
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), 1) << "the font only, in the first picture and next";
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), 2) << "one picture ahead";
+    Image(canvas, {0, 0}, {400, 400}, "clear");
+    Image(canvas, {0, 300}, {100, 100}, "checker");
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), 3) << "the checker drawn first, nothing ahead";
+    Draw();
+    EXPECT_EQ(renderer_->TextureUploads(), 3) << "nothing left ahead";
 }
 
 TEST_F(SpriteTest, MissingPictureLogsOnceAndDrawsThePlainLook) {

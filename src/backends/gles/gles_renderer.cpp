@@ -399,7 +399,18 @@ void GlesRenderer::Resolve() {
                       GL_NEAREST);
 }
 
+// Once the first picture is up, a frame that loaded no picture of its own loads one ahead of its
+// first draw, so a scene opened later does not make them all in its first frame. The frame
+// right after the first picture is left alone: it catches up the game for the first one's time.
 void GlesRenderer::DrawFrame(Engine& engine) {
+    framesSinceShown_ = drawn_ ? framesSinceShown_ + 1 : 0;
+    const int uploads = sprites_.Uploads();
+    DrawListed(engine);
+    if (framesSinceShown_ > 1 && initialised_ && sprites_.Uploads() == uploads)
+        sprites_.LoadOneAhead();
+}
+
+void GlesRenderer::DrawListed(Engine& engine) {
     if (!EnsureResources()) {
         drawCalls_ = 0;
         engine.PrepareDraw();

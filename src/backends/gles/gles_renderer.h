@@ -32,7 +32,8 @@ namespace engine {
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
 //  - UI images and sprites with a resource path show the resources' picture of that path,
 //    tinted by their colour; with no such picture (logged once per path) they keep their
-//    plain look;
+//    plain look; from the second DrawFrame after the first frame drawn, one that loaded no
+//    picture itself loads one of the resources' PicturesAhead;
 //  - ForgetGpuResources is for a context that was lost with everything in it: every GL name
 //    is dropped without a GL call, and all is made again by the next DrawFrame.
 class GlesRenderer : public Renderer {
@@ -86,6 +87,7 @@ private:
             ambient = -1, base = -1, emission = -1, fog = -1, fogColor = -1, turnToEye = -1;
     };
 
+    void DrawListed(Engine& engine);
     bool EnsureResources();
     void CreateMeshes();
     void CreateFlatBuffers();
@@ -131,6 +133,7 @@ private:
     bool stale_ = true;
     bool newPicture_ = false;
     int framesDrawn_ = 0;
+    int framesSinceShown_ = 0;  // DrawFrame calls since the first frame drawn (0 before it)
 
     std::array<GpuMesh, 9> meshes_{};  // one per Mesh kind
     LitProgram lit_;

@@ -51,6 +51,22 @@ unsigned SpriteCache::Texture(std::string_view path) {
     return texture;
 }
 
+bool SpriteCache::LoadOneAhead() {
+    if (!resources_) return false;
+    if (!aheadRead_) {
+        ahead_ = resources_->PicturesAhead();
+        nextAhead_ = 0;
+        aheadRead_ = true;
+    }
+    while (nextAhead_ < ahead_.size()) {
+        const std::string& path = ahead_[nextAhead_++];
+        if (textures_.count(path)) continue;  // drawn already
+        Texture(path);
+        return true;
+    }
+    return false;
+}
+
 unsigned SpriteCache::Load(const std::string& path) {
     Picture picture = resources_->LoadPicture(path);
     if (picture.Empty() ||
@@ -85,12 +101,14 @@ void SpriteCache::Release() {
 }
 
 void SpriteCache::Forget() {
+    aheadRead_ = false;
     textures_.clear();
     retired_.clear();
     loaded_.clear();
 }
 
 void SpriteCache::Retire() {
+    aheadRead_ = false;
     for (const auto& [path, texture] : textures_) {
         if (texture) retired_.push_back(texture);
     }

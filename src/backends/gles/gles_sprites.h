@@ -20,7 +20,11 @@ namespace engine::gles {
 //  - textures hold colour premultiplied by alpha, so edges filter without dark fringes;
 //  - Texture and Release need a current GL context; SetResources, Forget and the destructor
 //    need none (textures of earlier resources are deleted by the next Texture or Release);
-//  - Forget drops every texture without deleting it, for a context that was lost with them.
+//  - Forget drops every texture without deleting it, for a context that was lost with them;
+//  - LoadOneAhead loads the next of the resources' PicturesAhead not yet loaded, as Texture
+//    would on its first request (the same texture), so its first draw finds it ready; false
+//    once every one is loaded. The list is read on the first call, and again after the
+//    resources change or a Forget.
 class SpriteCache {
 public:
     explicit SpriteCache(const Resources* resources = nullptr) : resources_(resources) {}
@@ -34,6 +38,7 @@ public:
     bool Opaque(unsigned texture) const;
     // A texture's picture size in pixels; 0 x 0 for one it did not load.
     Vec2 PictureSize(unsigned texture) const;
+    bool LoadOneAhead();
     // Pictures loaded into textures so far.
     int Uploads() const { return uploads_; }
 
@@ -46,6 +51,9 @@ private:
     const Resources* resources_ = nullptr;
     std::unordered_map<std::string, unsigned> textures_;  // 0: a remembered miss
     std::vector<unsigned> retired_;
+    std::vector<std::string> ahead_;  // the resources' PicturesAhead, once read
+    size_t nextAhead_ = 0;
+    bool aheadRead_ = false;
     struct Loaded {
         Vec2 size;
         bool opaque = false;

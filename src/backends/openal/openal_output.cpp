@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kOneShotVoices = 8;
 // What a frame gives to making clips ahead: a slow phone's frame stays well within its time.
 constexpr auto kPreparingShare = std::chrono::milliseconds(4);
+// About a frame: the steps one displayed frame runs to catch up all fall within it.
+constexpr auto kPreparingWindow = std::chrono::milliseconds(12);
 
 // Distance 1 from the listener whatever the pan, so panning never changes loudness.
 void SetPan(ALuint voice, float pan) {
@@ -147,19 +149,27 @@ bool OpenAlOutput::IsReady(const AudioClip& clip, bool loop) const {
     return buffers_.count(BufferKey(clip, made)) != 0;
 }
 
-// Steps of the synthesis until the frame's share of time is spent (at least one step a frame);
-// a clip made whole is uploaded in the next frame, so no frame both makes and uploads a lot.
+// Steps of the synthesis until the window's share of time is spent (at least one step when
+// some is left); a clip made whole is uploaded in a later Update, so no Update both makes and
+// uploads a lot.
 void OpenAlOutput::PrepareSome() {
     if (preparing_.empty()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - windowStart_ >= kPreparingWindow) {
+        windowStart_ = now;
+        spent_ = {};
+    }
+    if (spent_ >= kPreparingShare) return;
     Preparation& next = preparing_.front();
     if (next.synthesis.Done()) {
         Upload(next.name, next.synthesis.Pcm());
         preparing_.erase(preparing_.begin());
-        return;
+    } else {
+        const auto until = now + (kPreparingShare - spent_);
+        while (!next.synthesis.Step() && std::chrono::steady_clock::now() < until) {
+        }
     }
-    const auto until = std::chrono::steady_clock::now() + kPreparingShare;
-    while (!next.synthesis.Step() && std::chrono::steady_clock::now() < until) {
-    }
+    spent_ += std::chrono::steady_clock::now() - now;
 }
 
 ALuint OpenAlOutput::VoiceFor(const AudioSource& source) {

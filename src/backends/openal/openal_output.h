@@ -20,8 +20,11 @@
 //                focus); false resumes the paused sounds that were not stopped since.
 // Before Open succeeds every call does nothing. The destructor releases everything; detach
 // the output from the engine (Audio::SetOutput(nullptr)) before it is destroyed.
+// Making clips ahead takes a few milliseconds in each window of about a frame, shared by the
+// Updates in it (the steps of one displayed frame).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -84,6 +87,11 @@ private:
     ALCcontext* context_ = nullptr;
     std::unordered_map<std::string, ALuint> buffers_;
     std::vector<Preparation> preparing_;  // in the order they are made: the shortest first
+    // Making clips ahead has its share of time once in a while (kPreparingWindow), however
+    // many Updates come in it: the game's steps that catch up after a long frame come within a
+    // few milliseconds of each other and share one frame's time.
+    std::chrono::steady_clock::time_point windowStart_{};
+    std::chrono::steady_clock::duration spent_{};
     std::unordered_map<const AudioSource*, ALuint> voices_;
     std::vector<ALuint> oneShots_;
     size_t nextOneShot_ = 0;

@@ -48,22 +48,40 @@ double Edges(double t, double length, double attack, double release) {
     return std::clamp(std::min(in, out), 0.0, 1.0);
 }
 
-void AddTone(Wave& wave, const Tone& tone) {
+// A tone being added a slice at a time: how far it is and its phase, so the slices join into
+// exactly the tone added at once.
+struct ToneWork {
+    Tone tone;
+    size_t done = 0;
+    double phase = 0.0;
+};
+
+// Adds up to `most` more samples of the tone; true once all of it is in.
+bool AddToneSlice(Wave& wave, ToneWork& work, size_t most) {
+    const Tone& tone = work.tone;
     const size_t first = wave.Index(tone.start);
-    const size_t last = wave.Index(tone.start + tone.duration);
+    const size_t last = std::max(first, wave.Index(tone.start + tone.duration));
+    const size_t from = first + work.done;
+    const size_t to = from + std::min(most, last - from);
     const double dt = 1.0 / wave.rate;
     // An exponential glide sounds even across octaves.
     const double glide = std::log(tone.endHz / tone.startHz) / tone.duration;
-    double phase = 0.0;
-    for (size_t i = first; i < last; ++i) {
+    for (size_t i = from; i < to; ++i) {
         const double t = static_cast<double>(i - first) * dt;
         const double hz = tone.startHz * std::exp(glide * t);
         const double env = Edges(t, tone.duration, kAttack, kRelease) * std::exp(-tone.decay * t);
         const double body =
-            std::sin(phase) + tone.partialGain * std::sin(phase * tone.partialRatio);
+            std::sin(work.phase) + tone.partialGain * std::sin(work.phase * tone.partialRatio);
         wave.samples[i] += static_cast<float>(tone.gain * env * body);
-        phase = std::fmod(phase + kTwoPi * hz * dt, kTwoPi * 64.0);
+        work.phase = std::fmod(work.phase + kTwoPi * hz * dt, kTwoPi * 64.0);
     }
+    work.done = to - first;
+    return to == last;
+}
+
+void AddTone(Wave& wave, const Tone& tone) {
+    ToneWork work{tone};
+    AddToneSlice(wave, work, wave.samples.size());
 }
 
 // A short tick: a seeded noise burst over a fast-decaying tone, gentle at `pitchHz`.
@@ -83,15 +101,25 @@ void AddClick(Wave& wave, double pitchHz) {
     AddTone(wave, {0.0, 0.05, pitchHz, pitchHz * 0.8, 0.25, 60.0});
 }
 
-// A sound's parts, each added to the wave in turn: a long clip is made a part at a time.
-using Parts = std::vector<std::function<void(Wave&)>>;
+// Samples a step of the synthesis makes or turns to 16 bits: a few milliseconds on a slow
+// phone, so a long note (the music's two-second bass) is made over several frames.
+constexpr size_t kSlice = 4096;
+
+// A sound's parts, each added to the wave in turn, a slice at a time; a part says when it is
+// all in.
+using Parts = std::vector<std::function<bool(Wave&)>>;
 
 void Add(Parts& parts, const Tone& tone) {
-    parts.push_back([tone](Wave& w) { AddTone(w, tone); });
+    parts.push_back(
+        [work = ToneWork{tone}](Wave& w) mutable { return AddToneSlice(w, work, kSlice); });
 }
 
+// A click is short (a twentieth of a second): one step.
 void Click(Parts& parts, double pitchHz) {
-    parts.push_back([pitchHz](Wave& w) { AddClick(w, pitchHz); });
+    parts.push_back([pitchHz](Wave& w) {
+        AddClick(w, pitchHz);
+        return true;
+    });
 }
 
 void Jump(Parts& p) { Add(p, {0.0, 0.3, 320.0, 960.0, 0.4, 5.0, 2.0, 0.2}); }
@@ -160,9 +188,6 @@ void ToPcm(const Wave& w, size_t from, size_t to, std::vector<int16_t>& out) {
     }
 }
 
-// Samples turned to 16 bits in one step of the synthesis.
-constexpr size_t kPcmSlice = 22050;
-
 }  // namespace
 
 AudioClip LoopCycle(const AudioClip& clip) {
@@ -197,9 +222,9 @@ ClipSynthesis& ClipSynthesis::operator=(ClipSynthesis&&) noexcept = default;
 bool ClipSynthesis::Step() {
     Work& w = *work_;
     if (w.nextPart < w.parts.size()) {
-        w.parts[w.nextPart++](w.wave);
+        if (w.parts[w.nextPart](w.wave)) ++w.nextPart;
     } else if (w.converted < w.pcm.size()) {
-        const size_t to = std::min(w.pcm.size(), w.converted + kPcmSlice);
+        const size_t to = std::min(w.pcm.size(), w.converted + kSlice);
         ToPcm(w.wave, w.converted, to, w.pcm);
         w.converted = to;
         if (w.converted == w.pcm.size()) w.wave.samples = {};  // the float wave is done with

@@ -23,7 +23,8 @@ std::vector<int16_t> SynthesizeClip(const AudioClip& clip, int sampleRate);
 AudioClip LoopCycle(const AudioClip& clip);
 
 // The same samples made a little at a time, so that a long clip (the music) can be made over
-// many frames: each Step adds one part of the sound (a note) or turns a slice of it to 16 bits.
+// many frames: each Step adds a slice of one part of the sound (a note) or turns a slice of it
+// to 16 bits, a few thousand samples either way.
 class ClipSynthesis {
 public:
     ClipSynthesis(const AudioClip& clip, int sampleRate);

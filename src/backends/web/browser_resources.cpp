@@ -82,7 +82,20 @@ EM_JS(uint8_t*, ivorela_picture_pixels, (const char* pathText, int* out), {
     HEAP32[(out >> 2) + 1] = h;
     return bytes;
 });
+
+// The decoded pictures below `most` pixels, the smallest first (then by name, so the order is
+// the same on every visit), as one string of paths each ended by a newline; freed by the caller.
+EM_JS(char*, ivorela_pictures_ahead, (int most), {
+    const pictures = Module.ivorelaPictures || {};
+    const size = (key) => pictures[key].naturalWidth * pictures[key].naturalHeight;
+    const keys = Object.keys(pictures).filter((key) => size(key) > 0 && size(key) < most);
+    keys.sort((a, b) => size(a) - size(b) || (a < b ? -1 : a > b ? 1 : 0));
+    return allocateUTF8(keys.map((key) => key + "\n").join(""));
+});
 // clang-format on
+
+// A full-screen background (720 x 1280) and what is as big are left to their first draw.
+constexpr int kAheadPixels = 720 * 1280 * 3 / 4;
 
 }  // namespace
 
@@ -108,6 +121,17 @@ Picture BrowserResources::LoadPicture(std::string_view path) const {
 
 std::string BrowserResources::Describe(std::string_view path) const {
     return std::string(kRoot) + "/sprites/" + std::string(path) + ".svg";
+}
+
+std::vector<std::string> BrowserResources::PicturesAhead() const {
+    std::vector<std::string> paths;
+    char* text = ivorela_pictures_ahead(kAheadPixels);
+    if (!text) return paths;
+    std::string_view rest(text);
+    for (size_t end; (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1))
+        paths.emplace_back(rest.substr(0, end));
+    std::free(text);
+    return paths;
 }
 
 }  // namespace engine

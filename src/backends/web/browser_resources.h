@@ -6,7 +6,9 @@
 // /assets/sprites/<path>.svg at its own size onto a canvas and reads its pixels (straight alpha,
 // rows from the top). Decoding an SVG is asynchronous in a browser, so Prepare starts decoding
 // every picture and Ready tells when all are done; the frame driver holds the first frame until
-// then. A picture that fails to decode is logged by the page and gives nothing.
+// then. A picture that fails to decode is logged by the page and gives nothing. PicturesAhead
+// names the decoded pictures smaller than a full-screen background, the smallest first: a slow
+// phone draws one of those in a few milliseconds, a background takes several frames' time.
 #pragma once
 
 #include "platform/resources.h"
@@ -22,6 +24,7 @@ public:
     std::vector<uint8_t> BoldFontData() const override;
     Picture LoadPicture(std::string_view path) const override;
     std::string Describe(std::string_view path) const override;
+    std::vector<std::string> PicturesAhead() const override;
 };
 
 }  // namespace engine
