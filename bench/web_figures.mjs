@@ -19,6 +19,7 @@ const nativeBuild = arg('--native', 'build/release');
 // Read by the phone's module when it loads: which page it serves.
 process.env.IVORELA_WEB_DIR = path.join(webBuild, 'web');
 const { openGame, startPhone, steer } = await import('../tests/e2e/phone.mjs');
+const { longestFrameAfterFirstPicture } = await import('./first_touch.mjs');
 
 const say = (text) => console.error(`web figures: ${text}`);
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
@@ -154,6 +155,9 @@ try {
         say(`level 1's frames at ${rate}x throttling`);
         figures.level[rate] = await levelFrames(rig, rate);
     }
+    say('the longest frame after the first picture at 4x throttling');
+    const after = await longestFrameAfterFirstPicture(rig, { throttle: 4, visits: 5 });
+    figures.afterPicture = { longestMs: after.longestMs, visits: after.visits };
 } finally {
     await rig.close();
 }
