@@ -18,6 +18,26 @@ void EraseIf(std::vector<T>& v, Pred pred) {
     v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
 }
 
+// A buffer lent for one use and handed back empty with its capacity. A hook that starts the
+// same work again meanwhile borrows an empty one; the larger of the two is kept.
+template <class T>
+class Lent {
+public:
+    explicit Lent(std::vector<T>& home) : home_(home) { buffer_.swap(home_); }
+    ~Lent() {
+        buffer_.clear();
+        if (buffer_.capacity() > home_.capacity()) buffer_.swap(home_);
+    }
+    Lent(const Lent&) = delete;
+    Lent& operator=(const Lent&) = delete;
+    std::vector<T>& operator*() { return buffer_; }
+    std::vector<T>* operator->() { return &buffer_; }
+
+private:
+    std::vector<T>& home_;
+    std::vector<T> buffer_;
+};
+
 }  // namespace
 
 namespace {
@@ -109,7 +129,7 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
         parent->children_.push_back(&o);
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
-    alive_.insert(&o);
+    alive_.insert(std::lower_bound(alive_.begin(), alive_.end(), &o), &o);
     objects_.push_back(std::move(owned));
     return o;
 }
@@ -130,9 +150,9 @@ SceneObject& Engine::Instantiate(const Prefab& prefab, Vec3 position, Quat rotat
 
 void Engine::EndBuild() {
     if (--buildDepth_ > 0) return;
-    std::vector<Component*> batch;
-    batch.swap(pendingCreate_);
-    CreateHooks(batch);
+    Lent<Component*> batch(batchBuffer_);
+    batch->swap(pendingCreate_);
+    CreateHooks(*batch);
 }
 
 void Engine::OnComponentAttached(Component& component, bool frameStep, bool drawStep) {
@@ -145,11 +165,12 @@ void Engine::OnComponentAttached(Component& component, bool frameStep, bool draw
     if (buildDepth_ > 0) {
         pendingCreate_.push_back(&component);
     } else {
-        CreateHooks({&component});
+        Component* const alone = &component;
+        CreateHooks({&alone, 1});
     }
 }
 
-void Engine::CreateHooks(const std::vector<Component*>& batch) {
+void Engine::CreateHooks(std::span<Component* const> batch) {
     // Every OnCreate of the batch runs before any OnActivate, so set-up code can find the
     // other objects of its scene or prefab.
     for (Component* c : batch) {
@@ -181,7 +202,7 @@ void Engine::ActivationChanged(SceneObject& object, bool active) {
 }
 
 bool Engine::IsAlive(const SceneObject* object) const {
-    return object && alive_.count(object) != 0;
+    return object && std::binary_search(alive_.begin(), alive_.end(), object);
 }
 
 SceneObject* Engine::FindObject(std::string_view name) const {
@@ -208,10 +229,13 @@ void Engine::Destroy(SceneObject* object) {
         Log("Destroy: " + object->name_ + " is already being destroyed");
         return;
     }
-    std::vector<SceneObject*> tree;
-    CollectTree(*object, tree);
-    for (SceneObject* o : tree) o->destroyRequested_ = true;
+    MarkDestroyRequested(*object);
     destroyQueue_.push_back(object);
+}
+
+void Engine::MarkDestroyRequested(SceneObject& root) {
+    root.destroyRequested_ = true;
+    for (SceneObject* child : root.children_) MarkDestroyRequested(*child);
 }
 
 void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
@@ -221,13 +245,13 @@ void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 void Engine::CarryOutDestroys() {
     while (!destroyQueue_.empty()) {
-        std::vector<SceneObject*> queued;
-        queued.swap(destroyQueue_);
-        std::vector<SceneObject*> doomed;
-        for (SceneObject* o : queued) {
-            if (IsAlive(o) && !o->dying_) CollectTree(*o, doomed);
+        Lent<SceneObject*> queued(queuedBuffer_);
+        queued->swap(destroyQueue_);
+        Lent<SceneObject*> doomed(doomedBuffer_);
+        for (SceneObject* o : *queued) {
+            if (IsAlive(o) && !o->dying_) CollectTree(*o, *doomed);
         }
-        DestroyNow(doomed);
+        DestroyNow(*doomed);
     }
 }
 
@@ -239,13 +263,13 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
         o->destroyRequested_ = true;
     }
     // Leaving: inactive first (hooks see an inactive object), then OnDeactivate, OnDestroy.
-    std::vector<SceneObject*> wasActive;
+    Lent<SceneObject*> wasActive(wasActiveBuffer_);
     for (SceneObject* o : doomed) {
-        if (o->activeInHierarchy_) wasActive.push_back(o);
+        if (o->activeInHierarchy_) wasActive->push_back(o);
         o->activeInHierarchy_ = false;
         routines_.StopAllOwnedBy(*o);
     }
-    for (SceneObject* o : wasActive) ActivationChanged(*o, false);
+    for (SceneObject* o : *wasActive) ActivationChanged(*o, false);
     for (SceneObject* o : doomed) {
         // Index loop: OnDestroy may add components, which are destroyed with the rest.
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -261,7 +285,8 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
         if (p && !p->dying_) {
             EraseIf(p->children_, [o](SceneObject* s) { return s == o; });
         }
-        alive_.erase(o);
+        auto at = std::lower_bound(alive_.begin(), alive_.end(), o);
+        if (at != alive_.end() && *at == o) alive_.erase(at);
     }
     auto gone = [](Component* c) { return c->destroyed_; };
     EraseIf(components_, gone);
@@ -273,16 +298,21 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
 }
 
 void Engine::BuryDead() {
-    // The dead keep their memory for a while (see graveyard_), their components go now.
-    auto firstDead = std::stable_partition(objects_.begin(), objects_.end(),
-                                           [](const auto& o) { return !o->dying_; });
-    for (auto it = firstDead; it != objects_.end(); ++it) {
-        (*it)->components_.clear();
-        (*it)->children_.clear();
-        (*it)->parent_ = nullptr;
-        graveyard_.push_back(std::move(*it));
+    // The dead keep their memory for a while (see graveyard_), their components go now. The
+    // living close up in place, in creation order, and the dead are buried in it too.
+    size_t kept = 0;
+    for (std::unique_ptr<SceneObject>& o : objects_) {
+        if (!o->dying_) {
+            if (&objects_[kept] != &o) objects_[kept] = std::move(o);
+            ++kept;
+            continue;
+        }
+        o->components_.clear();
+        o->children_.clear();
+        o->parent_ = nullptr;
+        graveyard_.push_back(std::move(o));
     }
-    objects_.erase(firstDead, objects_.end());
+    objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(kept), objects_.end());
 }
 
 void Engine::RegisterScene(int index, SceneBuilder builder) { scenes_[index] = std::move(builder); }
@@ -317,11 +347,11 @@ void Engine::CompleteSceneLoad() {
 }
 
 void Engine::UnloadScene() {
-    std::vector<SceneObject*> doomed;
+    Lent<SceneObject*> doomed(doomedBuffer_);
     for (auto& o : objects_) {
-        if (!o->parent_ && !o->keep_) CollectTree(*o, doomed);
+        if (!o->parent_ && !o->keep_) CollectTree(*o, *doomed);
     }
-    DestroyNow(doomed);
+    DestroyNow(*doomed);
 }
 
 void Engine::PostCallback(std::function<void()> callback) {

@@ -22,9 +22,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/audio.h"
@@ -230,7 +230,7 @@ private:
     void BeginBuild() { ++buildDepth_; }
     void EndBuild();
     void OnComponentAttached(Component& component, bool frameStep, bool drawStep);
-    void CreateHooks(const std::vector<Component*>& batch);
+    void CreateHooks(std::span<Component* const> batch);
     void ActivationChanged(SceneObject& object, bool active);
     void CompleteSceneLoad();
     void UnloadScene();
@@ -241,6 +241,7 @@ private:
     void DestroyNow(std::vector<SceneObject*>& doomed);
     void BuryDead();
     static void CollectTree(SceneObject& root, std::vector<SceneObject*>& out);
+    static void MarkDestroyRequested(SceneObject& root);
 
     Time time_;
     Input input_;
@@ -263,7 +264,9 @@ private:
     DrawList drawList_;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    std::unordered_set<const SceneObject*> alive_;
+    // Sorted by address: looked up by binary search, and kept in one buffer, so that making
+    // and destroying objects in steady play allocates nothing.
+    std::vector<const SceneObject*> alive_;
     // Destroyed objects are freed only at the second scene load after their death, so their
     // addresses cannot be reused meanwhile: a stale pointer reads as dead, never as another
     // object (destroying it twice stays harmless, tweens on it are refused).
@@ -279,6 +282,11 @@ private:
     uint64_t uiVersion_ = 0;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run
     std::vector<SceneObject*> destroyQueue_;
+    // Buffers lent to each destroy and build and handed back, so that they keep their capacity.
+    std::vector<SceneObject*> queuedBuffer_;
+    std::vector<SceneObject*> doomedBuffer_;
+    std::vector<SceneObject*> wasActiveBuffer_;
+    std::vector<Component*> batchBuffer_;
     int buildDepth_ = 0;
     uint64_t nextObjectId_ = 0;
 
