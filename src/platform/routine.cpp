@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/log.h"
+#include "platform/recycled_memory.h"
 #include "platform/scene.h"
 #include "platform/time.h"
 
@@ -22,65 +23,12 @@ double WakeBound(double waitStart, float seconds) {
     return waitStart + seconds - kTimeEpsilon - margin;
 }
 
-// Ended routines' frames by size, 64 bytes a step up to 4 KB, kept for the next of that size.
-// The sanitizers' builds give every frame back at once, so a use after the end is caught.
-constexpr std::size_t kFrameStep = 64;
-constexpr std::size_t kFrameClasses = 64;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepFrames = false;
-#else
-constexpr bool kKeepFrames = true;
-#endif
-
-struct FreeFrame {
-    FreeFrame* next;
-};
-
-struct FramePool {
-    FreeFrame* free[kFrameClasses] = {};
-    ~FramePool();
-};
-
-// Set once this thread's pool is gone: frames ended later (a routine outliving it as the thread
-// ends) go straight back to the heap.
-thread_local bool framePoolGone = false;
-
-FramePool& Frames() {
-    thread_local FramePool pool;
-    return pool;
-}
-
-FramePool::~FramePool() {
-    framePoolGone = true;
-    for (FreeFrame*& head : free) {
-        while (head) ::operator delete(std::exchange(head, head->next));
-    }
-}
-
-// The size class of a frame, or kFrameClasses for one too big to keep.
-std::size_t FrameClass(std::size_t size) {
-    const std::size_t c = (size + kFrameStep - 1) / kFrameStep;
-    return c < kFrameClasses ? c : kFrameClasses;
-}
-
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) {
-    const std::size_t c = FrameClass(size);
-    if (!kKeepFrames || c == kFrameClasses || framePoolGone) return ::operator new(size);
-    FreeFrame*& head = Frames().free[c];
-    if (!head) return ::operator new(c* kFrameStep);
-    return std::exchange(head, head->next);
-}
+void* Routine::promise_type::operator new(std::size_t size) { return TakeRecycled(size); }
 
 void Routine::promise_type::operator delete(void* frame, std::size_t size) noexcept {
-    const std::size_t c = FrameClass(size);
-    if (!kKeepFrames || c == kFrameClasses || framePoolGone) {
-        ::operator delete(frame);
-        return;
-    }
-    FreeFrame*& head = Frames().free[c];
-    head = new (frame) FreeFrame{head};
+    GiveBack(frame, size);
 }
 
 void Routine::promise_type::unhandled_exception() {

@@ -47,8 +47,9 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception();
-        // A routine's frame comes from the frames of routines that ended on this thread, so
-        // that a tile starting its routine again in a level frame takes nothing from the heap.
+        // A routine's frame comes from the memory kept on this thread (platform/
+        // recycled_memory.h), so that a tile starting its routine again in a level frame takes
+        // nothing from the heap.
         static void* operator new(std::size_t size);
         static void operator delete(void* frame, std::size_t size) noexcept;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/math.h"
+#include "platform/recycled_memory.h"
 #include "platform/routine.h"
 
 namespace engine {
@@ -36,6 +37,12 @@ public:
     virtual ~Component() = default;
     Component(const Component&) = delete;
     Component& operator=(const Component&) = delete;
+    // A destroyed component's memory is kept for the next one of its size: the tiles and road
+    // segments made and destroyed all through a level take nothing from the heap.
+    static void* operator new(std::size_t size) { return TakeRecycled(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept {
+        GiveBack(memory, size);
+    }
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}
