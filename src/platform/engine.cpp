@@ -308,11 +308,28 @@ void Engine::BuryDead() {
             continue;
         }
         o->components_.clear();
+        KeepSpareComponentList(o->components_);
         o->children_.clear();
         o->parent_ = nullptr;
         graveyard_.push_back(std::move(o));
     }
     objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(kept), objects_.end());
+}
+
+void Engine::KeepSpareComponentList(std::vector<std::unique_ptr<Component>>& list) {
+    // As many as the road and its tiles give back between two of their spawns, and a few more;
+    // a scene's unload gives back far more, which go with their objects.
+    constexpr size_t kSpareLists = 64;
+    if (list.capacity() == 0) return;
+    if (spareComponentLists_.capacity() == 0) spareComponentLists_.reserve(kSpareLists);
+    if (spareComponentLists_.size() == kSpareLists) return;
+    spareComponentLists_.push_back(std::move(list));
+}
+
+void Engine::TakeSpareComponentList(std::vector<std::unique_ptr<Component>>& list) {
+    if (spareComponentLists_.empty() || list.capacity() != 0) return;
+    list.swap(spareComponentLists_.back());
+    spareComponentLists_.pop_back();
 }
 
 void Engine::RegisterScene(int index, SceneBuilder builder) { scenes_[index] = std::move(builder); }

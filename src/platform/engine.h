@@ -240,6 +240,9 @@ private:
     void CarryOutDestroys();
     void DestroyNow(std::vector<SceneObject*>& doomed);
     void BuryDead();
+    // A buried object's emptied list of components, kept for an object made later to take.
+    void KeepSpareComponentList(std::vector<std::unique_ptr<Component>>& list);
+    void TakeSpareComponentList(std::vector<std::unique_ptr<Component>>& list);
     static void CollectTree(SceneObject& root, std::vector<SceneObject*>& out);
     static void MarkDestroyRequested(SceneObject& root);
 
@@ -287,6 +290,7 @@ private:
     std::vector<SceneObject*> doomedBuffer_;
     std::vector<SceneObject*> wasActiveBuffer_;
     std::vector<Component*> batchBuffer_;
+    std::vector<std::vector<std::unique_ptr<Component>>> spareComponentLists_;
     int buildDepth_ = 0;
     uint64_t nextObjectId_ = 0;
 

@@ -12,6 +12,8 @@
 namespace engine {
 namespace {
 
+constexpr size_t kComponentsAtFirst = 4;
+
 float SafeInverse(float v) { return v != 0.0f ? 1.0f / v : 0.0f; }
 
 }  // namespace
@@ -140,6 +142,10 @@ void SceneObject::AttachComponent(std::unique_ptr<Component> component, bool fra
                                   bool drawStep) {
     component->object_ = this;
     Component& c = *component;
+    // Room for the few components most objects hold: a buried object's list, or one taken at
+    // once rather than grown twice.
+    engine_.TakeSpareComponentList(components_);
+    if (components_.empty()) components_.reserve(kComponentsAtFirst);
     components_.push_back(std::move(component));
     engine_.OnComponentAttached(c, frameStep, drawStep);
 }

@@ -111,4 +111,82 @@ TEST_F(EngineTest, PrefabsBuildAFreshTreeWhereAsked) {
                                "tile:Create", "gem:Create", "tile:Activate", "gem:Activate"));
 }
 
+// Makes a prefab while its own prefab's hooks run, as a road segment that lays its tiles does.
+class Spawner : public engine::Component {
+public:
+    Spawner(Journal& journal, const engine::Prefab& prefab) : journal_(journal), prefab_(prefab) {}
+    void OnCreate() override {
+        journal_.push_back(Object().Name() + ":Spawn");
+        GetEngine().Instantiate(prefab_);
+    }
+
+private:
+    Journal& journal_;
+    const engine::Prefab& prefab_;
+};
+
+// Destroys another object as it goes.
+class Taker : public engine::Component {
+public:
+    explicit Taker(SceneObject& other) : other_(other) {}
+    void OnDestroy() override { GetEngine().Destroy(&other_); }
+
+private:
+    SceneObject& other_;
+};
+
+TEST_F(EngineTest, APrefabMadeInAnotherOnesHooksLeavesTheirBatchWhole) {
+    LoadScene([](Engine&) {});
+    engine::Prefab inner;
+    inner.name = "inner";
+    inner.build = [this](SceneObject& root) { root.AddComponent<Probe>(j); };
+    engine::Prefab outer;
+    outer.name = "outer";
+    outer.build = [&](SceneObject& root) {
+        root.AddComponent<Spawner>(j, inner);
+        root.AddComponent<Probe>(j);
+    };
+    E().Instantiate(outer);
+    EXPECT_THAT(j, ElementsAre("outer:Spawn", "inner:Create", "inner:Activate", "outer:Create",
+                               "outer:Activate"));
+}
+
+TEST_F(EngineTest, AnObjectDestroyedInADestroyGoesInTheSameFrame) {
+    SceneObject* first = nullptr;
+    SceneObject* second = nullptr;
+    LoadScene([&](Engine& e) {
+        second = &e.CreateObject("second");
+        second->AddComponent<Probe>(j);
+        first = &e.CreateObject("first");
+        first->AddComponent<Taker>(*second);
+    });
+    j.clear();
+    E().Destroy(first);
+    backend.RunFrame();
+    EXPECT_FALSE(E().IsAlive(first));
+    EXPECT_FALSE(E().IsAlive(second));
+    EXPECT_THAT(j, ElementsAre("second:Frame", "second:Deactivate", "second:Destroy"));
+}
+
+TEST_F(EngineTest, AnObjectMadeAfterOthersWereDestroyedHoldsOnlyItsOwnComponents) {
+    std::vector<SceneObject*> gone;
+    LoadScene([&](Engine& e) {
+        for (const char* name : {"a", "b", "c"}) {
+            SceneObject& o = e.CreateObject(name);
+            for (int i = 0; i < 3; ++i) o.AddComponent<Marker>();
+            gone.push_back(&o);
+        }
+    });
+    for (SceneObject* o : gone) E().Destroy(o);
+    backend.RunFrame();
+    SceneObject& fresh = E().CreateObject("fresh");
+    fresh.AddComponent<OtherMarker>();
+    ASSERT_EQ(fresh.Components().size(), 1u);
+    EXPECT_NE(dynamic_cast<OtherMarker*>(fresh.Components()[0].get()), nullptr);
+    EXPECT_TRUE(E().CreateObject("bare").Components().empty());
+    for (SceneObject* o : gone) EXPECT_FALSE(E().IsAlive(o));
+    EXPECT_TRUE(E().IsAlive(&fresh));
+    EXPECT_EQ(E().FindObjectOfType<Marker>(true), nullptr);
+}
+
 }  // namespace
