@@ -40,9 +40,7 @@ public:
     // A destroyed component's memory is kept for the next one of its size: the tiles and road
     // segments made and destroyed all through a level take nothing from the heap.
     static void* operator new(std::size_t size) { return TakeRecycled(size); }
-    static void operator delete(void* memory, std::size_t size) noexcept {
-        GiveBack(memory, size);
-    }
+    static void operator delete(void* memory, std::size_t size) noexcept { GiveBack(memory, size); }
 
     virtual void OnCreate() {}
     virtual void OnActivate() {}
