@@ -3,7 +3,7 @@
 // lost picture pauses the run.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, Game, phone, startPhone, webDir } from './phone.mjs';
+import { built, Game, phone, startPhone, steer, webDir } from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
 
@@ -49,9 +49,8 @@ describe('the phone\'s back button and screens', { skip: !built && `no web build
         // A first tap starts the run and pauses it; from then the back button stays in the page.
         await game.tapPoint(start);
         await game.waitFor('the first pause', (s) => s.run?.gameIsStarted && s.timeScale === 0);
-        await game.down(start);
-        await game.waitFor('the run under way', (s) => s.timeScale === 1);
-        await game.page.waitForTimeout(500);
+        // Steered onto its tiles, so the ball is still up whenever back arrives.
+        await steer(game, (s) => s.timeScale === 1 && s.run.point >= 2);
         await back(game);
         await game.waitFor('the pause', (s) => s.timeScale === 0 && s.objects.PausePanel.active);
         await game.up();
