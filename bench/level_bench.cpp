@@ -20,14 +20,13 @@
 #include "platform/prefs.h"
 #include "progress/levels.h"
 #include "progress/stored_keys.h"
-#include "quiet_log.h"
 #include "run/game_manager.h"
 #include "run/platform.h"
 #include "scenes/next_landing.h"
 
 namespace {
 
-using bench::QuietLog;
+using engine::QuietLog;
 using Marvolt::Skelda::GameManager;
 
 constexpr int kLevel = 1;

@@ -13,7 +13,7 @@
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "backends/headless/headless.h"
-#include "quiet_log.h"
+#include "platform/log.h"
 #include "run/game_manager.h"
 
 namespace {
@@ -58,7 +58,7 @@ uint64_t FramesAsked(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const uint64_t last = FramesAsked(argc, argv);
-    bench::QuietLog quiet;  // a window's log goes to a terminal; it is not kept either
+    engine::QuietLog quiet;  // a window's log goes to a terminal; it is not kept either
     std::string error;
     ivorela::HeadlessGame game = ivorela::MakeDemoGame(kLevel, kSeed, error);
     if (!game.backend) {

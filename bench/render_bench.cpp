@@ -18,11 +18,10 @@
 #include "backends/headless/headless.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "quiet_log.h"
 
 namespace {
 
-using bench::QuietLog;
+using engine::QuietLog;
 
 constexpr uint64_t kSeed = 3;
 constexpr uint64_t kRunFrames = 240;  // four seconds into the run

@@ -10,8 +10,8 @@
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "platform/log.h"
 #include "platform/run_tape.h"
-#include "quiet_log.h"
 #include "replay/level_witness.h"
 #include "replay/replay.h"
 
@@ -24,7 +24,7 @@ constexpr uint64_t kThreeMinutes = 3 * 60 * 60;
 // The run recorded, once for the whole program; nothing when it could not be played.
 const std::optional<engine::RunRecord>& ThreeMinuteRun() {
     static const std::optional<engine::RunRecord> run = [] {
-        bench::QuietLog quiet;
+        engine::QuietLog quiet;
         std::string error;
         ivorela::HeadlessGame game = ivorela::MakeDemoGame(kLevel, kSeed, error);
         if (!game.backend) return std::optional<engine::RunRecord>();

@@ -34,10 +34,10 @@
 
 #include "app/demo_player.h"
 #include "app/game_setup.h"
+#include "platform/log.h"
 #include "platform/run_record.h"
 #include "platform/run_shelf.h"
 #include "platform/run_tape.h"
-#include "quiet_log.h"
 #include "replay/level_witness.h"
 #include "server/api/secrets.h"
 #include "server/store/store.h"
@@ -333,7 +333,7 @@ Reads BoardReads(const std::vector<uint16_t>& ports, const Options& o) {
 // A three-minute run of a perfect hand on a ticket of the player's, ready to post; and its
 // length in frames.
 std::pair<std::string, uint32_t> ThreeMinuteRun(const json& ticket) {
-    bench::QuietLog quiet;
+    engine::QuietLog quiet;
     std::string error;
     ivorela::HeadlessGame game = ivorela::MakeDemoGame(1, 3, error);
     replay::LevelWitness witness;

@@ -22,26 +22,13 @@ namespace {
 
 using Marvolt::Skelda::GameManager;
 
-// Keeps none of the lines it is given: a long run's would grow without end.
-class DroppedLog : public engine::LogSink {
-public:
-    DroppedLog() : previous_(engine::SetLogSink(this)) {}
-    ~DroppedLog() override { engine::SetLogSink(previous_); }
-    DroppedLog(const DroppedLog&) = delete;
-    DroppedLog& operator=(const DroppedLog&) = delete;
-    void WriteLine(std::string_view) override {}
-
-private:
-    engine::LogSink* previous_;
-};
-
 }  // namespace
 
 DemoPlayer::DemoPlayer(engine::HeadlessBackend& backend, uint64_t seed, DemoOptions options)
     : backend_(backend), random_(seed), options_(options) {}
 
 DemoSummary DemoPlayer::Play(uint64_t maxFrames) {
-    DroppedLog quiet;  // the run's log lines are not the summary's
+    engine::QuietLog quiet;  // the run's log lines are not the summary's
     engine::Engine& engine = backend_.engine();
     DemoSummary summary;
     summary.ended = "frames ran out";

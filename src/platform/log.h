@@ -56,4 +56,18 @@ private:
     LogSink* previous_;
 };
 
+// Keeps none of the lines it is given while it is alive (a long run's would grow without end,
+// and a benchmark has no use for them); restores the previous sink when it goes.
+class QuietLog : public LogSink {
+public:
+    QuietLog() : previous_(SetLogSink(this)) {}
+    ~QuietLog() override { SetLogSink(previous_); }
+    QuietLog(const QuietLog&) = delete;
+    QuietLog& operator=(const QuietLog&) = delete;
+    void WriteLine(std::string_view) override {}
+
+private:
+    LogSink* previous_;
+};
+
 }  // namespace engine

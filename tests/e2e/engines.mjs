@@ -67,6 +67,17 @@ export async function launchEngine(name, { width = 360, height = 640 } = {}) {
     throw new Error(`no engine ${name}`);
 }
 
+// A tab over a page that playwright or puppeteer drives: the two speak alike.
+function pageTab(name, page, context) {
+    return new Tab(name, {
+        evaluate: (fn, arg) => page.evaluate(fn, arg),
+        mouse: (kind, at) => (kind === 'move' ? page.mouse.move(at.x, at.y) : page.mouse[kind]()),
+        reload: () => page.reload(),
+        screenshot: (file) => page.screenshot({ path: file }),
+        close: () => context.close(),
+    });
+}
+
 async function launchChromium(width, height) {
     const { chromium } = await import('playwright-core');
     const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs });
@@ -76,14 +87,7 @@ async function launchChromium(width, height) {
             const context = await browser.newContext({ viewport: { width, height } });
             const page = await context.newPage();
             await page.goto(url);
-            return new Tab('chromium', {
-                evaluate: (fn, arg) => page.evaluate(fn, arg),
-                mouse: (kind, at) => (kind === 'move' ? page.mouse.move(at.x, at.y)
-                                                      : page.mouse[kind]()),
-                reload: () => page.reload(),
-                screenshot: (file) => page.screenshot({ path: file }),
-                close: () => context.close(),
-            });
+            return pageTab('chromium', page, context);
         },
         close: () => browser.close(),
     };
@@ -105,14 +109,7 @@ async function launchFirefox(width, height) {
             const page = await context.newPage();
             await page.setViewport({ width, height });
             await page.goto(url);
-            return new Tab('firefox', {
-                evaluate: (fn, arg) => page.evaluate(fn, arg),
-                mouse: (kind, at) => (kind === 'move' ? page.mouse.move(at.x, at.y)
-                                                      : page.mouse[kind]()),
-                reload: () => page.reload(),
-                screenshot: (file) => page.screenshot({ path: file }),
-                close: () => context.close(),
-            });
+            return pageTab('firefox', page, context);
         },
         close: () => browser.close(),
     };
