@@ -3,7 +3,7 @@
 //   node bench/first_touch.mjs [--web build/web] [--throttle 4] [--visits 5]
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { openGame, startPhone, steeringPixelsPerUnit } from '../tests/e2e/phone.mjs';
+import { openGame, startPhone, steerFor } from '../tests/e2e/phone.mjs';
 
 // The page's own frame costs (Module.ivorelaFrameMs) counted so far.
 function frameCount(game) {
@@ -36,14 +36,7 @@ export async function visitFrames(rig, { throttle = 4, steerMs = 3000 } = {}) {
         await game.waitFor('level 1', (s) => s.scene === 1 && s.run, 30000);
         await settle(game, 1500);
         marks.push(await frameCount(game));
-        const start = await game.canvasPoint(0.5, 0.7);
-        await game.down(start);
-        const end = Date.now() + steerMs;
-        while (Date.now() < end) {
-            const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-            await game.move({ x: start.x + (x ?? 0) * steeringPixelsPerUnit() + 0.5, y: start.y });
-            await game.page.waitForTimeout(30);
-        }
+        await steerFor(game, steerMs);
         const costs = await game.page.evaluate(() => Module.ivorelaFrameMs.slice());
         marks.push(costs.length);
         if (costs.length >= 600) throw new Error('more than the page keeps: steer for less');

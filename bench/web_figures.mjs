@@ -18,7 +18,7 @@ const webBuild = arg('--web', 'build/web');
 const nativeBuild = arg('--native', 'build/release');
 // Read by the phone's module when it loads: which page it serves.
 process.env.IVORELA_WEB_DIR = path.join(webBuild, 'web');
-const { openGame, startPhone, steer } = await import('../tests/e2e/phone.mjs');
+const { openGame, startPhone, steerFor } = await import('../tests/e2e/phone.mjs');
 const { longestFrameAfterFirstPicture } = await import('./first_touch.mjs');
 
 const say = (text) => console.error(`web figures: ${text}`);
@@ -28,7 +28,8 @@ const percentile = (values, p) => [...values].sort((a, b) => a - b)[
 const kb = (bytes) => Math.round(bytes / 102.4) / 10;
 
 // A fresh phone whose CPU runs `rate` times slower, with every animation frame's time kept
-// (window.ivorelaFrameTimes), before the page's first script runs.
+// (window.ivorelaFrameTimes) and every task that held the page's thread for 50 ms or more
+// (window.ivorelaLongTasks: start and length), from before the page's first script runs.
 function throttled(rate) {
     return async (page) => {
         const cdp = await page.context().newCDPSession(page);
@@ -38,6 +39,10 @@ function throttled(rate) {
             const times = window.ivorelaFrameTimes = [];
             const tick = (t) => { times.push(t); requestAnimationFrame(tick); };
             requestAnimationFrame(tick);
+            const tasks = window.ivorelaLongTasks = [];
+            new PerformanceObserver((list) => {
+                for (const e of list.getEntries()) tasks.push([e.startTime, e.duration]);
+            }).observe({ type: 'longtask', buffered: true });
         });
     };
 }
@@ -85,17 +90,18 @@ async function firstPicture(rig, rate) {
 }
 
 // Level 1 from its first touch, steered at the next tile for ten seconds: the page's own cost
-// of each frame (game and renderer; the latest 600), and the longest time between two
-// animation frames in the three seconds after that first touch.
+// of each frame (game and renderer; the latest 600); in the three seconds after that first
+// touch, the longest task on the page's thread (0 when none reached 50 ms, the shortest the
+// browser reports) and the longest time between two animation frames.
 async function levelFrames(rig, rate) {
     const game = await openGame(rig, '?seed=1&level=1', { prepare: throttled(rate) });
     const touched = await game.page.evaluate(() => performance.now());
-    const end = Date.now() + 10000;
-    await steer(game, (s) => Date.now() > end || s.run.isGameOver, 60000);
+    await steerFor(game, 10000);
     await game.up();
-    const { costs, times, size } = await game.page.evaluate(() => ({
+    const { costs, times, tasks, size } = await game.page.evaluate(() => ({
         costs: Module.ivorelaFrameMs.slice(),
         times: window.ivorelaFrameTimes.slice(),
+        tasks: window.ivorelaLongTasks.slice(),
         size: [Module.canvas.width, Module.canvas.height],
     }));
     await game.context.close();
@@ -105,8 +111,10 @@ async function levelFrames(rig, rate) {
             longest = Math.max(longest, times[i] - times[i - 1]);
         }
     }
+    const during = tasks.filter(([start, length]) => start + length > touched &&
+                                start < touched + 3000);
     return { median: median(costs), p90: percentile(costs, 0.9), frames: costs.length, size,
-             firstTouch: longest };
+             firstTouch: longest, firstTouchTask: Math.max(0, ...during.map(([, l]) => l)) };
 }
 
 // The demo plays level 1 to its result screen, taking every relive (12,644 frames at seed 1).

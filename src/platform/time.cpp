@@ -57,6 +57,10 @@ int StepPacer::Steps(float realDeltaTime, float largestFrameTime) {
     return steps;
 }
 
+void StepPacer::Owe(int steps) {
+    if (steps > 0) owed_ += steps * static_cast<double>(kSimulationStep);
+}
+
 TimeState Time::State() const {
     return {timeScale_, fixedDeltaTime_, maximumDeltaTime_, scaledTime_, realTime_};
 }

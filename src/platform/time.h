@@ -22,6 +22,8 @@ constexpr float kSimulationStep = 1.0f / 60.0f;
 class StepPacer {
 public:
     int Steps(float realDeltaTime, float largestFrameTime);
+    // Steps handed back unrun (a shown frame cut short); the next frames run them.
+    void Owe(int steps);
 
 private:
     double owed_ = 0.0;

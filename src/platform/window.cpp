@@ -17,6 +17,14 @@ bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
     for (int i = 0; i < steps; ++i) {
         engine.Frame(kSimulationStep, i + 1 == steps);
         if (ShouldStop(engine, window)) break;
+        // Building a scene is the longest step there is, and the step before it (a tap that
+        // opens a level) is seldom short: a step that asks for a scene ends the shown frame, so
+        // the build starts the next one, and the steps left are owed to it.
+        if (engine.PendingSceneIndex() >= 0 && i + 1 < steps) {
+            window.pacer.Owe(steps - i - 1);
+            engine.Redraw();
+            break;
+        }
     }
     if (steps == 0) engine.Redraw();
     // A screen that still shows the picture is left as it is: an idle screen costs no drawing.

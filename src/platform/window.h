@@ -57,9 +57,10 @@ public:
 
 // One windowed frame: poll; as many simulation steps of kSimulationStep as the real time since
 // the last frame adds up to (Engine::Frame, only the last drawn; none at a display faster than
-// the step, which then shows the latest state again); present when the picture changed. False
-// when the loop should stop: the window should close or the game asked to quit (then nothing
-// more runs).
+// the step, which then shows the latest state again; a step that asks for a scene is the
+// shown frame's last, the others owed to the next, which builds it first); present when the
+// picture changed. False when the loop should stop: the window should close or the game asked
+// to quit (then nothing more runs).
 bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime);
 
 // The loop's end: the renderer is detached (it may not outlive its owner) and the store is

@@ -149,7 +149,7 @@ TEST_F(OpenAlOutputTest, PlaysPansAndStopsASourceWithoutErrors) {
     engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
     music.SetVolume(0.5f);
     music.Play();
-    EXPECT_TRUE(output.IsSounding(music));
+    EXPECT_TRUE(RunFramesUntil([&] { return output.IsSounding(music); }, 20.0));
     music.SetPanStereo(-0.7f);
     music.SetVolume(0.2f);
     output.Update(backend.engine().audio());
@@ -202,12 +202,39 @@ TEST_F(OpenAlOutputTest, OneShotsShareAPoolAndRemovedSourcesLoseTheirVoice) {
     EXPECT_EQ(output.ErrorCount(), 0);
 }
 
+// A looping play of a clip not made yet does not make it in its frame: it waits, its clip made
+// first over the frames after, then sounds; one stopped while it waits never starts.
+TEST_F(OpenAlOutputTest, ALoopWaitsForItsClipWhichIsMadeFirst) {
+    engine::Audio& audio = backend.engine().audio();
+    audio.Prepare({"Audio/jump", 0.3f});
+    audio.Prepare({"Audio/key", 0.5f});
+    engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
+    engine::AudioSource& stopped = MakeSource({"Audio/bg-music", 96.0f}, true);
+    music.Play();
+    stopped.Play();
+    EXPECT_TRUE(output.IsWaiting(music));
+    EXPECT_FALSE(output.IsSounding(music));
+    EXPECT_FALSE(output.IsReady({"Audio/bg-music", 96.0f}, true));
+    stopped.Stop();
+    EXPECT_FALSE(output.IsWaiting(stopped));
+    EXPECT_TRUE(RunFramesUntil([&] { return output.IsSounding(music); }, 20.0));
+    EXPECT_FALSE(output.IsWaiting(music));
+    EXPECT_FALSE(output.IsSounding(stopped));
+    EXPECT_EQ(output.Preparing(), 2u);  // the shorter clips asked for earlier still wait
+    engine::AudioSource& again = MakeSource({"Audio/bg-music", 96.0f}, true);
+    again.Play();  // made now: it sounds at once
+    EXPECT_TRUE(output.IsSounding(again));
+    EXPECT_EQ(output.ErrorCount(), 0);
+}
+
 // A minimised window: what sounds pauses and comes back; what stopped meanwhile stays stopped.
 TEST_F(OpenAlOutputTest, PausedSoundResumesWhereItWasUnlessStoppedMeanwhile) {
     engine::AudioSource& music = MakeSource({"Audio/bg-music", 96.0f}, true);
     engine::AudioSource& loop = MakeSource({"Audio/jump", 0.3f}, true);
     music.Play();
     loop.Play();
+    ASSERT_TRUE(
+        RunFramesUntil([&] { return output.IsSounding(music) && output.IsSounding(loop); }, 20.0));
     output.SetPaused(true);
     EXPECT_TRUE(output.IsPaused());
     EXPECT_FALSE(output.IsSounding(music));

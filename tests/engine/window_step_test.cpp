@@ -55,4 +55,38 @@ TEST(WindowStep, PresentsOnlyTheFramesWithANewPicture) {
     e.SetRenderer(nullptr);
 }
 
+// A shown frame owing three steps: one that asks for a scene is its last, and the next shown
+// frame builds it first, with the steps left; the picture is still drawn each shown frame.
+TEST(WindowStep, AStepThatBuildsOrAsksForASceneEndsTheShownFrame) {
+    engine::Engine e;
+    CountingWindow window;
+    ScriptedRenderer renderer;
+    e.SetRenderer(&renderer);
+    int builds = 0;
+    e.RegisterScene(0, [&builds](engine::Engine&) { ++builds; });
+    e.LoadSceneAsync(0);
+    constexpr float kStep = 1.0f / 60.0f;
+    ASSERT_TRUE(engine::StepWindowFrame(e, window, kStep));
+    e.PostCallback([&e] { e.LoadSceneAsync(0); });
+    struct Shown {
+        float owed;
+        uint64_t steps;
+        int builds;
+    };
+    const Shown shown[] = {
+        {3 * kStep, 1, 1},  // the callback asks for the scene: the frame ends there
+        {kStep, 3, 2},      // the build, then the two steps owed
+        {kStep, 1, 2},
+    };
+    for (const Shown& s : shown) {
+        const uint64_t before = e.time().FrameCount();
+        const int drawn = renderer.drawn;
+        ASSERT_TRUE(engine::StepWindowFrame(e, window, s.owed));
+        EXPECT_EQ(e.time().FrameCount() - before, s.steps);
+        EXPECT_EQ(builds, s.builds);
+        EXPECT_EQ(renderer.drawn, drawn + 1);
+    }
+    e.SetRenderer(nullptr);
+}
+
 }  // namespace

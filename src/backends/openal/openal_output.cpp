@@ -29,10 +29,13 @@ void SetPan(ALuint voice, float pan) {
     alSource3f(voice, AL_POSITION, pan, 0.0f, -front);
 }
 
+// Placed at once: the browser's OpenAL builds a voice's panning on its first placing, which
+// for the one-shots' pool is then done while the game opens, not on the first tap's click.
 ALuint NewVoice() {
     ALuint voice = 0;
     alGenSources(1, &voice);
     alSourcei(voice, AL_SOURCE_RELATIVE, AL_TRUE);
+    SetPan(voice, 0.0f);
     return voice;
 }
 
@@ -80,6 +83,7 @@ void OpenAlOutput::Release() {
         alcDestroyContext(context_);
     }
     voices_.clear();
+    waiting_.clear();
     oneShots_.clear();
     buffers_.clear();
     preparing_.clear();
@@ -162,8 +166,10 @@ void OpenAlOutput::PrepareSome() {
     if (spent_ >= kPreparingShare) return;
     Preparation& next = preparing_.front();
     if (next.synthesis.Done()) {
-        Upload(next.name, next.synthesis.Pcm());
+        const std::string name = std::move(next.name);
+        const ALuint buffer = Upload(name, next.synthesis.Pcm());
         preparing_.erase(preparing_.begin());
+        StartWaiting(name, buffer);
     } else {
         const auto until = now + (kPreparingShare - spent_);
         while (!next.synthesis.Step() && std::chrono::steady_clock::now() < until) {
@@ -196,7 +202,33 @@ ALuint OpenAlOutput::NextOneShotVoice() {
 
 void OpenAlOutput::Played(const AudioSource& source) {
     if (!IsOpen() || source.clip.IsEmpty()) return;
-    const ALuint buffer = Buffer(source.clip, source.loop);
+    waiting_.erase(&source);
+    if (source.loop && WaitForClip(source)) return;
+    Start(source, Buffer(source.clip, source.loop));
+}
+
+// The first touch starts the music: making its cycle in that frame would freeze it.
+bool OpenAlOutput::WaitForClip(const AudioSource& source) {
+    const std::string key = BufferKey(source.clip, LoopCycle(source.clip));
+    if (buffers_.count(key)) return false;
+    if (!PutFirst(key)) {
+        Prepare(source.clip);
+        PutFirst(key);
+    }
+    alSourceStop(VoiceFor(source));  // a replay restarts once the clip is made
+    waiting_.emplace(&source, key);
+    return true;
+}
+
+bool OpenAlOutput::PutFirst(const std::string& key) {
+    const auto same = [&key](const Preparation& p) { return p.name == key; };
+    const auto under = std::find_if(preparing_.begin(), preparing_.end(), same);
+    if (under == preparing_.end()) return false;
+    std::rotate(preparing_.begin(), under, under + 1);
+    return true;
+}
+
+void OpenAlOutput::Start(const AudioSource& source, ALuint buffer) {
     const ALuint voice = VoiceFor(source);
     alSourceStop(voice);  // a playing source cannot change its buffer
     alSourcei(voice, AL_BUFFER, static_cast<ALint>(buffer));
@@ -205,6 +237,17 @@ void OpenAlOutput::Played(const AudioSource& source) {
     SetPan(voice, source.PanStereo());
     alSourcePlay(voice);
     Check("playing a source");
+}
+
+void OpenAlOutput::StartWaiting(const std::string& key, ALuint buffer) {
+    for (auto it = waiting_.begin(); it != waiting_.end();) {
+        if (it->second != key) {
+            ++it;
+            continue;
+        }
+        Start(*it->first, buffer);
+        it = waiting_.erase(it);
+    }
 }
 
 void OpenAlOutput::PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) {
@@ -222,6 +265,7 @@ void OpenAlOutput::PlayedOneShot(const AudioSource& source, const AudioClip& cli
 
 void OpenAlOutput::Stopped(const AudioSource& source) {
     if (!IsOpen()) return;
+    waiting_.erase(&source);
     const auto found = voices_.find(&source);
     if (found == voices_.end()) return;
     alSourceStop(found->second);
@@ -230,6 +274,7 @@ void OpenAlOutput::Stopped(const AudioSource& source) {
 
 void OpenAlOutput::Removed(const AudioSource& source) {
     if (!IsOpen()) return;
+    waiting_.erase(&source);
     const auto found = voices_.find(&source);
     if (found == voices_.end()) return;
     std::erase(pausedVoices_, found->second);

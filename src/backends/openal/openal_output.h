@@ -5,13 +5,16 @@
 //                when there is no device (the game then plays silent). One open output at a time.
 //   clips      - each clip name is synthesised (ClipSynthesis) and uploaded once. A clip asked
 //                to be prepared is made in Update, the shortest first, a few milliseconds of
-//                work a frame, so no frame makes a long clip (the music) whole; a clip first
-//                heard in a play is made at once (what is left of it, if it was under way).
-//                A looping play of a clip that repeats (the music) plays one cycle of it
-//                over and over (LoopCycle), and that cycle is what Prepare makes.
+//                work a frame, so no frame makes a long clip (the music) whole. A looping
+//                play of a clip that repeats (the music) plays one cycle of it over and over
+//                (LoopCycle), and that cycle is what Prepare makes. A looping play whose
+//                clip is not made yet waits for it (its making goes first), since a loop has
+//                no moment it must start at; a clip first heard in any other play is made at
+//                once (what is left of it, if it was under way).
 //   sources    - each AudioSource gets its own AL source for its own clip: Played sets the
-//                buffer, loop, gain = volume and pan, and plays from the start; Stopped stops;
-//                Removed deletes it.
+//                buffer, loop, gain = volume and pan, and plays from the start (a waiting loop
+//                once its clip is made); Stopped stops; Removed deletes it. Either drops a
+//                wait.
 //   one-shots  - a small pool of AL sources, mixed over everything; when all are busy the one
 //                started longest ago is reused. Gain = the given volume, pan from the source.
 //   Update     - once a frame: applies every source's current volume and pan to its AL source.
@@ -67,6 +70,8 @@ public:
     // Whether the clip's buffer for a play (looping or not) is made; how many wait to be made.
     bool IsReady(const AudioClip& clip, bool loop) const;
     size_t Preparing() const { return preparing_.size(); }
+    // Whether a looping play of `source` waits for its clip to be made.
+    bool IsWaiting(const AudioSource& source) const { return waiting_.count(&source) != 0; }
 
 private:
     struct Preparation {
@@ -76,6 +81,12 @@ private:
     };
 
     ALuint Buffer(const AudioClip& clip, bool loop);
+    // A looping play of a clip not made yet: waits for it (true), its making put first.
+    bool WaitForClip(const AudioSource& source);
+    // The clip's making put first, or false when it is made already (or was never asked).
+    bool PutFirst(const std::string& key);
+    void Start(const AudioSource& source, ALuint buffer);
+    void StartWaiting(const std::string& key, ALuint buffer);
     ALuint Upload(const std::string& name, const std::vector<int16_t>& pcm);
     void PrepareSome();
     ALuint VoiceFor(const AudioSource& source);
@@ -93,6 +104,8 @@ private:
     std::chrono::steady_clock::time_point windowStart_{};
     std::chrono::steady_clock::duration spent_{};
     std::unordered_map<const AudioSource*, ALuint> voices_;
+    // Looping plays waiting for their clip, by the key of the buffer they wait for.
+    std::unordered_map<const AudioSource*, std::string> waiting_;
     std::vector<ALuint> oneShots_;
     size_t nextOneShot_ = 0;
     int errors_ = 0;
