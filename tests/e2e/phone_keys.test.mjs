@@ -1,9 +1,9 @@
 // The phone's own ways as a player meets them in the web build: the back button closes the
-// topmost panel, pauses a run and leaves it; a drag steers the same at every pixel ratio; a
-// lost picture pauses the run.
+// topmost panel (back in a run: phone_shapes.test.mjs, at every shape); a drag steers the same
+// at every pixel ratio; a lost picture pauses the run.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { built, Game, phone, startPhone, steer, webDir } from './phone.mjs';
+import { built, Game, phone, startPhone, webDir } from './phone.mjs';
 
 const seeded = '?seed=1&ad-seconds=1';
 
@@ -40,29 +40,6 @@ describe('the phone\'s back button and screens', { skip: !built && `no web build
         await back(game);
         const asking = await game.waitFor('the quit alert', (s) => s.alert);
         assert.equal(asking.alert.title, 'Exit App');
-        await game.context.close();
-    });
-
-    test('back pauses a run, asks, and leaving banks the run and goes home', async () => {
-        const game = await openAt(rig, phone.ratio, `${seeded}&level=1`);
-        const start = await game.canvasPoint(0.5, 0.7);
-        // A first tap starts the run and pauses it; from then the back button stays in the page.
-        await game.tapPoint(start);
-        await game.waitFor('the first pause', (s) => s.run?.gameIsStarted && s.timeScale === 0);
-        // Steered onto its tiles, so the ball is still up whenever back arrives.
-        await steer(game, (s) => s.timeScale === 1 && s.run.point >= 2);
-        await back(game);
-        await game.waitFor('the pause', (s) => s.timeScale === 0 && s.objects.PausePanel.active);
-        await game.up();
-        await game.shot('back-paused');
-        await back(game);
-        const asking = await game.waitFor('the question', (s) => s.alert);
-        assert.equal(asking.alert.title, 'Leave the run?');
-        await game.shot('back-leave-question');
-        await game.tapPoint(await game.canvasPoint(0.3, 0.57));  // "Leave"
-        const home = await game.waitFor('the home screen', (s) => s.scene === 0);
-        assert.equal(home.prefs._LASTSCORE, asking.run.point);
-        assert.deepEqual(game.errors, []);
         await game.context.close();
     });
 

@@ -1,5 +1,6 @@
-// The game at every screen shape a player holds: phones from 16:9 to 20:9 and a tablet, upright,
-// with the browser's safe areas; a phone held sideways shows its "turn your phone" picture and
+// The game at every screen shape a player holds: phones from 16:9 to 20:9 and a tablet, upright
+// (a locked card's touch, back out of a panel and out of a run, the result on its card), with
+// the browser's safe areas; a phone held sideways shows its "turn your phone" picture and
 // the run waits; a desktop's wide window keeps the game.
 import { after, before, describe, test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -82,6 +83,28 @@ async function resultOnItsCard(game, shape) {
     await game.shot(`shape-${shape.width}x${shape.height}-result`);
 }
 
+// Back in a run of level 1: the first back pauses it, the second asks whether to leave, and
+// leaving banks the run and goes home.
+async function backOutOfARun(game, shape) {
+    const start = await game.canvasPoint(0.5, 0.7);
+    // A first tap starts the run and pauses it; from then the back button stays in the page.
+    await game.tapPoint(start);
+    await game.waitFor('the first pause', (s) => s.run?.gameIsStarted && s.timeScale === 0);
+    // Steered onto its tiles, so the ball is still up whenever back arrives.
+    await steer(game, (s) => s.timeScale === 1 && s.run.point >= 2);
+    await game.page.evaluate(() => history.back());
+    await game.waitFor('the pause', (s) => s.timeScale === 0 && s.objects.PausePanel.active);
+    await game.up();
+    await game.shot(`shape-${shape.width}x${shape.height}-back-paused`);
+    await game.page.evaluate(() => history.back());
+    const asking = await game.waitFor('the question', (s) => s.alert);
+    assert.equal(asking.alert.title, 'Leave the run?');
+    await game.shot(`shape-${shape.width}x${shape.height}-back-leave-question`);
+    await game.tapPoint(await game.canvasPoint(0.3, 0.57));  // "Leave"
+    const home = await game.waitFor('the home screen', (s) => s.scene === 0);
+    assert.equal(home.prefs._LASTSCORE, asking.run.point);
+}
+
 describe('the game at every screen shape', { skip: !built && `no web build in ${webDir}` }, () => {
     let rig;
     before(async () => { rig = await startPhone(); });
@@ -99,6 +122,19 @@ describe('the game at every screen shape', { skip: !built && `no web build in ${
             try {
                 await unlockFromTheCard(game, shape);
                 await resultOnItsCard(game, shape);
+                assert.deepEqual(game.errors, []);
+            } finally {
+                await game.context.close();
+            }
+        });
+    }
+
+    for (const shape of upright) {
+        test(`${shape.name}: back pauses a run, asks, and leaving banks it and goes home`,
+             async () => {
+            const game = await openShape(rig, shape, `${seeded}&level=1`);
+            try {
+                await backOutOfARun(game, shape);
                 assert.deepEqual(game.errors, []);
             } finally {
                 await game.context.close();
