@@ -51,7 +51,9 @@ describe('the phone\'s back button and screens', { skip: !built && `no web build
             await game.down(start);
             await game.waitFor('the run under way', (s) => s.run?.gameIsStarted);
             await game.move({ x: start.x + 44, y: start.y });
-            await game.page.waitForTimeout(700);
+            // Counted in the game's frames, not in real time: a loaded machine runs fewer.
+            const moved = await game.state();
+            await game.waitForFrames(moved.frame + 45);
             const x = (await game.state()).objects.playerParent.position[0];
             aimed.push(x);
             await game.context.close();
