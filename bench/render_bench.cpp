@@ -1,6 +1,6 @@
 // Benchmarks of the GLES renderer on the software rasterizer (an offscreen EGL context, as the
 // screenshots use): a level frame a few seconds into a run at 720 x 1280, its draw calls and
-// its CPU time, and the home screen's frame.
+// its CPU time, and the home screen's frame, also as the window draws it with a panel popping in.
 #include <benchmark/benchmark.h>
 
 #include <GLES3/gl3.h>
@@ -111,6 +111,17 @@ BENCHMARK(BM_LevelFrameWindow)
 
 void BM_HomeFrame(benchmark::State& state) { DrawFrames(state, 0, 60); }
 BENCHMARK(BM_HomeFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// The home screen as the window draws it while something moves on it: its daily reward panel
+// half-way through popping in (it opens three seconds after the screen), at the window's samples.
+constexpr uint64_t kPanelPoppingIn = 186;
+
+void BM_HomeFrameWindow(benchmark::State& state) { DrawFrames(state, 0, kPanelPoppingIn, 1); }
+BENCHMARK(BM_HomeFrameWindow)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

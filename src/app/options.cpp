@@ -30,7 +30,7 @@ const char* const kFlags[] = {"--headless", "--demo", "--monkey", "--relive",
                               "--window",   "--help", "-h"};
 const char* const kValued[] = {"--script", "--data-dir",   "--level",  "--seed",
                                "--ads",    "--ad-seconds", "--frames", "--seconds",
-                               "--record", "--replay",     "--online"};
+                               "--record", "--replay",     "--online", "--frame-times"};
 
 template <size_t N>
 bool Listed(const char* const (&names)[N], const std::string& name) {
@@ -90,6 +90,9 @@ bool OptionParser::Flag(const std::string& name, size_t& i) {
     } else if (name == "--record") {
         if (v.empty()) error_ = "--record needs a file";
         o_.record = v;
+    } else if (name == "--frame-times") {
+        if (v.empty()) error_ = "--frame-times needs a file";
+        o_.frameTimes = v;
     } else if (name == "--online") {
         if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
             error_ = "--online takes the server's address, such as http://127.0.0.1:8787";
@@ -141,12 +144,15 @@ ParsedOptions OptionParser::Parse() {
         return {o_, "--record runs with --demo, --script or --monkey"};
     }
     if (o_.window && o_.mode != RunMode::Replay) return {o_, "--window runs with --replay FILE"};
+    if (o_.frameTimes && o_.mode != RunMode::Window && !o_.window)
+        return {o_, "--frame-times runs with the game in a window or --replay FILE --window"};
     if (o_.online && o_.mode != RunMode::Window && o_.mode != RunMode::Demo &&
         o_.mode != RunMode::Script)
         return {o_, "--online runs with the game in a window, --demo or --script"};
     if (o_.mode == RunMode::Replay && (o_.level >= 0 || o_.seed || o_.dataDir || o_.ads ||
                                        o_.adSeconds || o_.frames || o_.relive)) {
-        return {o_, "--replay FILE takes only --window: the record holds the rest"};
+        return {o_,
+                "--replay FILE takes only --window and --frame-times: the record holds the rest"};
     }
     return {o_, {}};
 }
@@ -160,14 +166,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
 const char* Usage() {
     return "usage: ivorela [--level N] [--data-dir DIR] [--seed N] [--ads "
            "ready|none|audience|admob]\n"
-           "               [--ad-seconds S] [--online URL]\n"
+           "               [--ad-seconds S] [--online URL] [--frame-times FILE]\n"
            "       ivorela --demo [--level N] [--seed S] [--frames F] [--relive] [--record FILE]\n"
            "               [--online URL --data-dir DIR]\n"
            "       ivorela --headless --script FILE [--data-dir DIR] [--seed N] [--ads ...]\n"
            "               [--ad-seconds S] [--record FILE] [--online URL]\n"
            "       ivorela --monkey [--seconds N] [--seed S] [--level N] [--data-dir DIR]\n"
            "               [--ads ...] [--ad-seconds S] [--record FILE]\n"
-           "       ivorela --replay FILE [--window]\n";
+           "       ivorela --replay FILE [--window [--frame-times FILE]]\n";
 }
 
 }  // namespace ivorela

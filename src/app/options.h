@@ -26,6 +26,8 @@ struct Options {
     std::optional<std::string> record;  // --record FILE: where the runs' records go
     std::string replay;                 // --replay FILE
     bool window = false;                // --window: the replay shown in a window
+    std::optional<std::string>
+        frameTimes;                     // --frame-times FILE: when the window showed each picture
     std::optional<std::string> online;  // --online URL: the game services' server
     bool help = false;
 };

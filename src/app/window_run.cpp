@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,8 +71,30 @@ std::string DataDirOf(const engine::Storage& storage) {
     return desktop ? desktop->DataDir() : "";
 }
 
-int Play(engine::Engine& engine, engine::GlfwWindow& window, const std::string& stateFile,
-         const std::function<void()>& afterFrame = {}) {
+// --frame-times FILE: a line for each picture the window showed, the milliseconds on the steady
+// clock when it went up, so a measure can tell the frames a second the player saw and how evenly.
+class FrameTimes {
+public:
+    FrameTimes(const std::optional<std::string>& file, const engine::GlesRenderer& renderer)
+        : renderer_(renderer) {
+        if (file) out_.open(*file);
+        if (file && !out_) std::cerr << "ivorela: cannot write " << *file << "\n";
+    }
+    void AfterFrame() {
+        if (!out_.is_open() || renderer_.FramesDrawn() == drawn_) return;
+        drawn_ = renderer_.FramesDrawn();
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        out_ << std::fixed << std::chrono::duration<double, std::milli>(now).count() << "\n";
+    }
+
+private:
+    const engine::GlesRenderer& renderer_;
+    std::ofstream out_;
+    int drawn_ = 0;
+};
+
+int Play(engine::Engine& engine, engine::GlfwWindow& window, const Options& options,
+         const std::string& stateFile, const std::function<void()>& afterFrame = {}) {
     const engine::FolderResources resources(engine::AssetsBesideExecutable());
     window.SetIcon(LoadIcons(resources.Root()));
     engine::GlesRenderer renderer(resources);
@@ -88,7 +112,11 @@ int Play(engine::Engine& engine, engine::GlfwWindow& window, const std::string& 
         if (!stateFile.empty()) engine::WriteWindowState(stateFile, window.State());
     };
     window.onStateChanged = remember;
-    const int status = engine::RunWindowLoop(engine, window, &renderer, afterFrame);
+    FrameTimes times(options.frameTimes, renderer);
+    const int status = engine::RunWindowLoop(engine, window, &renderer, [&] {
+        times.AfterFrame();
+        if (afterFrame) afterFrame();
+    });
     window.onResize = nullptr;
     window.onStateChanged = nullptr;
     remember();
@@ -186,7 +214,7 @@ int RunWindowReplay(const Options& options) {
         std::cerr << "ivorela: cannot open a window: " << error << "\n";
         return 3;
     }
-    const int status = Play(engine, window, "", [&engine, &feeder] {
+    const int status = Play(engine, window, options, "", [&engine, &feeder] {
         if (feeder.Done() || feeder.StopAsked() || feeder.DivergedAt()) engine.Quit();
     });
     engine.SetTap(nullptr);
@@ -221,7 +249,7 @@ int RunWindowGame(const Options& options) {
                   << "ivorela: without a display, try --demo or --headless --script FILE\n";
         return 3;
     }
-    return Play(engine, window, stateFile);
+    return Play(engine, window, options, stateFile);
 }
 
 }  // namespace ivorela

@@ -14,7 +14,9 @@ class ScenarioRunner;
 
 // Sets the game up as the headless paths do, but on the default data directory unless
 // --data-dir is given and with a clock seed unless --seed is; opens the window, starts on
-// --level N (1..13) or the home screen, and plays until the window closes or the game quits.
+// --level N (1..13) or the home screen, and plays until the window closes or the game quits;
+// with --frame-times FILE (here and in a replay's window) it writes, for each picture it shows,
+// the milliseconds on the system's steady clock, one a line.
 // Returns 0 after a played session, 2 for a bad data directory or level, 3 when no window can
 // be opened (no display).
 int RunWindowGame(const Options& options);

@@ -61,6 +61,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArgs{{"--replay", "a.ivr", "--seed", "3"}, "--replay FILE takes only"},
                       BadArgs{{"--replay", "a.ivr", "--level", "3"}, "--replay FILE takes only"},
                       BadArgs{{"--window"}, "--window runs with --replay FILE"},
+                      BadArgs{{"--demo", "--frame-times", "t"}, "--frame-times runs with"},
+                      BadArgs{{"--replay", "a.ivr", "--frame-times", "t"}, "--frame-times runs"},
+                      BadArgs{{"--frame-times", ""}, "--frame-times needs a file"},
                       BadArgs{{"--record", "a.ivr"}, "--record runs with --demo, --script or"},
                       BadArgs{{"--replay", "a.ivr", "--record", "b.ivr"}, "--record runs with"},
                       BadArgs{{"--headless", "--script", "a.scn", "--monkey"}, "choose one of"},
@@ -88,11 +91,14 @@ TEST(Options, ReadsEveryValue) {
     EXPECT_EQ(demo.options.frames, 2000);
     EXPECT_EQ(demo.options.record, "d.ivr");
 
-    const auto watch = ParseOptions({"--replay", "best.ivr", "--window"});
+    const auto watch =
+        ParseOptions({"--replay", "best.ivr", "--window", "--frame-times", "times.txt"});
     ASSERT_EQ(watch.error, "");
     EXPECT_EQ(watch.options.mode, RunMode::Replay);
     EXPECT_EQ(watch.options.replay, "best.ivr");
     EXPECT_TRUE(watch.options.window);
+    EXPECT_EQ(watch.options.frameTimes, "times.txt");
+    EXPECT_EQ(ParseOptions({"--frame-times", "t.txt"}).options.frameTimes, "t.txt");
     EXPECT_EQ(ParseOptions({}).options.mode, RunMode::Window);
 
     // The monkey is headless whether or not it is said.

@@ -55,20 +55,20 @@ public:
         const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         Corners(corner, color, uv, RunOf(texture, fullSize));
     }
-    void Sprite(Rect r, Color tint, unsigned texture) {
+    void Sprite(Rect r, Color tint, unsigned texture, bool fullSize = false) {
         if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
         const float x1 = r.x + r.width, y1 = r.y + r.height;
         Sprite({{r.x, r.y, 0}, {x1, r.y, 0}, {x1, y1, 0}, {r.x, y1, 0}}, {tint, tint, tint, tint},
-               texture);
+               texture, fullSize);
     }
     // Part of a picture, `crop` in fractions of it from its top-left.
-    void Sprite(Rect r, Color tint, unsigned texture, Rect crop) {
+    void Sprite(Rect r, Color tint, unsigned texture, Rect crop, bool fullSize = false) {
         if (!(r.width > 0.0f) || !(r.height > 0.0f)) return;
         const float x1 = r.x + r.width, y1 = r.y + r.height;
         const float u0 = crop.x, u1 = crop.x + crop.width, v0 = crop.y, v1 = crop.y + crop.height;
         const float uv[4][2] = {{u0, v1}, {u1, v1}, {u1, v0}, {u0, v0}};
         const Vec3 corner[4] = {{r.x, r.y, 0}, {x1, r.y, 0}, {x1, y1, 0}, {r.x, y1, 0}};
-        Corners(corner, {tint, tint, tint, tint}, uv, RunOf(texture, false));
+        Corners(corner, {tint, tint, tint, tint}, uv, RunOf(texture, fullSize));
     }
     // A screen rectangle, `bottom` colour below fading to `top` above.
     void Rectangle(Rect r, Color bottom, Color top) {

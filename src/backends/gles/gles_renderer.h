@@ -106,6 +106,7 @@ private:
     void DrawBillboards(const DrawList& list, const gles::Mat4& viewProj);
     void DrawLayers(const DrawList& list);
     void AddShape(const DrawList& list, const DrawShape& shape, gles::QuadBatch& batch);
+    bool FullSizeOnScreen(const DrawList& list, const DrawShape& shape, unsigned picture) const;
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
     void UploadNewGlyphs();
     struct RunLook {

@@ -16,16 +16,16 @@ using gles::QuadBatch;
 Color Shade(Color c, float k, float alpha) { return {c.r * k, c.g * k, c.b * k, c.a * alpha}; }
 
 // A picture shows tinted by its colour; one that cannot be shown is a plain rectangle, or a grey
-// control with a thin border.
-void PictureQuads(const DrawShape& shape, unsigned picture, QuadBatch& batch) {
+// control with a thin border. `fullSize`: drawn at least at the picture's own size.
+void PictureQuads(const DrawShape& shape, unsigned picture, bool fullSize, QuadBatch& batch) {
     const Rect r = shape.rect;
     const Color c = shape.color;
     if (picture) {
         const Rect crop = shape.crop;
         if (crop.x == 0.0f && crop.y == 0.0f && crop.width == 1.0f && crop.height == 1.0f) {
-            batch.Sprite(r, c, picture);
+            batch.Sprite(r, c, picture, fullSize);
         } else {
-            batch.Sprite(r, c, picture, crop);
+            batch.Sprite(r, c, picture, crop, fullSize);
         }
         return;
     }
@@ -96,14 +96,28 @@ void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBa
         case DrawShape::Kind::Rounded:
             batch.Rounded(shape.rect, shape.radius, shape.color, shape.top);
             break;
-        case DrawShape::Kind::Picture:
-            PictureQuads(shape, sprites_.Texture(list.Chars(shape.chars)), batch);
+        case DrawShape::Kind::Picture: {
+            const unsigned picture = sprites_.Texture(list.Chars(shape.chars));
+            PictureQuads(shape, picture, FullSizeOnScreen(list, shape, picture), batch);
             break;
+        }
         case DrawShape::Kind::Text:
             batch.Text(font_, list.Chars(shape.chars), shape.size, shape.rect, shape.align,
                        shape.color, shape.style);
             break;
     }
+}
+
+// A picture drawn over at least as many pixels as its (cropped) picture has is sampled from
+// the picture alone, as a sprite is: the same pixels, without weighing in its smaller copies.
+bool GlesRenderer::FullSizeOnScreen(const DrawList& list, const DrawShape& shape,
+                                    unsigned picture) const {
+    if (!picture) return false;
+    const Vec2 own = sprites_.PictureSize(picture);
+    const float pixelsX = static_cast<float>(width_) / static_cast<float>(list.screenWidth);
+    const float pixelsY = static_cast<float>(height_) / static_cast<float>(list.screenHeight);
+    return shape.rect.width * pixelsX >= own.x * shape.crop.width &&
+           shape.rect.height * pixelsY >= own.y * shape.crop.height;
 }
 
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
