@@ -22,7 +22,8 @@ void SmoothCamera2D::OnCreate() {
 }
 
 void SmoothCamera2D::OnFrame() {
-    if (!target || !cam || !GetEngine().IsAlive(target)) return;
+    // The ball it follows lives as long as the level scene, and so as long as the camera.
+    if (!target || !cam) return;
     const engine::Vec3 aim = target->WorldPosition();
     const engine::Vec3 position = Object().WorldPosition();
     const float depth = cam->WorldToViewportPoint(aim).z;

@@ -64,7 +64,7 @@ TEST_F(RoadTest, FiveSegmentsAndNoMoreWithoutTriggerEntries) {
     EXPECT_EQ(log.Count("Trigger In"), 0u);
     ASSERT_NE(WayGenerator::wayGeneratorRef, nullptr);
     EXPECT_EQ(WayGenerator::wayGeneratorRef->wayCount, 5);
-    EXPECT_EQ(WayGenerator::wayGeneratorRef->go, ways.back());
+    EXPECT_EQ(E().Resolve(WayGenerator::wayGeneratorRef->go), ways.back());
 }
 
 // Exactly 15 behind the camera a segment stays; past that it goes at its next 0.3 s poll.
