@@ -230,9 +230,7 @@ std::vector<SceneObject*> Engine::FindObjectsWithTag(std::string_view tag) const
     return found;
 }
 
-void Engine::Destroy(SceneObject* object) {
-    Destroy(object ? object->Handle() : ObjectHandle{});
-}
+void Engine::Destroy(SceneObject* object) { Destroy(object ? object->Handle() : ObjectHandle{}); }
 
 void Engine::Destroy(ObjectHandle handle) {
     SceneObject* object = Resolve(handle);

@@ -372,9 +372,8 @@ void Ui::TrackPopIns(const SceneObject& o, bool root, double now) {
     const UiRect* rect = o.GetComponent<UiRect>();
     const UiText* text = o.GetComponent<UiText>();
     if ((rect && rect->popIn) || (text && text->countUpSeconds > 0.0f)) {
-        auto it = std::find_if(popIns_.begin(), popIns_.end(), [&o](const PopIn& p) {
-            return p.element == &o && p.id == o.Id();
-        });
+        auto it = std::find_if(popIns_.begin(), popIns_.end(),
+                               [&o](const PopIn& p) { return p.element == &o && p.id == o.Id(); });
         if (it == popIns_.end()) {
             popIns_.push_back({&o, o.Id(), now, popInPass_});
         } else {

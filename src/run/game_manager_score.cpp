@@ -75,9 +75,9 @@ void GameManager::BoostAnnouncement() {
         }
         BoostModeText->text.assign(label.View());
         ++LocalBoostMode;
-        engine::Log((LineText() << "bosst mode = " << BoostMode << " localboostmode "
-                                << LocalBoostMode)
-                        .View());
+        engine::Log(
+            (LineText() << "bosst mode = " << BoostMode << " localboostmode " << LocalBoostMode)
+                .View());
         engine::SceneObject& effect = LvlUpParticals->Object();
         engine::Vec3 p = effect.WorldPosition();
         p.z = BGSprite->WorldPosition().z - kEffectBeforeBackground;

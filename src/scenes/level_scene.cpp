@@ -143,7 +143,7 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     run.camera = &camera.AddComponent<engine::Camera>();
     run.camera->background = theme.sky;
     auto& follower = camera.AddComponent<Marvolt::Skelda::SmoothCamera2D>();
-    follower.target = run.carrier;
+    follower.target = run.carrier->Handle();
     follower.BGSprite = &background;
     engine::SceneObject& effect = engine.CreateObject("LvlUpParticals");
     effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
