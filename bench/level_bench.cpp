@@ -238,8 +238,9 @@ BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------------
 // Heap allocations per level frame in steady play: the perfect hand's run of 20,000 frames
-// (through every boost stage), counted once 2,000 have filled what the run keeps. Also the objects
-// the engine still holds for the dead (a passed road's segments) at the end, which must not grow.
+// (through every boost stage), counted once 2,000 have filled what the run keeps. Also the blocks
+// of an object's size kept for the objects to come at the end (a passed road's segments give
+// theirs back), which must stay as few as the most freed at once.
 
 constexpr uint64_t kWarmFrames = 2000;
 constexpr uint64_t kCountedFrames = kDemoFrames - kWarmFrames;
@@ -248,13 +249,17 @@ void BM_LevelFrameAllocations(benchmark::State& state) {
     QuietLog quiet;
     uint64_t allocations = 0;
     uint64_t bytes = 0;
-    size_t dead = 0;
+    size_t kept = 0;
     bool fell = false;
     for (auto _ : state) {
         std::unique_ptr<engine::HeadlessBackend> backend = LoadLevel(state);
         if (!backend) return;
         PerfectHand hand(*backend);
-        backend->RunFrame();
+        // Building the level must be counted; if not, a 0 below would mean nothing.
+        if (bench::CountAllocations([&] { backend->RunFrame(); }).allocations == 0) {
+            state.SkipWithError("operator new is not being counted");
+            return;
+        }
         hand.Press();
         for (uint64_t frame = 1; frame < kWarmFrames; ++frame) {
             hand.Steer();
@@ -267,7 +272,7 @@ void BM_LevelFrameAllocations(benchmark::State& state) {
             allocations += counted.allocations;
             bytes += counted.bytes;
         }
-        dead = backend->engine().DeadObjectsHeld();
+        kept = engine::Engine::KeptObjectBlocks();
         fell = Fell();
     }
     if (fell) {
@@ -278,7 +283,7 @@ void BM_LevelFrameAllocations(benchmark::State& state) {
     state.counters["frames"] = frames;
     state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
     state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
-    state.counters["dead_objects_held"] = static_cast<double>(dead);
+    state.counters["object_blocks_kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_LevelFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -53,7 +53,7 @@ size_t Pick(engine::Random& random, std::initializer_list<int> weights) {
 std::vector<std::string> ShowingControls(engine::Engine& engine, engine::Random& random) {
     std::vector<std::string> names;
     for (const auto& o : engine.Objects()) {
-        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy()) continue;
+        if (!o->ActiveInHierarchy()) continue;
         const auto* button = o->GetComponent<engine::UiButton>();
         if (!button) continue;
         // By the object's name or by its operation, as a script may name either.

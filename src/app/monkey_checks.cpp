@@ -43,7 +43,6 @@ struct Census {
 
     explicit Census(const engine::Engine& engine) {
         for (const auto& o : engine.Objects()) {
-            if (!engine.IsAlive(o.get())) continue;
             bool tile = false;
             for (const auto& c : o->Components()) Count(*c, tile);
             tiles += tile ? 1 : 0;
@@ -141,7 +140,7 @@ bool Finite(engine::Vec3 p) {
 
 std::optional<std::string> Positions(const engine::Engine& engine) {
     for (const auto& o : engine.Objects()) {
-        if (engine.IsAlive(o.get()) && !Finite(o->WorldPosition())) {
+        if (!Finite(o->WorldPosition())) {
             return "the world position of " + o->Name() + " is not a number";
         }
     }

@@ -55,8 +55,7 @@ std::string SecondsText(double seconds) {
 }
 
 bool AnyObjectNamed(const engine::Engine& engine, const std::string& name) {
-    const engine::SceneObject* o = engine.FindObject(name);
-    return o && engine.IsAlive(o);
+    return engine.FindObject(name) != nullptr;
 }
 
 }  // namespace
@@ -135,7 +134,7 @@ bool ScenarioRunner::Do(const cmd::Until& c) {
     const int64_t budget = backend_.FramesFor(c.seconds);
     for (int64_t i = 0;; ++i) {
         const engine::SceneObject* o = engine_.FindObject(c.name);
-        const bool active = o && engine_.IsAlive(o) && o->ActiveInHierarchy();
+        const bool active = o && o->ActiveInHierarchy();
         if (active == c.active) return true;
         if (i == budget || engine_.QuitRequested()) break;
         Frame();

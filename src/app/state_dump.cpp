@@ -47,7 +47,7 @@ Json ObjectsJson(const engine::Engine& engine) {
     Json json = Json::object();
     std::map<std::string, int> seen;
     for (const auto& o : engine.Objects()) {
-        if (o->Name().empty() || !engine.IsAlive(o.get())) continue;
+        if (o->Name().empty()) continue;
         const int n = ++seen[o->Name()];
         json[n == 1 ? o->Name() : o->Name() + "#" + std::to_string(n)] = ObjectJson(*o);
     }

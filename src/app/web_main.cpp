@@ -314,7 +314,7 @@ EMSCRIPTEN_KEEPALIVE int ivorela_inspect_control(const char* name, float* out) {
 EMSCRIPTEN_KEEPALIVE int ivorela_inspect_rect(const char* name, float* out) {
     engine::Engine& engine = ivorela::game->engine;
     for (const auto& o : engine.Objects()) {
-        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy() || o->Name() != name) continue;
+        if (!o->ActiveInHierarchy() || o->Name() != name) continue;
         const auto* rect = o->GetComponent<engine::UiRect>();
         const engine::UiCanvas* canvas = rect ? rect->Canvas() : nullptr;
         if (!canvas) continue;

@@ -8,7 +8,8 @@
 thread_local SoundManagerr* SoundManagerr::Instance = nullptr;
 
 void SoundManagerr::OnCreate() {
-    if (Instance && GetEngine().IsAlive(&Instance->Object())) {
+    // Instance is cleared as its object goes, so one that is set lives.
+    if (Instance) {
         Object().Destroy();
         return;
     }

@@ -8,6 +8,7 @@
 
 #include "platform/draw_build.h"
 #include "platform/log.h"
+#include "platform/recycled_memory.h"
 #include "platform/ui.h"
 
 namespace engine {
@@ -47,7 +48,6 @@ thread_local Engine* current = nullptr;
 
 Engine::Engine()
     : routines_(time_),
-      tweens_(*this),
       ui_(*this),
       services_(std::make_unique<MobileServices>(*this, Settings::Defaults())),
       previous_(current) {
@@ -119,7 +119,8 @@ void Engine::SetCapabilities(const Capabilities& capabilities) {
 SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
     std::unique_ptr<SceneObject> owned(new SceneObject(*this, ++nextObjectId_, std::move(name)));
     SceneObject& o = *owned;
-    if (parent && !IsAlive(parent)) {
+    // A parent on its way out would leave the child under freed memory.
+    if (parent && parent->dying_) {
         Log("CreateObject: parent of " + o.name_ + " is gone; made a root object");
         parent = nullptr;
     }
@@ -129,7 +130,8 @@ SceneObject& Engine::CreateObject(std::string name, SceneObject* parent) {
         parent->children_.push_back(&o);
         o.activeInHierarchy_ = parent->activeInHierarchy_;
     }
-    alive_.insert(std::lower_bound(alive_.begin(), alive_.end(), &o), &o);
+    const Living living{&o, o.id_};
+    alive_.insert(std::upper_bound(alive_.begin(), alive_.end(), living), living);
     objects_.push_back(std::move(owned));
     return o;
 }
@@ -201,9 +203,17 @@ void Engine::ActivationChanged(SceneObject& object, bool active) {
     }
 }
 
-bool Engine::IsAlive(const SceneObject* object) const {
-    return object && std::binary_search(alive_.begin(), alive_.end(), object);
+SceneObject* Engine::Resolve(ObjectHandle handle) const {
+    if (handle.Empty()) return nullptr;
+    auto at = std::lower_bound(alive_.begin(), alive_.end(), Living{handle.object_, 0});
+    return at != alive_.end() && at->address == handle.object_ && at->id == handle.id_
+               ? handle.object_
+               : nullptr;
 }
+
+bool Engine::IsAlive(ObjectHandle handle) const { return Resolve(handle) != nullptr; }
+
+size_t Engine::KeptObjectBlocks() { return KeptBlocks(sizeof(SceneObject)); }
 
 SceneObject* Engine::FindObject(std::string_view name) const {
     for (const auto& o : objects_) {
@@ -220,8 +230,11 @@ std::vector<SceneObject*> Engine::FindObjectsWithTag(std::string_view tag) const
     return found;
 }
 
-void Engine::Destroy(SceneObject* object) {
-    if (!IsAlive(object)) {
+void Engine::Destroy(SceneObject* object) { Destroy(object ? object->Handle() : ObjectHandle{}); }
+
+void Engine::Destroy(ObjectHandle handle) {
+    SceneObject* object = Resolve(handle);
+    if (!object) {
         Log("Destroy: the object is already gone");
         return;
     }
@@ -230,7 +243,7 @@ void Engine::Destroy(SceneObject* object) {
         return;
     }
     MarkDestroyRequested(*object);
-    destroyQueue_.push_back(object);
+    destroyQueue_.push_back(handle);
 }
 
 void Engine::MarkDestroyRequested(SceneObject& root) {
@@ -245,11 +258,12 @@ void Engine::CollectTree(SceneObject& root, std::vector<SceneObject*>& out) {
 
 void Engine::CarryOutDestroys() {
     while (!destroyQueue_.empty()) {
-        Lent<SceneObject*> queued(queuedBuffer_);
+        Lent<ObjectHandle> queued(queuedBuffer_);
         queued->swap(destroyQueue_);
         Lent<SceneObject*> doomed(doomedBuffer_);
-        for (SceneObject* o : *queued) {
-            if (IsAlive(o) && !o->dying_) CollectTree(*o, *doomed);
+        for (ObjectHandle h : *queued) {
+            SceneObject* o = Resolve(h);
+            if (o && !o->dying_) CollectTree(*o, *doomed);
         }
         DestroyNow(*doomed);
     }
@@ -285,8 +299,8 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
         if (p && !p->dying_) {
             EraseIf(p->children_, [o](SceneObject* s) { return s == o; });
         }
-        auto at = std::lower_bound(alive_.begin(), alive_.end(), o);
-        if (at != alive_.end() && *at == o) alive_.erase(at);
+        auto at = std::lower_bound(alive_.begin(), alive_.end(), Living{o, 0});
+        if (at != alive_.end() && at->address == o) alive_.erase(at);
     }
     auto gone = [](Component* c) { return c->destroyed_; };
     EraseIf(components_, gone);
@@ -298,8 +312,8 @@ void Engine::DestroyNow(std::vector<SceneObject*>& doomed) {
 }
 
 void Engine::BuryDead() {
-    // The dead keep their memory for a while (see graveyard_), their components go now. The
-    // living close up in place, in creation order, and the dead are buried in it too.
+    // The dead go now, their memory kept for the next objects (SceneObject::operator new); the
+    // living close up in place, in creation order.
     size_t kept = 0;
     for (std::unique_ptr<SceneObject>& o : objects_) {
         if (!o->dying_) {
@@ -309,9 +323,7 @@ void Engine::BuryDead() {
         }
         o->components_.clear();
         KeepSpareComponentList(o->components_);
-        o->children_.clear();
-        o->parent_ = nullptr;
-        graveyard_.push_back(std::move(o));
+        o.reset();
     }
     objects_.erase(objects_.begin() + static_cast<std::ptrdiff_t>(kept), objects_.end());
 }
@@ -352,9 +364,6 @@ void Engine::CompleteSceneLoad() {
     pendingScene_ = -1;
     for (auto& listener : beforeSceneLoad_) listener();
     UnloadScene();
-    // Objects of the scene before last can no longer be confused with live ones.
-    pastGraveyard_.clear();
-    pastGraveyard_.swap(graveyard_);
     look_ = SceneLook{};
     activeScene_ = index;
     if (tap_) tap_->SceneBuilding(*this, index);

@@ -161,14 +161,23 @@ public:
     // At the prefab's own position and rotation, or at the ones given.
     SceneObject& Instantiate(const Prefab& prefab);
     SceneObject& Instantiate(const Prefab& prefab, Vec3 position, Quat rotation);
-    // Deferred to the end of the frame, with the whole subtree. Twice, or on an object that
-    // is gone, is a no-op with a log line.
+    // Deferred to the end of the frame, with the whole subtree. Twice, or through the handle of
+    // an object that is gone, is a no-op with a log line. A destroyed object's memory goes to
+    // the objects made after it: a pointer kept past its object's end may point at another, so
+    // what may outlive its object holds a handle (SceneObject::Handle).
     void Destroy(SceneObject* object);
-    bool IsAlive(const SceneObject* object) const;
-    // In creation order, children included.
+    void Destroy(ObjectHandle handle);
+    // Whether the handle's object lives (until its destroy is carried out), found by its
+    // address and id without reading it.
+    bool IsAlive(ObjectHandle handle) const;
+    // The handle's object, or nullptr once it is gone.
+    SceneObject* Resolve(ObjectHandle handle) const;
+    // In creation order, children included; each of them alive.
     const std::vector<std::unique_ptr<SceneObject>>& Objects() const { return objects_; }
-    // Destroyed objects whose memory is still held (so that no new object takes their address).
-    size_t DeadObjectsHeld() const { return graveyard_.size() + pastGraveyard_.size(); }
+    // Blocks of an object's size kept on this thread for the objects to come, a destroyed
+    // object's among them: as many as the most that were ever freed and not yet taken again,
+    // so the dead of a long run do not pile up.
+    static size_t KeptObjectBlocks();
     // The first object (in creation order) with the name, active or not.
     SceneObject* FindObject(std::string_view name) const;
     // Active objects with the tag, in creation order.
@@ -267,14 +276,16 @@ private:
     DrawList drawList_;
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
-    // Sorted by address: looked up by binary search, and kept in one buffer, so that making
-    // and destroying objects in steady play allocates nothing.
-    std::vector<const SceneObject*> alive_;
-    // Destroyed objects are freed only at the second scene load after their death, so their
-    // addresses cannot be reused meanwhile: a stale pointer reads as dead, never as another
-    // object (destroying it twice stays harmless, tweens on it are refused).
-    std::vector<std::unique_ptr<SceneObject>> graveyard_;
-    std::vector<std::unique_ptr<SceneObject>> pastGraveyard_;
+    // The living, by address with their ids: a handle is looked up by binary search and its
+    // id compared, so one whose object is gone reads as dead even when a newer object took
+    // the memory. One buffer, so that making and destroying objects in steady play allocates
+    // nothing.
+    struct Living {
+        const SceneObject* address;
+        uint64_t id;
+        bool operator<(const Living& other) const { return address < other.address; }
+    };
+    std::vector<Living> alive_;
     std::vector<Component*> components_;  // creation order
     std::vector<Component*> frameSteps_;  // those with OnFrame, creation order
     std::vector<Component*> drawSteps_;   // those with OnBeforeDraw, creation order
@@ -284,9 +295,10 @@ private:
     bool firstFramesDue_ = false;
     uint64_t uiVersion_ = 0;
     std::vector<Component*> pendingCreate_;  // built, hooks not yet run
-    std::vector<SceneObject*> destroyQueue_;
+    // Held by handle: an object queued may be gone with another's subtree before its turn.
+    std::vector<ObjectHandle> destroyQueue_;
     // Buffers lent to each destroy and build and handed back, so that they keep their capacity.
-    std::vector<SceneObject*> queuedBuffer_;
+    std::vector<ObjectHandle> queuedBuffer_;
     std::vector<SceneObject*> doomedBuffer_;
     std::vector<SceneObject*> wasActiveBuffer_;
     std::vector<Component*> batchBuffer_;

@@ -66,4 +66,12 @@ void GiveBack(void* block, std::size_t size) noexcept {
     head = new (block) FreeBlock{head};
 }
 
+std::size_t KeptBlocks(std::size_t size) {
+    const std::size_t c = SizeClass(size);
+    if (!kKeep || c == kClasses || keptGone) return 0;
+    std::size_t n = 0;
+    for (const FreeBlock* b = Blocks().free[c]; b; b = b->next) ++n;
+    return n;
+}
+
 }  // namespace engine

@@ -11,5 +11,7 @@ namespace engine {
 // keeping a thread, emptied as the thread ends.
 void* TakeRecycled(std::size_t size);
 void GiveBack(void* block, std::size_t size) noexcept;
+// How many blocks of this size this thread keeps now (none in the sanitizers' builds).
+std::size_t KeptBlocks(std::size_t size);
 
 }  // namespace engine

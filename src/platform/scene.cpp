@@ -76,7 +76,8 @@ bool SceneObject::IsAncestorOf(const SceneObject* other) const {
 
 void SceneObject::SetParent(SceneObject* parent) {
     if (parent == parent_) return;
-    if (parent && (IsAncestorOf(parent) || !engine_.IsAlive(parent))) {
+    // A parent on its way out would leave this object under freed memory.
+    if (parent && (IsAncestorOf(parent) || parent->dying_)) {
         Log("SetParent: refused to put " + name_ + " under " + parent->name_);
         return;
     }

@@ -83,11 +83,33 @@ template <class T>
 constexpr bool kHasDrawStep = !std::is_same_v<decltype(&T::OnBeforeDraw), void (Component::*)()>;
 }  // namespace detail
 
+// A scene object held from one frame to another: Engine::IsAlive and Engine::Resolve tell
+// whether it still lives without reading its memory, which a newer object may have taken (ids
+// are never reused). A pointer is enough for an object that lives as long as its holder.
+class ObjectHandle {
+public:
+    ObjectHandle() = default;
+    bool Empty() const { return object_ == nullptr; }
+    uint64_t Id() const { return id_; }
+    friend bool operator==(const ObjectHandle&, const ObjectHandle&) = default;
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    ObjectHandle(SceneObject* object, uint64_t id) : object_(object), id_(id) {}
+    SceneObject* object_ = nullptr;  // compared, never followed, until its id is found alive
+    uint64_t id_ = 0;
+};
+
 class SceneObject {
 public:
     ~SceneObject();
     SceneObject(const SceneObject&) = delete;
     SceneObject& operator=(const SceneObject&) = delete;
+    // A destroyed object's memory is kept for the next one, as a component's is: the road's
+    // segments laid and removed all through a level take nothing from the heap.
+    static void* operator new(std::size_t size) { return TakeRecycled(size); }
+    static void operator delete(void* memory, std::size_t size) noexcept { GiveBack(memory, size); }
 
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
@@ -95,6 +117,8 @@ public:
     void SetTag(std::string tag) { tag_ = std::move(tag); }
     // Unique for the engine's lifetime, in creation order.
     uint64_t Id() const { return id_; }
+    // This object, to hold across frames.
+    ObjectHandle Handle() { return {this, id_}; }
     Engine& GetEngine() const { return engine_; }
 
     bool ActiveSelf() const { return activeSelf_; }

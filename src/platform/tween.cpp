@@ -126,12 +126,12 @@ bool Tween::Advance(float dt) {
     return true;
 }
 
-Tweens::Tweens(const Engine& engine) : engine_(engine) {}
+Tweens::Tweens() = default;
 
 Tweens::~Tweens() = default;
 
 Tween& Tweens::Make(SceneObject& target, TweenProperty property, Vec3 to, float duration) {
-    if (!engine_.IsAlive(&target) || target.DestroyRequested()) {
+    if (target.DestroyRequested()) {
         Log("Tween: target is destroyed; tween ignored");
         dead_.Reset();
         return dead_;

@@ -19,7 +19,6 @@
 
 namespace engine {
 
-class Engine;
 class SceneObject;
 
 enum class Ease : uint8_t { Linear, OutQuad, OutExpo, InExpo };
@@ -68,7 +67,7 @@ private:
 
 class Tweens {
 public:
-    explicit Tweens(const Engine& engine);
+    Tweens();
     ~Tweens();
     Tweens(const Tweens&) = delete;
     Tweens& operator=(const Tweens&) = delete;
@@ -94,7 +93,6 @@ private:
     Tween& Make(SceneObject& target, TweenProperty property, Vec3 to, float duration);
     void Compact();
 
-    const Engine& engine_;
     std::vector<std::unique_ptr<Tween>> pool_;
     std::vector<Tween*> free_;
     std::vector<Tween*> active_;  // creation order

@@ -270,8 +270,8 @@ SceneObject* Ui::ControlAt(Vec2 screen) const {
 }
 
 SceneObject* Ui::PressedControl() const {
-    if (!pressed_ || !engine_.IsAlive(pressed_) || !pressed_->ActiveInHierarchy()) return nullptr;
-    return pressed_;
+    SceneObject* o = engine_.Resolve(pressed_);
+    return o && o->ActiveInHierarchy() ? o : nullptr;
 }
 
 bool IsUiElement(const Component& component) {
@@ -316,7 +316,8 @@ bool Ui::AnswerBack() {
 }
 
 void Ui::Press(Vec2 screen) {
-    pressed_ = ControlAt(screen);
+    SceneObject* control = ControlAt(screen);
+    pressed_ = control ? control->Handle() : ObjectHandle{};
     Drag(screen);
 }
 
@@ -332,7 +333,7 @@ void Ui::Drag(Vec2 screen) {
 
 void Ui::Release(Vec2 screen) {
     SceneObject* o = PressedControl();
-    pressed_ = nullptr;
+    pressed_ = {};
     pressedOver_ = false;
     if (!o || ControlAt(screen) != o) return;
     if (UiButton* button = o->GetComponent<UiButton>()) button->Click();
@@ -347,7 +348,9 @@ const SceneObject* Ui::HeldButton() const {
 
 double Ui::PopInAge(const SceneObject& element) const {
     for (const PopIn& p : popIns_) {
-        if (p.element == &element) return engine_.time().RealTime() - p.since;
+        if (p.element == &element && p.id == element.Id()) {
+            return engine_.time().RealTime() - p.since;
+        }
     }
     return 1e9;
 }
@@ -370,9 +373,9 @@ void Ui::TrackPopIns(const SceneObject& o, bool root, double now) {
     const UiText* text = o.GetComponent<UiText>();
     if ((rect && rect->popIn) || (text && text->countUpSeconds > 0.0f)) {
         auto it = std::find_if(popIns_.begin(), popIns_.end(),
-                               [&o](const PopIn& p) { return p.element == &o; });
+                               [&o](const PopIn& p) { return p.element == &o && p.id == o.Id(); });
         if (it == popIns_.end()) {
-            popIns_.push_back({&o, now, popInPass_});
+            popIns_.push_back({&o, o.Id(), now, popInPass_});
         } else {
             it->seen = popInPass_;
         }

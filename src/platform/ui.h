@@ -229,7 +229,9 @@ private:
     void TrackPopIns(const SceneObject& o, bool root, double now);
 
     struct PopIn {
+        // With its id: a newer element may take a destroyed one's memory before the next pass.
         const SceneObject* element;
+        uint64_t id;
         double since;
         uint64_t seen;  // the tracking pass that last found it active
     };
@@ -237,8 +239,8 @@ private:
     const Engine& engine_;
     std::vector<UiCanvas*> canvases_;
     // Held as the object, not the component, so a control destroyed mid-press is noticed
-    // (a dead object's address is not reused while its scene or the next one runs).
-    SceneObject* pressed_ = nullptr;
+    // even when a newer object took its memory.
+    ObjectHandle pressed_;
     bool pressedOver_ = false;  // the pointer is still over the pressed control
     std::vector<PopIn> popIns_;
     uint64_t popInPass_ = 0;

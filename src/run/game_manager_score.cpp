@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "progress/util.h"
 #include "run/game_manager.h"
+#include "run/line_text.h"
 
 namespace Marvolt::Skelda {
 namespace {
@@ -54,8 +55,9 @@ void GameManager::EnterBoostStage(int drawn) {
         return;
     }
     *next[BoostMode - 1] = GetEngine().random().Range(stage.drawFrom, stage.drawTo + 1);
-    engine::Log("Boost " + std::to_string(BoostMode) + " set RandomChangBoostPoint --> " +
-                std::to_string(*next[BoostMode - 1]));
+    engine::Log((LineText() << "Boost " << BoostMode << " set RandomChangBoostPoint --> "
+                            << *next[BoostMode - 1])
+                    .View());
 }
 
 // Runs at every tile placement: a stage entered since the last one is announced now.
@@ -63,11 +65,19 @@ void GameManager::BoostAnnouncement() {
     if (BoostMode <= 4 && BoostMode == LocalBoostMode) {
         BoostModeText->Object().SetActive(true);
         LvlUpParticals->Object().SetActive(true);
-        BoostModeText->text =
-            "Boost Mode " + (BoostMode == 4 ? std::string("Infinity") : std::to_string(BoostMode));
+        // Written in place: the label keeps its room from one stage to the next.
+        LineText label;
+        label << "Boost Mode ";
+        if (BoostMode == 4) {
+            label << "Infinity";
+        } else {
+            label << BoostMode;
+        }
+        BoostModeText->text.assign(label.View());
         ++LocalBoostMode;
-        engine::Log("bosst mode = " + std::to_string(BoostMode) + " localboostmode " +
-                    std::to_string(LocalBoostMode));
+        engine::Log(
+            (LineText() << "bosst mode = " << BoostMode << " localboostmode " << LocalBoostMode)
+                .View());
         engine::SceneObject& effect = LvlUpParticals->Object();
         engine::Vec3 p = effect.WorldPosition();
         p.z = BGSprite->WorldPosition().z - kEffectBeforeBackground;

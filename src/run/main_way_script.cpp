@@ -1,14 +1,10 @@
 // The road segment's trigger and its removal behind the camera.
 #include "run/main_way_script.h"
 
-#include <charconv>
-#include <cstring>
-#include <iterator>
-#include <string_view>
-
 #include "platform/engine.h"
 #include "platform/log.h"
 #include "run/game_manager.h"
+#include "run/line_text.h"
 #include "run/way_generator.h"
 
 namespace {
@@ -16,14 +12,9 @@ namespace {
 constexpr float kBehindCamera = 15.0f;
 constexpr float kPollSeconds = 0.3f;
 
-// Written on the stack: a segment passes every few seconds of play, and a level frame takes
-// nothing from the heap.
+// Written on the stack: a segment passes every few seconds of play.
 void LogDestroyed(int count) {
-    constexpr std::string_view kText = "Destroy way >>.........<< ";
-    char line[kText.size() + 12];
-    std::memcpy(line, kText.data(), kText.size());
-    char* end = std::to_chars(line + kText.size(), std::end(line), count).ptr;
-    engine::Log(std::string_view(line, static_cast<size_t>(end - line)));
+    engine::Log((Marvolt::Skelda::LineText() << "Destroy way >>.........<< " << count).View());
 }
 
 }  // namespace

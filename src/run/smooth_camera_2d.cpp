@@ -22,8 +22,9 @@ void SmoothCamera2D::OnCreate() {
 }
 
 void SmoothCamera2D::OnFrame() {
-    if (!target || !cam || !GetEngine().IsAlive(target)) return;
-    const engine::Vec3 aim = target->WorldPosition();
+    const engine::SceneObject* followed = GetEngine().Resolve(target);
+    if (!followed || !cam) return;
+    const engine::Vec3 aim = followed->WorldPosition();
     const engine::Vec3 position = Object().WorldPosition();
     const float depth = cam->WorldToViewportPoint(aim).z;
     const engine::Vec3 centre = cam->ViewportToWorldPoint({0.5f, 0.5f, depth});

@@ -12,7 +12,8 @@ class SmoothCamera2D : public engine::Component {
 public:
     float speed = 5.0f;
     engine::Vec3 velocity{1.0f, 1.0f, 1.0f};
-    engine::SceneObject* target = nullptr;
+    // Held by handle: a camera told to follow an object that goes stays where it is.
+    engine::ObjectHandle target;
     float y = 0.0f;
     float z = 0.0f;
     engine::SceneObject* BGSprite = nullptr;

@@ -27,13 +27,15 @@ void WayGenerator::SpawnWay() {
     // The newest segment may already be gone behind the camera; the road still goes on from
     // where it was instead of starting again at 0.
     float z = 0.0f;
-    if (go && GetEngine().IsAlive(go)) {
-        z = go->WorldPosition().z + kSegmentLength;
-    } else if (go) {
+    if (const engine::SceneObject* newest = GetEngine().Resolve(go)) {
+        z = newest->WorldPosition().z + kSegmentLength;
+    } else if (!go.Empty()) {
         z = lastZ_ + kSegmentLength;
     }
-    go = &GetEngine().Instantiate(*WayTemplate, {0.0f, kRoadHeight, z},
-                                  engine::Quat::Euler(90.0f, 0.0f, 0.0f));
+    go = GetEngine()
+             .Instantiate(*WayTemplate, {0.0f, kRoadHeight, z},
+                          engine::Quat::Euler(90.0f, 0.0f, 0.0f))
+             .Handle();
     lastZ_ = z;
     ++wayCount;
 }

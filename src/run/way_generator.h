@@ -11,7 +11,8 @@ public:
 
     const engine::Prefab* WayTemplate = nullptr;
     float LastPointLoc = 0.0f;
-    engine::SceneObject* go = nullptr;
+    // The newest segment, which may go behind the camera before the next is laid.
+    engine::ObjectHandle go;
     int wayCount = 0;
 
     void OnFirstFrame() override;

@@ -5,7 +5,7 @@ namespace ivorela {
 
 engine::UiButton* FindActiveControl(engine::Engine& engine, const std::string& name) {
     for (const auto& o : engine.Objects()) {
-        if (!engine.IsAlive(o.get()) || !o->ActiveInHierarchy()) continue;
+        if (!o->ActiveInHierarchy()) continue;
         auto* button = o->GetComponent<engine::UiButton>();
         if (button && (o->Name() == name || button->operation == name)) return button;
     }

@@ -143,7 +143,7 @@ void BuildCamera(engine::Engine& engine, const LevelTheme& theme, Run& run) {
     run.camera = &camera.AddComponent<engine::Camera>();
     run.camera->background = theme.sky;
     auto& follower = camera.AddComponent<Marvolt::Skelda::SmoothCamera2D>();
-    follower.target = run.carrier;
+    follower.target = run.carrier->Handle();
     follower.BGSprite = &background;
     engine::SceneObject& effect = engine.CreateObject("LvlUpParticals");
     effect.SetLocalPosition({0.0f, 94.0f, 0.0f});
@@ -212,6 +212,8 @@ void BuildHud(engine::Engine& engine, GameManager& gm) {
     plate.raycastTarget = false;
     gm.BoostModeText->Object().AddComponent<BannerLook>().rise = 80.0f;
     gm.BoostModeText->Object().SetActive(false);
+    // Room for the longest banner ("Boost Mode Infinity"), so a stage's frame takes no memory.
+    gm.BoostModeText->text.reserve(32);
     // A light shaded strip, and the balances in pills, keep them readable over a light sky.
     MakePanel(canvas, "TopBar", {{0.5f, 1.0f}, {0, -50}, {720, 100}}, {0.0f, 0.0f, 0.0f, 0.15f});
     Passive(MakeImage(canvas, "", "UI/number-pill", {{0.0f, 1.0f}, {128, -50}, {232, 66}}));

@@ -167,13 +167,14 @@ TEST_F(EngineTest, DestroyWaitsForTheEndOfTheFrame) {
         doomed->CreateChild("kid").AddComponent<Probe>(j);
     });
     j.clear();
+    const engine::ObjectHandle handle = doomed->Handle();
     doomed->Destroy();
-    EXPECT_TRUE(E().IsAlive(doomed));
+    EXPECT_TRUE(E().IsAlive(handle));
     backend.RunFrame();
     // It still takes its per-frame step in the frame it was destroyed, then leaves.
     EXPECT_THAT(j, ElementsAre("doomed:Frame", "kid:Frame", "doomed:Deactivate", "kid:Deactivate",
                                "doomed:Destroy", "kid:Destroy"));
-    EXPECT_FALSE(E().IsAlive(doomed));
+    EXPECT_FALSE(E().IsAlive(handle));
     EXPECT_EQ(E().FindObject("kid"), nullptr);
 }
 

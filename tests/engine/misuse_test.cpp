@@ -48,9 +48,10 @@ INSTANTIATE_TEST_SUITE_P(
                }},
         Misuse{"destroy an object that is gone",
                [](Engine& e, SceneObject& o, Idle&) {
+                   const engine::ObjectHandle handle = o.Handle();
                    e.Destroy(&o);
                    e.Frame(1.0f / 60.0f);
-                   e.Destroy(&o);  // the pointer is only compared, never followed
+                   e.Destroy(handle);
                }},
         Misuse{"stop a finished routine",
                [](Engine&, SceneObject&, Idle& idle) {

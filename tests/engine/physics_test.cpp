@@ -350,11 +350,12 @@ TEST_F(EngineTest, TriggerHookMayDestroyTheTrigger) {
         s = BuildGate(e);
         s.gate->AddComponent<Pickup>(pickups);
     });
+    const engine::ObjectHandle gate = s.gate->Handle();
     s.ball->SetWorldPosition({0, 0, 0});
     backend.RunFrame();
     EXPECT_EQ(pickups, 1);
     EXPECT_EQ(s.ballHeard->others.size(), 1u);
-    EXPECT_FALSE(E().IsAlive(s.gate));
+    EXPECT_FALSE(E().IsAlive(gate));
     backend.RunFrames(2);
     EXPECT_EQ(s.ballHeard->others.size(), 1u);
 }

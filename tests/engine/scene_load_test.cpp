@@ -114,7 +114,7 @@ TEST_F(EngineTest, ReloadingTheSameSceneBuildsItAfresh) {
     });
     E().LoadSceneAsync(3);
     backend.RunFrame();
-    SceneObject* first = E().FindObject("level");
+    const engine::ObjectHandle first = E().FindObject("level")->Handle();
     E().LoadSceneAsync(3);
     backend.RunFrame();
     EXPECT_EQ(builds, 2);

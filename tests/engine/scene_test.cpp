@@ -161,31 +161,33 @@ TEST_F(EngineTest, AnObjectDestroyedInADestroyGoesInTheSameFrame) {
         first->AddComponent<Taker>(*second);
     });
     j.clear();
+    const engine::ObjectHandle firstHandle = first->Handle();
+    const engine::ObjectHandle secondHandle = second->Handle();
     E().Destroy(first);
     backend.RunFrame();
-    EXPECT_FALSE(E().IsAlive(first));
-    EXPECT_FALSE(E().IsAlive(second));
+    EXPECT_FALSE(E().IsAlive(firstHandle));
+    EXPECT_FALSE(E().IsAlive(secondHandle));
     EXPECT_THAT(j, ElementsAre("second:Frame", "second:Deactivate", "second:Destroy"));
 }
 
 TEST_F(EngineTest, AnObjectMadeAfterOthersWereDestroyedHoldsOnlyItsOwnComponents) {
-    std::vector<SceneObject*> gone;
+    std::vector<engine::ObjectHandle> gone;
     LoadScene([&](Engine& e) {
         for (const char* name : {"a", "b", "c"}) {
             SceneObject& o = e.CreateObject(name);
             for (int i = 0; i < 3; ++i) o.AddComponent<Marker>();
-            gone.push_back(&o);
+            gone.push_back(o.Handle());
         }
     });
-    for (SceneObject* o : gone) E().Destroy(o);
+    for (engine::ObjectHandle o : gone) E().Destroy(o);
     backend.RunFrame();
     SceneObject& fresh = E().CreateObject("fresh");
     fresh.AddComponent<OtherMarker>();
     ASSERT_EQ(fresh.Components().size(), 1u);
     EXPECT_NE(dynamic_cast<OtherMarker*>(fresh.Components()[0].get()), nullptr);
     EXPECT_TRUE(E().CreateObject("bare").Components().empty());
-    for (SceneObject* o : gone) EXPECT_FALSE(E().IsAlive(o));
-    EXPECT_TRUE(E().IsAlive(&fresh));
+    for (engine::ObjectHandle o : gone) EXPECT_FALSE(E().IsAlive(o));
+    EXPECT_TRUE(E().IsAlive(fresh.Handle()));
     EXPECT_EQ(E().FindObjectOfType<Marker>(true), nullptr);
 }
 

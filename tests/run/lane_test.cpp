@@ -45,7 +45,7 @@ protected:
 
     // The camera stays where a test puts it.
     void UnhookCamera() {
-        Named("camGame").GetComponent<Marvolt::Skelda::SmoothCamera2D>()->target = nullptr;
+        Named("camGame").GetComponent<Marvolt::Skelda::SmoothCamera2D>()->target = {};
     }
 
     // New tiles through the controller's public placement, one a frame so that each picks

@@ -64,14 +64,14 @@ TEST_F(RoadTest, FiveSegmentsAndNoMoreWithoutTriggerEntries) {
     EXPECT_EQ(log.Count("Trigger In"), 0u);
     ASSERT_NE(WayGenerator::wayGeneratorRef, nullptr);
     EXPECT_EQ(WayGenerator::wayGeneratorRef->wayCount, 5);
-    EXPECT_EQ(WayGenerator::wayGeneratorRef->go, ways.back());
+    EXPECT_EQ(E().Resolve(WayGenerator::wayGeneratorRef->go), ways.back());
 }
 
 // Exactly 15 behind the camera a segment stays; past that it goes at its next 0.3 s poll.
 // With no trigger entries the five go one by one and none is added.
 TEST_F(RoadTest, ASegmentGoesOnlyMoreThanFifteenBehindTheCamera) {
     Load(1);
-    Follower().target = nullptr;  // the camera stays where the test puts it
+    Follower().target = {};  // the camera stays where the test puts it
     backend.RunFrames(2);
     SceneObject& camera = Named("camGame");
     for (int i = 0; i < 5; ++i) {
@@ -234,7 +234,7 @@ TEST_F(CameraTest, NothingMovesWithoutATarget) {
     SceneObject& background = Named("BGSprite");
     SceneObject& marker = E().CreateObject("Marker");
     marker.SetWorldPosition({2.0f, 90.0f, 40.0f});
-    Follower().target = &marker;
+    Follower().target = marker.Handle();
     backend.RunFrames(60);
     EXPECT_GT(camera.WorldPosition().x, 1.9f);
     EXPECT_NEAR(camera.WorldPosition().z, 40.0f - kCameraBehind, 1e-4f);
@@ -246,14 +246,15 @@ TEST_F(CameraTest, NothingMovesWithoutATarget) {
         EXPECT_EQ(camera.WorldPosition(), cameraAt) << why;
         EXPECT_EQ(background.WorldPosition(), backgroundAt) << why;
     };
-    Follower().target = nullptr;
+    Follower().target = {};
     marker.SetWorldPosition({-2.0f, 90.0f, 80.0f});
     backend.RunFrames(30);
     expectStill("no target");
 
+    const engine::ObjectHandle gone = marker.Handle();
     marker.Destroy();
     backend.RunFrame();
-    Follower().target = &marker;
+    Follower().target = gone;
     backend.RunFrames(30);
     expectStill("the target is gone");
 }

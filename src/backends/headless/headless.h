@@ -43,6 +43,8 @@ public:
     // The latest events kept; older ones still count in EventCount and CountPlays.
     static constexpr size_t kKeptEvents = 1024;
 
+    // The slots are there from the start, so that a frame's sound allocates nothing.
+    SoundRecorder() { kept_.reserve(kKeptEvents); }
     void Played(const AudioSource& source) override;
     void PlayedOneShot(const AudioSource& source, const AudioClip& clip, float volume) override;
     void Stopped(const AudioSource& source) override;
