@@ -238,51 +238,66 @@ BENCHMARK(BM_LevelObjectCount)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---------------------------------------------------------------------------------------------
 // Heap allocations per level frame in steady play: the perfect hand's run of 20,000 frames
-// (through every boost stage), counted once 2,000 have filled what the run keeps. Also the blocks
-// of an object's size kept for the objects to come at the end (a passed road's segments give
-// theirs back), which must stay as few as the most freed at once.
+// (through every boost stage), counted once 2,000 have filled what the run keeps; then the level
+// played again on the same engine, as a player's next try is, counted the same way. The first
+// run's pools (routine frames, tweens, components) grow to its peaks, the second's find them
+// grown. Also the blocks of an object's size kept for the objects to come at the end (a passed
+// road's segments give theirs back), which must stay as few as the most freed at once.
 
 constexpr uint64_t kWarmFrames = 2000;
 constexpr uint64_t kCountedFrames = kDemoFrames - kWarmFrames;
 
-void BM_LevelFrameAllocations(benchmark::State& state) {
-    QuietLog quiet;
+struct CountedRun {
     uint64_t allocations = 0;
     uint64_t bytes = 0;
-    size_t kept = 0;
     bool fell = false;
+};
+
+// One run of the level just asked for, from its build: false (with the benchmark's error) when
+// the build was not counted, so that a 0 would mean nothing.
+bool CountRun(benchmark::State& state, engine::HeadlessBackend& backend, CountedRun& run) {
+    PerfectHand hand(backend);
+    if (bench::CountAllocations([&] { backend.RunFrame(); }).allocations == 0) {
+        state.SkipWithError("operator new is not being counted");
+        return false;
+    }
+    hand.Press();
+    for (uint64_t frame = 1; frame < kWarmFrames; ++frame) {
+        hand.Steer();
+        backend.RunFrame();
+    }
+    for (uint64_t frame = 0; frame < kCountedFrames && !Fell(); ++frame) {
+        hand.Steer();
+        const bench::CountedAllocations counted =
+            bench::CountAllocations([&] { backend.RunFrame(); });
+        run.allocations += counted.allocations;
+        run.bytes += counted.bytes;
+    }
+    run.fell = Fell();
+    return true;
+}
+
+void BM_LevelFrameAllocations(benchmark::State& state) {
+    QuietLog quiet;
+    CountedRun first, again;
+    size_t kept = 0;
     for (auto _ : state) {
         std::unique_ptr<engine::HeadlessBackend> backend = LoadLevel(state);
-        if (!backend) return;
-        PerfectHand hand(*backend);
-        // Building the level must be counted; if not, a 0 below would mean nothing.
-        if (bench::CountAllocations([&] { backend->RunFrame(); }).allocations == 0) {
-            state.SkipWithError("operator new is not being counted");
-            return;
-        }
-        hand.Press();
-        for (uint64_t frame = 1; frame < kWarmFrames; ++frame) {
-            hand.Steer();
-            backend->RunFrame();
-        }
-        for (uint64_t frame = 0; frame < kCountedFrames && !Fell(); ++frame) {
-            hand.Steer();
-            const bench::CountedAllocations counted =
-                bench::CountAllocations([&] { backend->RunFrame(); });
-            allocations += counted.allocations;
-            bytes += counted.bytes;
-        }
+        if (!backend || !CountRun(state, *backend, first)) return;
+        backend->engine().LoadSceneAsync(kLevel);
+        if (!CountRun(state, *backend, again)) return;
         kept = engine::Engine::KeptObjectBlocks();
-        fell = Fell();
     }
-    if (fell) {
+    if (first.fell || again.fell) {
         state.SkipWithError("the ball fell: the run did not last");
         return;
     }
     const double frames = static_cast<double>(kCountedFrames * state.iterations());
     state.counters["frames"] = frames;
-    state.counters["allocs_per_frame"] = static_cast<double>(allocations) / frames;
-    state.counters["bytes_per_frame"] = static_cast<double>(bytes) / frames;
+    state.counters["allocs_per_frame"] = static_cast<double>(first.allocations) / frames;
+    state.counters["bytes_per_frame"] = static_cast<double>(first.bytes) / frames;
+    state.counters["allocs_per_frame_again"] = static_cast<double>(again.allocations) / frames;
+    state.counters["bytes_per_frame_again"] = static_cast<double>(again.bytes) / frames;
     state.counters["object_blocks_kept"] = static_cast<double>(kept);
 }
 BENCHMARK(BM_LevelFrameAllocations)->Unit(benchmark::kMillisecond)->Iterations(1);
