@@ -162,30 +162,35 @@ export class Game {
     storage(key) { return this.page.evaluate((k) => localStorage.getItem(k), key); }
 }
 
-// The finger on the lane for `ms`, steered at the next tile as `steer` does, reading nothing
-// else of the page between moves: a measurement's probes would be part of what it measures.
-export async function steerFor(game, ms) {
+// The finger down on the lane, in its lower third; the returned call drags it so the ball aims
+// at the tile it comes down on next, as a player would.
+async function holdOnLane(game) {
     const start = await game.canvasPoint(0.5, 0.7);
     await game.down(start);
     const perUnit = steeringPixelsPerUnit();
-    const end = Date.now() + ms;
-    while (Date.now() < end) {
+    return async () => {
         const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
         await game.move({ x: start.x + (x === null ? 0 : x * perUnit) + 0.5, y: start.y });
+    };
+}
+
+// The finger on the lane for `ms`, steered at the next tile, reading nothing else of the page
+// between moves: a measurement's probes would be part of what it measures.
+export async function steerFor(game, ms) {
+    const aim = await holdOnLane(game);
+    for (const end = Date.now() + ms; Date.now() < end;) {
+        await aim();
         await game.page.waitForTimeout(30);
     }
 }
 
-// The finger on the lane: down in the lower third, then dragged so the ball aims at the tile it
-// comes down on next, as a player would; `until` is checked between moves.
+// The finger on the lane, steered at the next tile until `until` holds of the state read
+// between moves.
 export async function steer(game, until, timeout = 20000) {
-    const start = await game.canvasPoint(0.5, 0.7);
-    await game.down(start);
-    const perUnit = steeringPixelsPerUnit();
+    const aim = await holdOnLane(game);
     const end = Date.now() + timeout;
     while (Date.now() < end) {
-        const x = await game.page.evaluate(() => Module.ivorelaInspect.nextTileX());
-        await game.move({ x: start.x + (x === null ? 0 : x * perUnit) + 0.5, y: start.y });
+        await aim();
         const state = await game.state();
         if (until(state)) return state;
         await game.page.waitForTimeout(30);
