@@ -61,18 +61,28 @@ struct Rig {
     }
 };
 
-// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure; the frame is
-// drawn whole each time, as if something on it had changed.
-void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwareSamples = 4) {
+// How a frame is drawn again in the timing: whole, as if all of it had changed, or as a frame
+// that moves after the frame before it, whose leading layers in common are copied back.
+enum class Redraw { Whole, AfterTheFrameBefore };
+
+// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure.
+void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwareSamples = 4,
+                Redraw redraw = Redraw::Whole) {
     Rig rig;
     std::string error;
-    if (!rig.Open(level, frames, error)) {
+    const bool after = redraw == Redraw::AfterTheFrameBefore;
+    if (!rig.Open(level, after ? frames - 1 : frames, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
     rig.renderer->SetSoftwareSamples(softwareSamples);
+    rig.renderer->SetLayerCache(after);
     engine::Engine& e = rig.backend->engine();
     rig.renderer->DrawFrame(e);  // first frame: programs, meshes, the font and the pictures
+    if (after) {
+        rig.backend->RunFrame();
+        rig.renderer->DrawFrame(e);  // keeps the picture of the layers the two frames share
+    }
     glFinish();
     const int uploads = rig.renderer->TextureUploads();
     for (auto _ : state) {
@@ -81,6 +91,7 @@ void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwar
         glFinish();
     }
     state.counters["draw_calls"] = rig.renderer->DrawCalls();
+    state.counters["layers_copied"] = rig.renderer->LayersCopied();
     state.counters["uploads_per_frame"] = benchmark::Counter(
         rig.renderer->TextureUploads() - uploads, benchmark::Counter::kAvgIterations);
 }
@@ -122,6 +133,18 @@ constexpr uint64_t kPanelPoppingIn = 186;
 
 void BM_HomeFrameWindow(benchmark::State& state) { DrawFrames(state, 0, kPanelPoppingIn, 1); }
 BENCHMARK(BM_HomeFrameWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// The same frame after the one before it was drawn, as the window draws the pop-in: the home
+// screen's layer, the same in both, is copied back and only the panel's layers are drawn.
+void BM_HomePopInWindow(benchmark::State& state) {
+    DrawFrames(state, 0, kPanelPoppingIn, 1, Redraw::AfterTheFrameBefore);
+    if (state.counters["layers_copied"] < 1) state.SkipWithError("no layer was copied back");
+}
+BENCHMARK(BM_HomePopInWindow)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

@@ -35,7 +35,11 @@ namespace engine {
 //    plain look; from the second DrawFrame after the first frame drawn, one that loaded no
 //    picture itself loads one of the resources' PicturesAhead;
 //  - ForgetGpuResources is for a context that was lost with everything in it: every GL name
-//    is dropped without a GL call, and all is made again by the next DrawFrame.
+//    is dropped without a GL call, and all is made again by the next DrawFrame;
+//  - a frame whose scene and leading layers are those of a picture kept earlier copies that
+//    picture back and draws only the layers after them, the same pixels as drawing it whole;
+//    the picture kept is of the layers a frame had in common with the frame drawn before it,
+//    when layers after them changed (SetLayerCache(false) draws every frame whole).
 class GlesRenderer : public Renderer {
 public:
     explicit GlesRenderer(const Resources& resources);
@@ -65,6 +69,11 @@ public:
     void SetSoftwareSamples(int samples);
     // Whether the context is a software rasterizer (known from the first DrawFrame on).
     bool SoftwareRasterizer() const { return software_; }
+    // Whether frames copy back the kept picture of their leading layers (on until turned off,
+    // to measure or check the frame drawn whole).
+    void SetLayerCache(bool on);
+    // Leading layers the last frame drawn copied back instead of drawing them.
+    int LayersCopied() const { return layersCopied_; }
     // Draw calls of the last frame drawn, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
     // Frames drawn since the renderer was made, not counting those the screen showed already.
@@ -97,14 +106,18 @@ private:
     void Resolve();
 
     bool ShowsAlready(const DrawList& list, int width, int height) const;
-    Color DrawOffscreen(const DrawList& list, int width, int height);
+    Color DrawOffscreen(const DrawList& list, int width, int height, const DrawList* before);
+    void BeginFrame(const DrawList& list, int width, int height);
+    int CopyBackLayers(const DrawList& list);
+    void KeepLayers(const DrawList& list, int layers);
+    void DropKeptLayers();
     void DrawScene(const DrawList& list);
     enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
     static MeshPass PassOf(Mesh kind, float alpha);
     void DrawMeshes(const DrawList& list, const gles::Mat4& viewProj, Vec3 eye);
     void DrawMeshPass(const DrawList& list, const gles::Mat4& viewProj, MeshPass pass);
     void DrawBillboards(const DrawList& list, const gles::Mat4& viewProj);
-    void DrawLayers(const DrawList& list);
+    void DrawLayers(const DrawList& list, int from, int keepAt);
     void AddShape(const DrawList& list, const DrawShape& shape, gles::QuadBatch& batch);
     bool FullSizeOnScreen(const DrawList& list, const DrawShape& shape, unsigned picture) const;
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
@@ -155,6 +168,16 @@ private:
     int softwareSamples_ = 4;
     bool software_ = false;  // the context is a software rasterizer
     int targetWidth_ = 0, targetHeight_ = 0;
+    // The picture of a drawn list's scene and leading layers, kept to be copied back into a
+    // frame that begins with them: a panel popping in over a still screen draws only itself.
+    struct KeptLayers {
+        unsigned framebuffer = 0, buffer = 0;
+        DrawList list;   // whose leading layers it holds
+        int layers = 0;  // how many; 0 holds nothing
+    };
+    KeptLayers kept_;
+    bool layerCache_ = true;
+    int layersCopied_ = 0;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
 

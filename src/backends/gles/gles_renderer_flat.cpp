@@ -74,18 +74,68 @@ void GlesRenderer::DrawBillboards(const DrawList& list, const Mat4& viewProj) {
     glDepthMask(GL_TRUE);
 }
 
-// One batch a layer: the canvases by sort order, then the services' screens.
-void GlesRenderer::DrawLayers(const DrawList& list) {
+// One batch a layer: the canvases by sort order, then the services' screens; those before
+// `from` are on the target already, and the picture of those before `keepAt` is kept.
+void GlesRenderer::DrawLayers(const DrawList& list, int from, int keepAt) {
     const Mat4 ortho =
         gles::Ortho(static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
     QuadBatch batch;
     const auto& shapes = list.Shapes();
-    for (const DrawLayer& layer : list.Layers()) {
+    const auto& layers = list.Layers();
+    for (size_t index = static_cast<size_t>(from); index < layers.size(); ++index) {
+        if (static_cast<int>(index) == keepAt) KeepLayers(list, keepAt);
+        const DrawLayer& layer = layers[index];
         batch.Clear();
         for (size_t i = layer.first; i < layer.first + layer.count; ++i)
             AddShape(list, shapes[i], batch);
         DrawBatch(batch, ortho);
     }
+}
+
+void GlesRenderer::SetLayerCache(bool on) {
+    layerCache_ = on;
+    DropKeptLayers();
+}
+
+void GlesRenderer::DropKeptLayers() { kept_.layers = 0; }
+
+// The kept picture back on the target when this frame begins with its scene and layers; how
+// many layers it holds, or 0 when it does not fit (the frame is then drawn from its clear).
+int GlesRenderer::CopyBackLayers(const DrawList& list) {
+    layersCopied_ = 0;
+    if (!layerCache_ || kept_.layers == 0 || list.SameLeadingLayers(kept_.list) < kept_.layers)
+        return 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    layersCopied_ = kept_.layers;
+    return kept_.layers;
+}
+
+// The target as it is, the list's scene and first `layers` layers drawn, copied aside.
+void GlesRenderer::KeepLayers(const DrawList& list, int layers) {
+    if (!kept_.framebuffer) {
+        glGenRenderbuffers(1, &kept_.buffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, kept_.buffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetWidth_, targetHeight_);
+        glGenFramebuffers(1, &kept_.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_.framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  kept_.buffer);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_.framebuffer);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    kept_.list = list;
+    kept_.layers = layers;
 }
 
 void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBatch& batch) {
