@@ -333,6 +333,23 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void GlesRenderer::SetSoftwareRenderScale(float scale) {
+    softwareScale_ = std::clamp(scale, 0.25f, 1.0f);
+    stale_ = true;
+}
+
+void GlesRenderer::SetSoftwareFullSizeShare(float share) {
+    softwareFullSizeShare_ = std::clamp(share, 0.25f, 1.0f);
+    DropKeptLayers();
+    stale_ = true;
+}
+
+// A size in pixels of the picture shown, as the frame is drawn.
+int GlesRenderer::Scaled(int size) const {
+    if (!software_ || softwareScale_ >= 1.0f) return size;
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * softwareScale_)));
+}
+
 void GlesRenderer::SetSoftwareSamples(int samples) {
     softwareSamples_ = std::clamp(samples, 1, 4);
     targetWidth_ = targetHeight_ = 0;  // made again by the next frame
@@ -428,13 +445,16 @@ void GlesRenderer::DrawListed(Engine& engine) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screenFramebuffer);
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
-    if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) {
+    if (width <= 0 || height <= 0 || !EnsureTarget(Scaled(width), Scaled(height))) {
         drawCalls_ = 0;
         return;
     }
     if (ShowsAlready(list, width, height)) return;
     drawCalls_ = 0;
-    const Color clear = DrawOffscreen(list, width, height, drawn_ ? &shown_ : nullptr);
+    const Color clear =
+        DrawOffscreen(list, Scaled(width), Scaled(height), drawn_ ? &shown_ : nullptr);
+    shownWidth_ = width;
+    shownHeight_ = height;
     drawn_ = true;
     stale_ = false;
     shown_ = list;
@@ -449,7 +469,7 @@ void GlesRenderer::DrawListed(Engine& engine) {
 // drawn over the frame since.
 bool GlesRenderer::ShowsAlready(const DrawList& list, int width, int height) const {
     const std::array<int, 4> placement{screenX_, screenY_, screenWidth_, screenHeight_};
-    return drawn_ && !stale_ && width == width_ && height == height_ &&
+    return drawn_ && !stale_ && width == shownWidth_ && height == shownHeight_ &&
            placement == shownPlacement_ && list == shown_;
 }
 
@@ -498,17 +518,19 @@ void GlesRenderer::BeginFrame(const DrawList& list, int width, int height) {
     }
 }
 
-// Drawn again offscreen only, so the screen keeps its frame; the last frame's draw calls stay
-// what they were. The target then holds the settled picture, so the next frame is drawn whole.
+// Drawn again offscreen only, at the size shown, so the screen keeps its frame; the last frame's
+// draw calls stay what they were. The target then holds the settled picture, so the next frame
+// is drawn whole.
 Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
-    if (!drawn_ || !EnsureResources()) return ReadFrame();
+    if (!drawn_ || !EnsureResources() || !EnsureTarget(shownWidth_, shownHeight_))
+        return ReadFrame();
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
     const int calls = drawCalls_, copied = layersCopied_;
     // The frame just shown may still be on its way out of the target drawn over here (with some
     // drivers the read-back then missed what was drawn): it is waited for first.
     glFinish();
-    DrawOffscreen(engine.SettledDrawList(font_), width_, height_, nullptr);
+    DrawOffscreen(engine.SettledDrawList(font_), shownWidth_, shownHeight_, nullptr);
     stale_ = true;
     drawCalls_ = calls;
     layersCopied_ = copied;

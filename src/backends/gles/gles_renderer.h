@@ -27,7 +27,9 @@ namespace engine {
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
 //  - the frame is multisampled (4 samples where the context allows; SetSoftwareSamples where
 //    the context is a software rasterizer), resolved before it is shown or read back;
-//  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
+//  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then,
+//    times SetSoftwareRenderScale where the context is a software rasterizer (the frame is then
+//    scaled up to that size on the screen; ReadSettledFrame draws at the size itself);
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
 //  - UI images and sprites with a resource path show the resources' picture of that path,
@@ -67,6 +69,15 @@ public:
     // (its GL_RENDERER names one): a window asks for fewer to keep its frame rate there. The
     // default, 4, is the full-quality frame of GPUs and of the screenshots.
     void SetSoftwareSamples(int samples);
+    // The drawing size where the context is a software rasterizer, as a share of the size the
+    // frame is shown at (at most 1, the default: GPUs' and the screenshots' frame): a window asks
+    // for less to keep its frame rate there, its pictures scaled up to the screen.
+    void SetSoftwareRenderScale(float scale);
+    // Where the context is a software rasterizer, pictures drawn at least at this share of their
+    // own size are sampled from the full-size picture alone, without its smaller copies, which
+    // cost it the most of a picture's pixel (1, the default: at their size or more only, the
+    // same pixels as with them; GPUs' and the screenshots' frame).
+    void SetSoftwareFullSizeShare(float share);
     // Whether the context is a software rasterizer (known from the first DrawFrame on).
     bool SoftwareRasterizer() const { return software_; }
     // Whether frames copy back the kept picture of their leading layers (on until turned off,
@@ -106,6 +117,8 @@ private:
     void Resolve();
 
     bool ShowsAlready(const DrawList& list, int width, int height) const;
+    int Scaled(int size) const;
+    float FullSizeShare() const { return software_ ? softwareFullSizeShare_ : 1.0f; }
     Color DrawOffscreen(const DrawList& list, int width, int height, const DrawList* before);
     void BeginFrame(const DrawList& list, int width, int height);
     int CopyBackLayers(const DrawList& list);
@@ -137,6 +150,7 @@ private:
     bool failed_ = false;
     int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
     int width_ = 0, height_ = 0;                  // of the last frame
+    int shownWidth_ = 0, shownHeight_ = 0;        // the size it is shown at
     int drawCalls_ = 0;
     int fontUploads_ = 0;
     bool drawn_ = false;
@@ -166,6 +180,8 @@ private:
     unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
     int samples_ = 1;
     int softwareSamples_ = 4;
+    float softwareScale_ = 1.0f;
+    float softwareFullSizeShare_ = 1.0f;
     bool software_ = false;  // the context is a software rasterizer
     int targetWidth_ = 0, targetHeight_ = 0;
     // The picture of a drawn list's scene and leading layers, kept to be copied back into a

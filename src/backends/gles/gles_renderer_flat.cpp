@@ -65,8 +65,9 @@ void GlesRenderer::DrawBillboards(const DrawList& list, const Mat4& viewProj) {
         }
         const Vec2 pixels = b.worldSize * (pixelsPerUnit / Dot(b.center - camera.position, ahead));
         const Vec2 own = sprites_.PictureSize(picture);
-        const bool fullSize =
-            b.worldSize.x > 0.0f && b.worldSize.y > 0.0f && pixels.x >= own.x && pixels.y >= own.y;
+        const float share = FullSizeShare();
+        const bool fullSize = b.worldSize.x > 0.0f && b.worldSize.y > 0.0f &&
+                              pixels.x >= own.x * share && pixels.y >= own.y * share;
         batch.Sprite(corner, {b.color, b.color, b.color, b.color}, picture, fullSize);
     }
     glDepthMask(GL_FALSE);
@@ -159,15 +160,17 @@ void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBa
 }
 
 // A picture drawn over at least as many pixels as its (cropped) picture has is sampled from
-// the picture alone, as a sprite is: the same pixels, without weighing in its smaller copies.
+// the picture alone, as a sprite is: the same pixels, without weighing in its smaller copies
+// (on a software rasterizer, from the share of that size it is asked to).
 bool GlesRenderer::FullSizeOnScreen(const DrawList& list, const DrawShape& shape,
                                     unsigned picture) const {
     if (!picture) return false;
     const Vec2 own = sprites_.PictureSize(picture);
     const float pixelsX = static_cast<float>(width_) / static_cast<float>(list.screenWidth);
     const float pixelsY = static_cast<float>(height_) / static_cast<float>(list.screenHeight);
-    return shape.rect.width * pixelsX >= own.x * shape.crop.width &&
-           shape.rect.height * pixelsY >= own.y * shape.crop.height;
+    const float share = FullSizeShare();
+    return shape.rect.width * pixelsX >= own.x * shape.crop.width * share &&
+           shape.rect.height * pixelsY >= own.y * shape.crop.height * share;
 }
 
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
@@ -234,15 +237,17 @@ GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
 void GlesRenderer::Present(unsigned screenFramebuffer) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
-    glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + width_,
-                      screenY_ + height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool scaled = width_ != shownWidth_ || height_ != shownHeight_;
+    glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + shownWidth_,
+                      screenY_ + shownHeight_, GL_COLOR_BUFFER_BIT,
+                      scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
 }
 
 // The screen around a letterboxed frame: the frame's own background, darker, so the bars read
 // as the edge of the game's picture and not as part of it.
 void GlesRenderer::ClearBars(unsigned screenFramebuffer, Color background) {
-    if (screenWidth_ <= width_ && screenHeight_ <= height_) return;
+    if (screenWidth_ <= shownWidth_ && screenHeight_ <= shownHeight_) return;
     constexpr float kBarShade = 0.45f;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
     glViewport(0, 0, screenWidth_, screenHeight_);
