@@ -147,13 +147,18 @@ BENCHMARK(BM_HomeFrameWindow)
     ->Repetitions(5);
 
 // The same frame after the one before it was drawn, as the window draws the pop-in: the home
-// screen's layer, the same in both, is copied back and only the panel's layers are drawn, with
-// the window's drawing size and pictures on a software rasterizer.
-void BM_HomePopInWindow(benchmark::State& state) {
-    DrawFrames(state, 0, kPanelPoppingIn,
-               {ivorela::kSoftwareWindowSamples, ivorela::kSoftwareWindowScale, true,
-                ivorela::kSoftwareWindowFullSizeShare});
+// screen's layer, the same in both, is copied back and only the panel's layers are drawn. Stops
+// with an error if it was not.
+void PopInFrames(benchmark::State& state, Drawing drawing) {
+    drawing.afterTheFrameBefore = true;
+    DrawFrames(state, 0, kPanelPoppingIn, drawing);
     if (state.counters["layers_copied"] < 1) state.SkipWithError("no layer was copied back");
+}
+
+// With the window's drawing size and pictures on a software rasterizer.
+void BM_HomePopInWindow(benchmark::State& state) {
+    PopInFrames(state, {ivorela::kSoftwareWindowSamples, ivorela::kSoftwareWindowScale, false,
+                        ivorela::kSoftwareWindowFullSizeShare});
 }
 BENCHMARK(BM_HomePopInWindow)
     ->Unit(benchmark::kMillisecond)
@@ -161,10 +166,9 @@ BENCHMARK(BM_HomePopInWindow)
     ->UseRealTime()
     ->Repetitions(5);
 
-// The same with the home screen's layer copied back alone: the pixels of BM_HomeFrameWindow.
+// With the home screen's layer copied back alone: the pixels of BM_HomeFrameWindow.
 void BM_HomePopInSamePixels(benchmark::State& state) {
-    DrawFrames(state, 0, kPanelPoppingIn, {ivorela::kSoftwareWindowSamples, 1.0f, true});
-    if (state.counters["layers_copied"] < 1) state.SkipWithError("no layer was copied back");
+    PopInFrames(state, {ivorela::kSoftwareWindowSamples});
 }
 BENCHMARK(BM_HomePopInSamePixels)
     ->Unit(benchmark::kMillisecond)
