@@ -12,6 +12,7 @@
 #include "app/demo_player.h"
 #include "app/game_setup.h"
 #include "app/options.h"
+#include "app/window_run.h"
 #include "backends/desktop/folder_resources.h"
 #include "backends/gles/gles_renderer.h"
 #include "backends/gles/offscreen_context.h"
@@ -61,18 +62,35 @@ struct Rig {
     }
 };
 
-// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure; the frame is
-// drawn whole each time, as if something on it had changed.
-void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwareSamples = 4) {
+// How the frames are drawn: the samples and the drawing size on a software rasterizer, and
+// whether each is drawn whole, as if all of it had changed, or as a frame that moves after the
+// frame before it, whose leading layers in common are copied back.
+struct Drawing {
+    int samples = 4;
+    float scale = 1.0f;
+    bool afterTheFrameBefore = false;
+    float fullSizeShare = 1.0f;
+};
+
+// DrawFrame and glFinish, so the rasterizer's work on the frame is in the figure.
+void DrawFrames(benchmark::State& state, int level, uint64_t frames, Drawing drawing = {}) {
     Rig rig;
     std::string error;
-    if (!rig.Open(level, frames, error)) {
+    const bool after = drawing.afterTheFrameBefore;
+    if (!rig.Open(level, after ? frames - 1 : frames, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
-    rig.renderer->SetSoftwareSamples(softwareSamples);
+    rig.renderer->SetSoftwareSamples(drawing.samples);
+    rig.renderer->SetSoftwareRenderScale(drawing.scale);
+    rig.renderer->SetSoftwareFullSizeShare(drawing.fullSizeShare);
+    rig.renderer->SetLayerCache(after);
     engine::Engine& e = rig.backend->engine();
     rig.renderer->DrawFrame(e);  // first frame: programs, meshes, the font and the pictures
+    if (after) {
+        rig.backend->RunFrame();
+        rig.renderer->DrawFrame(e);  // keeps the picture of the layers the two frames share
+    }
     glFinish();
     const int uploads = rig.renderer->TextureUploads();
     for (auto _ : state) {
@@ -81,6 +99,7 @@ void DrawFrames(benchmark::State& state, int level, uint64_t frames, int softwar
         glFinish();
     }
     state.counters["draw_calls"] = rig.renderer->DrawCalls();
+    state.counters["layers_copied"] = rig.renderer->LayersCopied();
     state.counters["uploads_per_frame"] = benchmark::Counter(
         rig.renderer->TextureUploads() - uploads, benchmark::Counter::kAvgIterations);
 }
@@ -100,7 +119,7 @@ BENCHMARK(BM_LevelFrame)
 
 // The same with the window's samples on a software rasterizer.
 void BM_LevelFrameWindow(benchmark::State& state) {
-    DrawFrames(state, static_cast<int>(state.range(0)), kRunFrames, 1);
+    DrawFrames(state, static_cast<int>(state.range(0)), kRunFrames, {1});
 }
 BENCHMARK(BM_LevelFrameWindow)
     ->Arg(1)
@@ -120,8 +139,38 @@ BENCHMARK(BM_HomeFrame)
 // half-way through popping in (it opens three seconds after the screen), at the window's samples.
 constexpr uint64_t kPanelPoppingIn = 186;
 
-void BM_HomeFrameWindow(benchmark::State& state) { DrawFrames(state, 0, kPanelPoppingIn, 1); }
+void BM_HomeFrameWindow(benchmark::State& state) { DrawFrames(state, 0, kPanelPoppingIn, {1}); }
 BENCHMARK(BM_HomeFrameWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// The same frame after the one before it was drawn, as the window draws the pop-in: the home
+// screen's layer, the same in both, is copied back and only the panel's layers are drawn. Stops
+// with an error if it was not.
+void PopInFrames(benchmark::State& state, Drawing drawing) {
+    drawing.afterTheFrameBefore = true;
+    DrawFrames(state, 0, kPanelPoppingIn, drawing);
+    if (state.counters["layers_copied"] < 1) state.SkipWithError("no layer was copied back");
+}
+
+// With the window's drawing size and pictures on a software rasterizer.
+void BM_HomePopInWindow(benchmark::State& state) {
+    PopInFrames(state, {ivorela::kSoftwareWindowSamples, ivorela::kSoftwareWindowScale, false,
+                        ivorela::kSoftwareWindowFullSizeShare});
+}
+BENCHMARK(BM_HomePopInWindow)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// With the home screen's layer copied back alone: the pixels of BM_HomeFrameWindow.
+void BM_HomePopInSamePixels(benchmark::State& state) {
+    PopInFrames(state, {ivorela::kSoftwareWindowSamples});
+}
+BENCHMARK(BM_HomePopInSamePixels)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

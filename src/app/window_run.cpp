@@ -98,9 +98,9 @@ int Play(engine::Engine& engine, engine::GlfwWindow& window, const Options& opti
     const engine::FolderResources resources(engine::AssetsBesideExecutable());
     window.SetIcon(LoadIcons(resources.Root()));
     engine::GlesRenderer renderer(resources);
-    // On a software rasterizer the window keeps its frame rate with one sample a pixel (the
-    // multisampling was most of a level frame there); screenshots keep the full four.
-    renderer.SetSoftwareSamples(1);
+    renderer.SetSoftwareSamples(kSoftwareWindowSamples);
+    renderer.SetSoftwareRenderScale(kSoftwareWindowScale);
+    renderer.SetSoftwareFullSizeShare(kSoftwareWindowFullSizeShare);
     // The first poll reports the picture's size, before the first frame is drawn; the picture
     // keeps 9:16 in the middle of whatever the framebuffer is.
     window.onResize = [&renderer, &window](int width, int height) {

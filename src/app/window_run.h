@@ -12,6 +12,16 @@ namespace ivorela {
 
 class ScenarioRunner;
 
+// How the window draws where the context is a software rasterizer, to keep its frame rate there:
+// one sample a pixel (multisampling was most of a level frame), at three quarters of its size
+// (the home screen's pictures over the whole screen are paid by the pixel) scaled up to the
+// window, and pictures drawn at least at half their size sampled from that size alone (their
+// smaller copies cost a panel popping in a quarter of its time). GPUs and the screenshots keep
+// the full frame.
+constexpr int kSoftwareWindowSamples = 1;
+constexpr float kSoftwareWindowScale = 0.75f;
+constexpr float kSoftwareWindowFullSizeShare = 0.5f;
+
 // Sets the game up as the headless paths do, but on the default data directory unless
 // --data-dir is given and with a clock seed unless --seed is; opens the window, starts on
 // --level N (1..13) or the home screen, and plays until the window closes or the game quits;

@@ -1,6 +1,8 @@
 // The frame's draw list: filling it keeps the capacity of the frame before.
 #include "platform/draw_list.h"
 
+#include <algorithm>
+
 namespace engine {
 
 void DrawList::Clear() {
@@ -64,6 +66,50 @@ void DrawList::Text(std::string_view text, float pixelSize, Rect box, TextAlign 
     shape.align = align;
     shape.style = style;
     AddShape(shape);
+}
+
+namespace {
+
+// Equal but for where the characters are kept, which an earlier text of another length moves.
+template <typename Item>
+bool SameItem(const DrawList& a, const Item& x, const DrawList& b, const Item& y,
+              DrawChars Item::*chars) {
+    Item left = x, right = y;
+    left.*chars = right.*chars = {};
+    return left == right && a.Chars(x.*chars) == b.Chars(y.*chars);
+}
+
+}  // namespace
+
+bool DrawList::SameScene(const DrawList& other) const {
+    if (screenWidth != other.screenWidth || screenHeight != other.screenHeight ||
+        !(camera == other.camera) || !(clear == other.clear) || !(lighting == other.lighting) ||
+        meshes_ != other.meshes_ || billboards_.size() != other.billboards_.size())
+        return false;
+    for (size_t i = 0; i < billboards_.size(); ++i) {
+        if (!SameItem(*this, billboards_[i], other, other.billboards_[i], &DrawBillboard::picture))
+            return false;
+    }
+    return true;
+}
+
+bool DrawList::SameLayer(const DrawList& other, size_t layer) const {
+    const DrawLayer mine = layers_[layer], theirs = other.layers_[layer];
+    if (mine.count != theirs.count) return false;
+    for (size_t i = 0; i < mine.count; ++i) {
+        if (!SameItem(*this, shapes_[mine.first + i], other, other.shapes_[theirs.first + i],
+                      &DrawShape::chars))
+            return false;
+    }
+    return true;
+}
+
+int DrawList::SameLeadingLayers(const DrawList& other) const {
+    if (!SameScene(other)) return -1;
+    const size_t most = std::min(layers_.size(), other.layers_.size());
+    size_t same = 0;
+    while (same < most && SameLayer(other, same)) ++same;
+    return static_cast<int>(same);
 }
 
 }  // namespace engine

@@ -148,8 +148,15 @@ public:
               const TextStyle& style = {});
 
     bool operator==(const DrawList&) const = default;
+    // How many leading layers draw here exactly as in `other`, over the same scene at the same
+    // screen size; -1 when the scene under them differs. Texts and pictures compare by their
+    // characters, wherever the lists keep them.
+    int SameLeadingLayers(const DrawList& other) const;
 
 private:
+    bool SameScene(const DrawList& other) const;
+    bool SameLayer(const DrawList& other, size_t layer) const;
+
     void AddShape(const DrawShape& shape);
 
     std::vector<DrawMesh> meshes_;

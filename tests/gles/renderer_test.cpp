@@ -333,6 +333,24 @@ TEST_F(RendererTest, ASoftwareRasterizerDrawsTheSceneWithItsOwnSamples) {
     EXPECT_EQ(renderer_->Samples(), full);
 }
 
+// On a software rasterizer the frame is drawn at the share of its size asked for there; a
+// settled picture is drawn at the whole size, as are the frames after the share goes back to 1.
+TEST_F(RendererTest, ASoftwareRasterizerDrawsAtItsOwnScale) {
+    Element(Canvas(), {0, 0}, {1, 1}).AddComponent<UiImage>().color = {1, 0, 0, 1};
+    Draw();
+    if (!renderer_->SoftwareRasterizer()) GTEST_SKIP() << "the context is no software rasterizer";
+    renderer_->SetSoftwareRenderScale(0.5f);
+    const Picture half = Draw();
+    EXPECT_EQ(half.width, kWidth / 2);
+    EXPECT_EQ(half.height, kHeight / 2);
+    EXPECT_TRUE(Near(At(half, kWidth / 4, kHeight / 4), {1, 0, 0, 1}));
+    const Picture settled = renderer_->ReadSettledFrame(engine());
+    EXPECT_EQ(settled.width, kWidth);
+    EXPECT_EQ(settled.height, kHeight);
+    renderer_->SetSoftwareRenderScale(1.0f);
+    EXPECT_EQ(Draw().width, kWidth);
+}
+
 // A full-width button over the canvas's middle: held, it is drawn smaller and darker; moved
 // off, or let go, it is drawn as before.
 TEST_F(RendererTest, AHeldButtonIsDrawnSmallerAndDarker) {

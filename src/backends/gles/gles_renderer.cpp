@@ -177,6 +177,8 @@ void GlesRenderer::ForgetGpuResources() {
     flat_ = {};
     flatVao_ = flatVbo_ = fontTexture_ = fullSizeSampler_ = 0;
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
+    kept_.framebuffer = kept_.buffer = 0;
+    kept_.layers = 0;
     targetWidth_ = targetHeight_ = 0;
     initialised_ = false;
     failed_ = false;
@@ -208,6 +210,7 @@ void GlesRenderer::SetViewport(int width, int height) {
 
 void GlesRenderer::SetPictures(const Resources* resources) {
     sprites_.SetResources(resources);
+    DropKeptLayers();
     stale_ = true;
 }
 
@@ -330,6 +333,23 @@ void GlesRenderer::CreateFontTexture() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
+void GlesRenderer::SetSoftwareRenderScale(float scale) {
+    softwareScale_ = std::clamp(scale, 0.25f, 1.0f);
+    stale_ = true;
+}
+
+void GlesRenderer::SetSoftwareFullSizeShare(float share) {
+    softwareFullSizeShare_ = std::clamp(share, 0.25f, 1.0f);
+    DropKeptLayers();
+    stale_ = true;
+}
+
+// A size in pixels of the picture shown, as the frame is drawn.
+int GlesRenderer::Scaled(int size) const {
+    if (!software_ || softwareScale_ >= 1.0f) return size;
+    return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * softwareScale_)));
+}
+
 void GlesRenderer::SetSoftwareSamples(int samples) {
     softwareSamples_ = std::clamp(samples, 1, 4);
     targetWidth_ = targetHeight_ = 0;  // made again by the next frame
@@ -386,7 +406,11 @@ void GlesRenderer::ReleaseTarget() {
     glDeleteRenderbuffers(1, &colorBuffer_);
     glDeleteRenderbuffers(1, &resolveBuffer_);
     glDeleteRenderbuffers(1, &depthBuffer_);
+    glDeleteFramebuffers(1, &kept_.framebuffer);
+    glDeleteRenderbuffers(1, &kept_.buffer);
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
+    kept_.framebuffer = kept_.buffer = 0;
+    kept_.layers = 0;
     targetWidth_ = targetHeight_ = 0;
 }
 
@@ -421,13 +445,16 @@ void GlesRenderer::DrawListed(Engine& engine) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &screenFramebuffer);
     const int width = viewportWidth_ > 0 ? viewportWidth_ : engine.screen().width;
     const int height = viewportHeight_ > 0 ? viewportHeight_ : engine.screen().height;
-    if (width <= 0 || height <= 0 || !EnsureTarget(width, height)) {
+    if (width <= 0 || height <= 0 || !EnsureTarget(Scaled(width), Scaled(height))) {
         drawCalls_ = 0;
         return;
     }
     if (ShowsAlready(list, width, height)) return;
     drawCalls_ = 0;
-    const Color clear = DrawOffscreen(list, width, height);
+    const Color clear =
+        DrawOffscreen(list, Scaled(width), Scaled(height), drawn_ ? &shown_ : nullptr);
+    shownWidth_ = width;
+    shownHeight_ = height;
     drawn_ = true;
     stale_ = false;
     shown_ = list;
@@ -442,7 +469,7 @@ void GlesRenderer::DrawListed(Engine& engine) {
 // drawn over the frame since.
 bool GlesRenderer::ShowsAlready(const DrawList& list, int width, int height) const {
     const std::array<int, 4> placement{screenX_, screenY_, screenWidth_, screenHeight_};
-    return drawn_ && !stale_ && width == width_ && height == height_ &&
+    return drawn_ && !stale_ && width == shownWidth_ && height == shownHeight_ &&
            placement == shownPlacement_ && list == shown_;
 }
 
@@ -453,8 +480,25 @@ bool GlesRenderer::TakeNewPicture() {
 }
 
 // The frame into the offscreen target, the scene through its camera and the UI over it; the
-// background it cleared to comes back for the bars.
-Color GlesRenderer::DrawOffscreen(const DrawList& list, int width, int height) {
+// background it cleared to comes back for the bars. Leading layers kept from an earlier frame
+// are copied back. When layers after those this frame has in common with the one drawn `before`
+// it changed, the common ones are likely to stay still while the rest moves (a panel popping
+// in over the screen), so their picture is kept if it holds more than the one kept.
+Color GlesRenderer::DrawOffscreen(const DrawList& list, int width, int height,
+                                  const DrawList* before) {
+    width_ = width;
+    height_ = height;
+    const int copied = CopyBackLayers(list);
+    if (copied == 0) BeginFrame(list, width, height);
+    const int same = layerCache_ && before ? list.SameLeadingLayers(*before) : -1;
+    const bool keep = same > copied && same < static_cast<int>(list.Layers().size());
+    glDisable(GL_DEPTH_TEST);
+    DrawLayers(list, copied, keep ? same : -1);
+    return list.clear;
+}
+
+// The frame cleared to its background, and its scene drawn and resolved under the layers.
+void GlesRenderer::BeginFrame(const DrawList& list, int width, int height) {
     const bool scene = list.camera.present;
     // Only the scene's edges need the samples (the flat UI is smoothed by its own shapes), so
     // a frame without a camera skips them.
@@ -467,31 +511,29 @@ Color GlesRenderer::DrawOffscreen(const DrawList& list, int width, int height) {
     glEnable(GL_BLEND);
     // Colour blends over; alpha accumulates so the read-back frame stays opaque.
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    width_ = width;
-    height_ = height;
     if (scene) {
         DrawScene(list);
         Resolve();
         glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
     }
-    glDisable(GL_DEPTH_TEST);
-    DrawLayers(list);
-    return list.clear;
 }
 
-// Drawn again offscreen only, so the screen keeps its frame; the last frame's draw calls stay
-// what they were. The target then holds the settled picture, so the next frame is drawn whole.
+// Drawn again offscreen only, at the size shown, so the screen keeps its frame; the last frame's
+// draw calls stay what they were. The target then holds the settled picture, so the next frame
+// is drawn whole.
 Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
-    if (!drawn_ || !EnsureResources()) return ReadFrame();
+    if (!drawn_ || !EnsureResources() || !EnsureTarget(shownWidth_, shownHeight_))
+        return ReadFrame();
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    const int calls = drawCalls_;
+    const int calls = drawCalls_, copied = layersCopied_;
     // The frame just shown may still be on its way out of the target drawn over here (with some
     // drivers the read-back then missed what was drawn): it is waited for first.
     glFinish();
-    DrawOffscreen(engine.SettledDrawList(font_), width_, height_);
+    DrawOffscreen(engine.SettledDrawList(font_), shownWidth_, shownHeight_, nullptr);
     stale_ = true;
     drawCalls_ = calls;
+    layersCopied_ = copied;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return ReadFrame();
 }

@@ -27,7 +27,9 @@ namespace engine {
 //  - ReadFrame returns the last drawn frame, rows from the top, RGBA (empty before one);
 //  - the frame is multisampled (4 samples where the context allows; SetSoftwareSamples where
 //    the context is a software rasterizer), resolved before it is shown or read back;
-//  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then;
+//  - the drawing size is SetViewport's framebuffer size, the engine's screen size until then,
+//    times SetSoftwareRenderScale where the context is a software rasterizer (the frame is then
+//    scaled up to that size on the screen; ReadSettledFrame draws at the size itself);
 //  - the font and the pictures come from the platform's resources (platform/resources.h), which
 //    must outlive the renderer; a font that cannot be read is logged once and no text is drawn;
 //  - UI images and sprites with a resource path show the resources' picture of that path,
@@ -35,7 +37,11 @@ namespace engine {
 //    plain look; from the second DrawFrame after the first frame drawn, one that loaded no
 //    picture itself loads one of the resources' PicturesAhead;
 //  - ForgetGpuResources is for a context that was lost with everything in it: every GL name
-//    is dropped without a GL call, and all is made again by the next DrawFrame.
+//    is dropped without a GL call, and all is made again by the next DrawFrame;
+//  - a frame whose scene and leading layers are those of a picture kept earlier copies that
+//    picture back and draws only the layers after them, the same pixels as drawing it whole;
+//    the picture kept is of the layers a frame had in common with the frame drawn before it,
+//    when layers after them changed (SetLayerCache(false) draws every frame whole).
 class GlesRenderer : public Renderer {
 public:
     explicit GlesRenderer(const Resources& resources);
@@ -63,8 +69,22 @@ public:
     // (its GL_RENDERER names one): a window asks for fewer to keep its frame rate there. The
     // default, 4, is the full-quality frame of GPUs and of the screenshots.
     void SetSoftwareSamples(int samples);
+    // The drawing size where the context is a software rasterizer, as a share of the size the
+    // frame is shown at (at most 1, the default: GPUs' and the screenshots' frame): a window asks
+    // for less to keep its frame rate there, its pictures scaled up to the screen.
+    void SetSoftwareRenderScale(float scale);
+    // Where the context is a software rasterizer, pictures drawn at least at this share of their
+    // own size are sampled from the full-size picture alone, without its smaller copies, which
+    // cost it the most of a picture's pixel (1, the default: at their size or more only, the
+    // same pixels as with them; GPUs' and the screenshots' frame).
+    void SetSoftwareFullSizeShare(float share);
     // Whether the context is a software rasterizer (known from the first DrawFrame on).
     bool SoftwareRasterizer() const { return software_; }
+    // Whether frames copy back the kept picture of their leading layers (on until turned off,
+    // to measure or check the frame drawn whole).
+    void SetLayerCache(bool on);
+    // Leading layers the last frame drawn copied back instead of drawing them.
+    int LayersCopied() const { return layersCopied_; }
     // Draw calls of the last frame drawn, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
     // Frames drawn since the renderer was made, not counting those the screen showed already.
@@ -97,14 +117,20 @@ private:
     void Resolve();
 
     bool ShowsAlready(const DrawList& list, int width, int height) const;
-    Color DrawOffscreen(const DrawList& list, int width, int height);
+    int Scaled(int size) const;
+    float FullSizeShare() const { return software_ ? softwareFullSizeShare_ : 1.0f; }
+    Color DrawOffscreen(const DrawList& list, int width, int height, const DrawList* before);
+    void BeginFrame(const DrawList& list, int width, int height);
+    int CopyBackLayers(const DrawList& list);
+    void KeepLayers(const DrawList& list, int layers);
+    void DropKeptLayers();
     void DrawScene(const DrawList& list);
     enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
     static MeshPass PassOf(Mesh kind, float alpha);
     void DrawMeshes(const DrawList& list, const gles::Mat4& viewProj, Vec3 eye);
     void DrawMeshPass(const DrawList& list, const gles::Mat4& viewProj, MeshPass pass);
     void DrawBillboards(const DrawList& list, const gles::Mat4& viewProj);
-    void DrawLayers(const DrawList& list);
+    void DrawLayers(const DrawList& list, int from, int keepAt);
     void AddShape(const DrawList& list, const DrawShape& shape, gles::QuadBatch& batch);
     bool FullSizeOnScreen(const DrawList& list, const DrawShape& shape, unsigned picture) const;
     void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
@@ -124,6 +150,7 @@ private:
     bool failed_ = false;
     int viewportWidth_ = 0, viewportHeight_ = 0;  // 0: follow the engine's screen
     int width_ = 0, height_ = 0;                  // of the last frame
+    int shownWidth_ = 0, shownHeight_ = 0;        // the size it is shown at
     int drawCalls_ = 0;
     int fontUploads_ = 0;
     bool drawn_ = false;
@@ -153,8 +180,20 @@ private:
     unsigned resolveFramebuffer_ = 0, resolveBuffer_ = 0;
     int samples_ = 1;
     int softwareSamples_ = 4;
+    float softwareScale_ = 1.0f;
+    float softwareFullSizeShare_ = 1.0f;
     bool software_ = false;  // the context is a software rasterizer
     int targetWidth_ = 0, targetHeight_ = 0;
+    // The picture of a drawn list's scene and leading layers, kept to be copied back into a
+    // frame that begins with them: a panel popping in over a still screen draws only itself.
+    struct KeptLayers {
+        unsigned framebuffer = 0, buffer = 0;
+        DrawList list;   // whose leading layers it holds
+        int layers = 0;  // how many; 0 holds nothing
+    };
+    KeptLayers kept_;
+    bool layerCache_ = true;
+    int layersCopied_ = 0;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
 

@@ -65,8 +65,9 @@ void GlesRenderer::DrawBillboards(const DrawList& list, const Mat4& viewProj) {
         }
         const Vec2 pixels = b.worldSize * (pixelsPerUnit / Dot(b.center - camera.position, ahead));
         const Vec2 own = sprites_.PictureSize(picture);
-        const bool fullSize =
-            b.worldSize.x > 0.0f && b.worldSize.y > 0.0f && pixels.x >= own.x && pixels.y >= own.y;
+        const float share = FullSizeShare();
+        const bool fullSize = b.worldSize.x > 0.0f && b.worldSize.y > 0.0f &&
+                              pixels.x >= own.x * share && pixels.y >= own.y * share;
         batch.Sprite(corner, {b.color, b.color, b.color, b.color}, picture, fullSize);
     }
     glDepthMask(GL_FALSE);
@@ -74,18 +75,68 @@ void GlesRenderer::DrawBillboards(const DrawList& list, const Mat4& viewProj) {
     glDepthMask(GL_TRUE);
 }
 
-// One batch a layer: the canvases by sort order, then the services' screens.
-void GlesRenderer::DrawLayers(const DrawList& list) {
+// One batch a layer: the canvases by sort order, then the services' screens; those before
+// `from` are on the target already, and the picture of those before `keepAt` is kept.
+void GlesRenderer::DrawLayers(const DrawList& list, int from, int keepAt) {
     const Mat4 ortho =
         gles::Ortho(static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
     QuadBatch batch;
     const auto& shapes = list.Shapes();
-    for (const DrawLayer& layer : list.Layers()) {
+    const auto& layers = list.Layers();
+    for (size_t index = static_cast<size_t>(from); index < layers.size(); ++index) {
+        if (static_cast<int>(index) == keepAt) KeepLayers(list, keepAt);
+        const DrawLayer& layer = layers[index];
         batch.Clear();
         for (size_t i = layer.first; i < layer.first + layer.count; ++i)
             AddShape(list, shapes[i], batch);
         DrawBatch(batch, ortho);
     }
+}
+
+void GlesRenderer::SetLayerCache(bool on) {
+    layerCache_ = on;
+    DropKeptLayers();
+}
+
+void GlesRenderer::DropKeptLayers() { kept_.layers = 0; }
+
+// The kept picture back on the target when this frame begins with its scene and layers; how
+// many layers it holds, or 0 when it does not fit (the frame is then drawn from its clear).
+int GlesRenderer::CopyBackLayers(const DrawList& list) {
+    layersCopied_ = 0;
+    if (!layerCache_ || kept_.layers == 0 || list.SameLeadingLayers(kept_.list) < kept_.layers)
+        return 0;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    layersCopied_ = kept_.layers;
+    return kept_.layers;
+}
+
+// The target as it is, the list's scene and first `layers` layers drawn, copied aside.
+void GlesRenderer::KeepLayers(const DrawList& list, int layers) {
+    if (!kept_.framebuffer) {
+        glGenRenderbuffers(1, &kept_.buffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, kept_.buffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetWidth_, targetHeight_);
+        glGenFramebuffers(1, &kept_.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept_.framebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                                  kept_.buffer);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_.framebuffer);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
+    kept_.list = list;
+    kept_.layers = layers;
 }
 
 void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBatch& batch) {
@@ -109,15 +160,17 @@ void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBa
 }
 
 // A picture drawn over at least as many pixels as its (cropped) picture has is sampled from
-// the picture alone, as a sprite is: the same pixels, without weighing in its smaller copies.
+// the picture alone, as a sprite is: the same pixels, without weighing in its smaller copies
+// (on a software rasterizer, from the share of that size it is asked to).
 bool GlesRenderer::FullSizeOnScreen(const DrawList& list, const DrawShape& shape,
                                     unsigned picture) const {
     if (!picture) return false;
     const Vec2 own = sprites_.PictureSize(picture);
     const float pixelsX = static_cast<float>(width_) / static_cast<float>(list.screenWidth);
     const float pixelsY = static_cast<float>(height_) / static_cast<float>(list.screenHeight);
-    return shape.rect.width * pixelsX >= own.x * shape.crop.width &&
-           shape.rect.height * pixelsY >= own.y * shape.crop.height;
+    const float share = FullSizeShare();
+    return shape.rect.width * pixelsX >= own.x * shape.crop.width * share &&
+           shape.rect.height * pixelsY >= own.y * shape.crop.height * share;
 }
 
 void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
@@ -184,15 +237,17 @@ GlesRenderer::RunLook GlesRenderer::RunLookOf(const QuadBatch& batch,
 void GlesRenderer::Present(unsigned screenFramebuffer) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
-    glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + width_,
-                      screenY_ + height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    const bool scaled = width_ != shownWidth_ || height_ != shownHeight_;
+    glBlitFramebuffer(0, 0, width_, height_, screenX_, screenY_, screenX_ + shownWidth_,
+                      screenY_ + shownHeight_, GL_COLOR_BUFFER_BIT,
+                      scaled ? GL_LINEAR : GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, screenFramebuffer);
 }
 
 // The screen around a letterboxed frame: the frame's own background, darker, so the bars read
 // as the edge of the game's picture and not as part of it.
 void GlesRenderer::ClearBars(unsigned screenFramebuffer, Color background) {
-    if (screenWidth_ <= width_ && screenHeight_ <= height_) return;
+    if (screenWidth_ <= shownWidth_ && screenHeight_ <= shownHeight_) return;
     constexpr float kBarShade = 0.45f;
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, screenFramebuffer);
     glViewport(0, 0, screenWidth_, screenHeight_);
