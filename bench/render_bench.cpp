@@ -100,6 +100,7 @@ void DrawFrames(benchmark::State& state, int level, uint64_t frames, Drawing dra
     }
     state.counters["draw_calls"] = rig.renderer->DrawCalls();
     state.counters["layers_copied"] = rig.renderer->LayersCopied();
+    state.counters["shapes_copied"] = rig.renderer->ShapesCopied();
     state.counters["uploads_per_frame"] = benchmark::Counter(
         rig.renderer->TextureUploads() - uploads, benchmark::Counter::kAvgIterations);
 }
@@ -147,8 +148,8 @@ BENCHMARK(BM_HomeFrameWindow)
     ->Repetitions(5);
 
 // The same frame after the one before it was drawn, as the window draws the pop-in: the home
-// screen's layer, the same in both, is copied back and only the panel's layers are drawn. Stops
-// with an error if it was not.
+// screen's layer and the panel's dimming, the same in both, are copied back and only the rest of
+// the panel is drawn. Stops with an error if no layer was copied back.
 void PopInFrames(benchmark::State& state, Drawing drawing) {
     drawing.afterTheFrameBefore = true;
     DrawFrames(state, 0, kPanelPoppingIn, drawing);
@@ -166,7 +167,7 @@ BENCHMARK(BM_HomePopInWindow)
     ->UseRealTime()
     ->Repetitions(5);
 
-// With the home screen's layer copied back alone: the pixels of BM_HomeFrameWindow.
+// With the home screen and the dimming copied back alone: the pixels of BM_HomeFrameWindow.
 void BM_HomePopInSamePixels(benchmark::State& state) {
     PopInFrames(state, {ivorela::kSoftwareWindowSamples});
 }

@@ -94,14 +94,20 @@ bool DrawList::SameScene(const DrawList& other) const {
 }
 
 bool DrawList::SameLayer(const DrawList& other, size_t layer) const {
+    const size_t count = layers_[layer].count;
+    return count == other.layers_[layer].count &&
+           static_cast<size_t>(SameLeadingShapes(other, layer)) == count;
+}
+
+int DrawList::SameLeadingShapes(const DrawList& other, size_t layer) const {
+    if (layer >= layers_.size() || layer >= other.layers_.size()) return 0;
     const DrawLayer mine = layers_[layer], theirs = other.layers_[layer];
-    if (mine.count != theirs.count) return false;
-    for (size_t i = 0; i < mine.count; ++i) {
-        if (!SameItem(*this, shapes_[mine.first + i], other, other.shapes_[theirs.first + i],
-                      &DrawShape::chars))
-            return false;
-    }
-    return true;
+    const size_t most = std::min(mine.count, theirs.count);
+    size_t same = 0;
+    while (same < most && SameItem(*this, shapes_[mine.first + same], other,
+                                   other.shapes_[theirs.first + same], &DrawShape::chars))
+        ++same;
+    return static_cast<int>(same);
 }
 
 int DrawList::SameLeadingLayers(const DrawList& other) const {

@@ -152,6 +152,9 @@ public:
     // screen size; -1 when the scene under them differs. Texts and pictures compare by their
     // characters, wherever the lists keep them.
     int SameLeadingLayers(const DrawList& other) const;
+    // How many leading shapes of layer `layer` draw here exactly as in `other`'s (0 when either
+    // has no such layer); the scene is not compared.
+    int SameLeadingShapes(const DrawList& other, size_t layer) const;
 
 private:
     bool SameScene(const DrawList& other) const;

@@ -10,7 +10,8 @@ bool ShouldStop(const Engine& engine, const Window& window) {
 
 }  // namespace
 
-bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
+bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime,
+                     const std::function<void()>& beforePresent) {
     if (ShouldStop(engine, window)) return false;
     window.Poll(engine);
     const int steps = window.pacer.Steps(realDeltaTime, engine.time().MaximumDeltaTime());
@@ -29,7 +30,10 @@ bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime) {
     if (steps == 0) engine.Redraw();
     // A screen that still shows the picture is left as it is: an idle screen costs no drawing.
     Renderer* renderer = engine.GetRenderer();
-    if (!renderer || renderer->TakeNewPicture()) window.Present();
+    if (!renderer || renderer->TakeNewPicture()) {
+        if (beforePresent) beforePresent();
+        window.Present();
+    }
     return !ShouldStop(engine, window);
 }
 

@@ -59,9 +59,10 @@ public:
 // the last frame adds up to (Engine::Frame, only the last drawn; none at a display faster than
 // the step, which then shows the latest state again; a step that asks for a scene is the
 // shown frame's last, the others owed to the next, which builds it first); present when the
-// picture changed. False when the loop should stop: the window should close or the game asked
-// to quit (then nothing more runs).
-bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime);
+// picture changed (`beforePresent`, when given, runs just before). False when the loop should
+// stop: the window should close or the game asked to quit (then nothing more runs).
+bool StepWindowFrame(Engine& engine, Window& window, float realDeltaTime,
+                     const std::function<void()>& beforePresent = {});
 
 // The loop's end: the renderer is detached (it may not outlive its owner) and the store is
 // flushed, so the last commit is kept.

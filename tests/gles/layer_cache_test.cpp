@@ -38,16 +38,21 @@ protected:
     void TearDown() override {
         if (game_) game_->engine().SetRenderer(nullptr);
     }
+    struct Copied {
+        bool layers = false;  // the home screen's
+        bool shapes = false;  // and the leading shapes of the panel's layer (its dimming)
+    };
     // One frame of the game, drawn by the renderer that keeps layers; then the same state drawn
-    // whole. Whether the frame was drawn with kept layers copied back.
-    bool FrameMatches(int frame) {
+    // whole. What the frame copied back instead of drawing it.
+    Copied FrameMatches(int frame) {
         const int drawn = cached_.FramesDrawn();
         game_->RunFrame();
         whole_.DrawFrame(game_->engine());
         const engine::Picture cached = cached_.ReadFrame(), whole = whole_.ReadFrame();
         EXPECT_FALSE(whole.Empty());
         EXPECT_TRUE(cached.rgba == whole.rgba) << "frame " << frame;
-        return cached_.FramesDrawn() > drawn && cached_.LayersCopied() > 0;
+        const bool copied = cached_.FramesDrawn() > drawn && cached_.LayersCopied() > 0;
+        return {copied, copied && cached_.ShapesCopied() > 0};
     }
 
     engine::QuietLog quiet_;
@@ -58,22 +63,24 @@ protected:
 };
 
 // The panel popping in and settling, the diamonds' count under it changed to another of the same
-// length mid-way (that frame cannot copy the home screen back; the next ones can again), and the
-// panel closed with the back key.
+// length mid-way (that frame cannot copy the home screen back; the next ones can again, with the
+// panel's dimming once it is still), and the panel closed with the back key.
 TEST_F(LayerCacheTest, CopiedLayersDrawThePixelsOfTheWholeFrame) {
     engine::SceneObject* diamonds = game_->engine().FindObject("TotalDiamond");
     ASSERT_NE(diamonds, nullptr);
-    int copied = 0;
+    int copied = 0, dimmed = 0;
     for (int frame = 0; frame < kFramesWatched; ++frame) {
         if (frame == 16) diamonds->GetComponent<engine::UiText>()->text = "7";
         if (frame == kFramesWatched - 4) game_->Back();
-        const bool copiedBack = FrameMatches(frame);
+        const Copied back = FrameMatches(frame);
         if (frame == 16) {
-            EXPECT_FALSE(copiedBack) << "the home screen changed under the panel";
+            EXPECT_FALSE(back.layers) << "the home screen changed under the panel";
         }
-        copied += copiedBack ? 1 : 0;
+        copied += back.layers ? 1 : 0;
+        dimmed += back.shapes ? 1 : 0;
     }
     EXPECT_GE(copied, 8) << "the pop-in's frames copy the home screen back";
+    EXPECT_GE(dimmed, 8) << "and the panel's dimming over it";
 }
 
 }  // namespace

@@ -143,6 +143,31 @@ TEST(WindowPacing, TheGamesTargetElseTheDisplaysRefresh) {
     }
 }
 
+// The picture is held to its frame's end less the longest of the last eight swaps, and not at
+// all where the swap waits for the display's refresh.
+TEST(WindowPacing, PicturesGoUpOnTheBeatLessTheLongestRecentSwap) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        std::vector<int> swaps;  // ms, oldest first
+        int heldTo;              // ms after the frame's start
+    };
+    const std::vector<Case> cases = {
+        {"no swap yet", {}, 16},
+        {"quick swaps", {5, 4, 5}, 11},
+        {"one slow swap among the last eight", {9, 5, 5, 5, 5, 5, 5, 5}, 7},
+        {"a slow swap nine swaps ago", {9, 5, 5, 5, 5, 5, 5, 5, 5}, 11},
+        {"swaps that wait for the refresh", {20, 16}, 0},
+    };
+    const engine::PresentBeat::Clock::time_point start{milliseconds(1000)};
+    for (const Case& c : cases) {
+        engine::PresentBeat beat;
+        for (int swap : c.swaps) beat.AddSwap(milliseconds(swap));
+        EXPECT_EQ(beat.PresentAt(start, milliseconds(16)), start + milliseconds(c.heldTo))
+            << c.what;
+    }
+}
+
 // A real window over the real game; no display is a skip, never a failure.
 class WindowLoopTest : public ::testing::Test {
 protected:

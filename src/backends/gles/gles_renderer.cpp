@@ -177,8 +177,7 @@ void GlesRenderer::ForgetGpuResources() {
     flat_ = {};
     flatVao_ = flatVbo_ = fontTexture_ = fullSizeSampler_ = 0;
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
-    kept_.framebuffer = kept_.buffer = 0;
-    kept_.layers = 0;
+    for (KeptLayers& kept : kept_) kept = {};
     targetWidth_ = targetHeight_ = 0;
     initialised_ = false;
     failed_ = false;
@@ -406,11 +405,12 @@ void GlesRenderer::ReleaseTarget() {
     glDeleteRenderbuffers(1, &colorBuffer_);
     glDeleteRenderbuffers(1, &resolveBuffer_);
     glDeleteRenderbuffers(1, &depthBuffer_);
-    glDeleteFramebuffers(1, &kept_.framebuffer);
-    glDeleteRenderbuffers(1, &kept_.buffer);
+    for (KeptLayers& kept : kept_) {
+        glDeleteFramebuffers(1, &kept.framebuffer);
+        glDeleteRenderbuffers(1, &kept.buffer);
+        kept = {};
+    }
     framebuffer_ = colorBuffer_ = depthBuffer_ = resolveFramebuffer_ = resolveBuffer_ = 0;
-    kept_.framebuffer = kept_.buffer = 0;
-    kept_.layers = 0;
     targetWidth_ = targetHeight_ = 0;
 }
 
@@ -481,19 +481,21 @@ bool GlesRenderer::TakeNewPicture() {
 
 // The frame into the offscreen target, the scene through its camera and the UI over it; the
 // background it cleared to comes back for the bars. Leading layers kept from an earlier frame
-// are copied back. When layers after those this frame has in common with the one drawn `before`
-// it changed, the common ones are likely to stay still while the rest moves (a panel popping
-// in over the screen), so their picture is kept if it holds more than the one kept.
+// are copied back. When what follows the layers and shapes this frame has in common with the one
+// drawn `before` it changed, the common ones are likely to stay still while the rest moves (a
+// panel's card popping in over the screen and its dimming), so their picture is kept if it
+// holds more than the one copied back.
 Color GlesRenderer::DrawOffscreen(const DrawList& list, int width, int height,
                                   const DrawList* before) {
     width_ = width;
     height_ = height;
-    const int copied = CopyBackLayers(list);
-    if (copied == 0) BeginFrame(list, width, height);
-    const int same = layerCache_ && before ? list.SameLeadingLayers(*before) : -1;
-    const bool keep = same > copied && same < static_cast<int>(list.Layers().size());
+    const LayerSpot copied = CopyBackLayers(list);
+    if (copied == LayerSpot{}) BeginFrame(list, width, height);
+    const LayerSpot same =
+        layerCache_ && before ? SameLeadingSpot(list, *before) : LayerSpot{-1, 0};
+    const bool keep = same > copied && DrawsAfter(list, same);
     glDisable(GL_DEPTH_TEST);
-    DrawLayers(list, copied, keep ? same : -1);
+    DrawLayers(list, copied, keep ? same : LayerSpot{-1, 0});
     return list.clear;
 }
 
@@ -526,14 +528,15 @@ Picture GlesRenderer::ReadSettledFrame(Engine& engine) {
         return ReadFrame();
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    const int calls = drawCalls_, copied = layersCopied_;
+    const int calls = drawCalls_;
+    const LayerSpot copied = copied_;
     // The frame just shown may still be on its way out of the target drawn over here (with some
     // drivers the read-back then missed what was drawn): it is waited for first.
     glFinish();
     DrawOffscreen(engine.SettledDrawList(font_), shownWidth_, shownHeight_, nullptr);
     stale_ = true;
     drawCalls_ = calls;
-    layersCopied_ = copied;
+    copied_ = copied;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(previous));
     return ReadFrame();
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <array>
+#include <compare>
 #include <cstdint>
+#include <vector>
 
 #include "backends/gles/gles_batch.h"
 #include "backends/gles/gles_font.h"
@@ -38,10 +40,11 @@ namespace engine {
 //    picture itself loads one of the resources' PicturesAhead;
 //  - ForgetGpuResources is for a context that was lost with everything in it: every GL name
 //    is dropped without a GL call, and all is made again by the next DrawFrame;
-//  - a frame whose scene and leading layers are those of a picture kept earlier copies that
-//    picture back and draws only the layers after them, the same pixels as drawing it whole;
-//    the picture kept is of the layers a frame had in common with the frame drawn before it,
-//    when layers after them changed (SetLayerCache(false) draws every frame whole).
+//  - a frame whose scene and leading layers (and leading shapes of the next layer) are those of
+//    a picture kept earlier copies that picture back and draws only what comes after them, the
+//    same pixels as drawing it whole; the picture kept is of what a frame had in common with
+//    the frame drawn before it, when what came after changed; one picture of whole layers and
+//    one that ends part-way into a layer are kept (SetLayerCache(false) draws every frame whole).
 class GlesRenderer : public Renderer {
 public:
     explicit GlesRenderer(const Resources& resources);
@@ -83,8 +86,10 @@ public:
     // Whether frames copy back the kept picture of their leading layers (on until turned off,
     // to measure or check the frame drawn whole).
     void SetLayerCache(bool on);
-    // Leading layers the last frame drawn copied back instead of drawing them.
-    int LayersCopied() const { return layersCopied_; }
+    // Leading layers the last frame drawn copied back instead of drawing them, and the leading
+    // shapes of the layer after them it copied back too.
+    int LayersCopied() const { return copied_.layers; }
+    int ShapesCopied() const { return copied_.shapes; }
     // Draw calls of the last frame drawn, the final copy to the screen not counted.
     int DrawCalls() const { return drawCalls_; }
     // Frames drawn since the renderer was made, not counting those the screen showed already.
@@ -96,6 +101,14 @@ public:
     int TextureUploads() const { return fontUploads_ + sprites_.Uploads(); }
 
 private:
+    // How far into a frame a picture of it goes: its scene, `layers` whole layers and the first
+    // `shapes` shapes of the next one; {-1, 0}: not even the scene.
+    struct LayerSpot {
+        int layers = 0, shapes = 0;
+        auto operator<=>(const LayerSpot&) const = default;
+    };
+    static LayerSpot SameLeadingSpot(const DrawList& list, const DrawList& other);
+    static bool DrawsAfter(const DrawList& list, LayerSpot spot);
     struct GpuMesh {
         unsigned vao = 0, vbo = 0, ibo = 0;
         int count = 0;
@@ -121,8 +134,8 @@ private:
     float FullSizeShare() const { return software_ ? softwareFullSizeShare_ : 1.0f; }
     Color DrawOffscreen(const DrawList& list, int width, int height, const DrawList* before);
     void BeginFrame(const DrawList& list, int width, int height);
-    int CopyBackLayers(const DrawList& list);
-    void KeepLayers(const DrawList& list, int layers);
+    LayerSpot CopyBackLayers(const DrawList& list);
+    void KeepLayers(const DrawList& list, LayerSpot spot);
     void DropKeptLayers();
     void DrawScene(const DrawList& list);
     enum class MeshPass : uint8_t { Standing, Ground, SeeThrough };
@@ -130,10 +143,13 @@ private:
     void DrawMeshes(const DrawList& list, const gles::Mat4& viewProj, Vec3 eye);
     void DrawMeshPass(const DrawList& list, const gles::Mat4& viewProj, MeshPass pass);
     void DrawBillboards(const DrawList& list, const gles::Mat4& viewProj);
-    void DrawLayers(const DrawList& list, int from, int keepAt);
+    void DrawLayers(const DrawList& list, LayerSpot from, LayerSpot keepAt);
+    void BatchLayer(const DrawList& list, size_t layer, gles::QuadBatch& batch,
+                    std::vector<size_t>& starts);
     void AddShape(const DrawList& list, const DrawShape& shape, gles::QuadBatch& batch);
     bool FullSizeOnScreen(const DrawList& list, const DrawShape& shape, unsigned picture) const;
-    void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix);
+    void DrawBatch(const gles::QuadBatch& batch, const gles::Mat4& matrix, size_t begin = 0,
+                   size_t end = SIZE_MAX);
     void UploadNewGlyphs();
     struct RunLook {
         int program;  // into flat_
@@ -189,11 +205,13 @@ private:
     struct KeptLayers {
         unsigned framebuffer = 0, buffer = 0;
         DrawList list;   // whose leading layers it holds
-        int layers = 0;  // how many; 0 holds nothing
+        LayerSpot spot;  // how far into them; {0, 0} holds nothing
     };
-    KeptLayers kept_;
+    // Whole layers (the still screen), and part-way into the next (that and a panel's dimming,
+    // still while its card moves), so a panel's frames and the screen without it both copy back.
+    std::array<KeptLayers, 2> kept_;
     bool layerCache_ = true;
-    int layersCopied_ = 0;
+    LayerSpot copied_;
     int screenX_ = 0, screenY_ = 0, screenWidth_ = 0, screenHeight_ = 0;  // the placement
 };
 

@@ -75,22 +75,40 @@ void GlesRenderer::DrawBillboards(const DrawList& list, const Mat4& viewProj) {
     glDepthMask(GL_TRUE);
 }
 
-// One batch a layer: the canvases by sort order, then the services' screens; those before
-// `from` are on the target already, and the picture of those before `keepAt` is kept.
-void GlesRenderer::DrawLayers(const DrawList& list, int from, int keepAt) {
+// One batch a layer: the canvases by sort order, then the services' screens; what comes before
+// `from` is on the target already, and the picture of what comes before `keepAt` is kept. A layer
+// drawn in part is still batched whole, so each shape is drawn by the program and blending its
+// run would have when drawn whole: the software rasterizer's simplest programs round differently.
+void GlesRenderer::DrawLayers(const DrawList& list, LayerSpot from, LayerSpot keepAt) {
     const Mat4 ortho =
         gles::Ortho(static_cast<float>(list.screenWidth), static_cast<float>(list.screenHeight));
     QuadBatch batch;
-    const auto& shapes = list.Shapes();
+    std::vector<size_t> starts;
     const auto& layers = list.Layers();
-    for (size_t index = static_cast<size_t>(from); index < layers.size(); ++index) {
-        if (static_cast<int>(index) == keepAt) KeepLayers(list, keepAt);
-        const DrawLayer& layer = layers[index];
-        batch.Clear();
-        for (size_t i = layer.first; i < layer.first + layer.count; ++i)
-            AddShape(list, shapes[i], batch);
-        DrawBatch(batch, ortho);
+    for (size_t index = static_cast<size_t>(from.layers); index < layers.size(); ++index) {
+        BatchLayer(list, index, batch, starts);
+        size_t first = starts[static_cast<int>(index) == from.layers ? from.shapes : 0];
+        if (static_cast<int>(index) == keepAt.layers) {
+            const size_t kept = starts[static_cast<size_t>(keepAt.shapes)];
+            DrawBatch(batch, ortho, first, kept);
+            KeepLayers(list, keepAt);
+            first = std::max(first, kept);
+        }
+        DrawBatch(batch, ortho, first, batch.Vertices().size());
     }
+}
+
+// A layer's shapes in one batch; `starts` the first vertex of each, and the end after them.
+void GlesRenderer::BatchLayer(const DrawList& list, size_t layer, QuadBatch& batch,
+                              std::vector<size_t>& starts) {
+    batch.Clear();
+    starts.clear();
+    const DrawLayer& shapes = list.Layers()[layer];
+    for (size_t i = shapes.first; i < shapes.first + shapes.count; ++i) {
+        starts.push_back(batch.Vertices().size());
+        AddShape(list, list.Shapes()[i], batch);
+    }
+    starts.push_back(batch.Vertices().size());
 }
 
 void GlesRenderer::SetLayerCache(bool on) {
@@ -98,15 +116,36 @@ void GlesRenderer::SetLayerCache(bool on) {
     DropKeptLayers();
 }
 
-void GlesRenderer::DropKeptLayers() { kept_.layers = 0; }
+void GlesRenderer::DropKeptLayers() {
+    for (KeptLayers& kept : kept_) kept.spot = {};
+}
 
-// The kept picture back on the target when this frame begins with its scene and layers; how
-// many layers it holds, or 0 when it does not fit (the frame is then drawn from its clear).
-int GlesRenderer::CopyBackLayers(const DrawList& list) {
-    layersCopied_ = 0;
-    if (!layerCache_ || kept_.layers == 0 || list.SameLeadingLayers(kept_.list) < kept_.layers)
-        return 0;
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, kept_.framebuffer);
+// How far `list` draws exactly as `other` does: its whole layers, then the shapes of the next.
+GlesRenderer::LayerSpot GlesRenderer::SameLeadingSpot(const DrawList& list, const DrawList& other) {
+    const int layers = list.SameLeadingLayers(other);
+    if (layers < 0) return {-1, 0};
+    return {layers, list.SameLeadingShapes(other, static_cast<size_t>(layers))};
+}
+
+// Whether the list draws anything after `spot`, so a picture kept there would be drawn over.
+bool GlesRenderer::DrawsAfter(const DrawList& list, LayerSpot spot) {
+    const auto& layers = list.Layers();
+    if (spot.layers < 0 || static_cast<size_t>(spot.layers) >= layers.size()) return false;
+    return static_cast<size_t>(spot.shapes) < layers[static_cast<size_t>(spot.layers)].count ||
+           static_cast<size_t>(spot.layers) + 1 < layers.size();
+}
+
+// The kept picture that goes furthest into this frame back on the target, of those this frame
+// begins with; how far it goes, or {0, 0} when none fits (the frame is then drawn from its clear).
+GlesRenderer::LayerSpot GlesRenderer::CopyBackLayers(const DrawList& list) {
+    copied_ = {};
+    const KeptLayers* best = nullptr;
+    for (const KeptLayers& kept : kept_) {
+        if (!layerCache_ || kept.spot == LayerSpot{} || (best && kept.spot <= best->spot)) continue;
+        if (SameLeadingSpot(list, kept.list) >= kept.spot) best = &kept;
+    }
+    if (!best) return copied_;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, best->framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFramebuffer_);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
@@ -115,28 +154,30 @@ int GlesRenderer::CopyBackLayers(const DrawList& list) {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    layersCopied_ = kept_.layers;
-    return kept_.layers;
+    copied_ = best->spot;
+    return copied_;
 }
 
-// The target as it is, the list's scene and first `layers` layers drawn, copied aside.
-void GlesRenderer::KeepLayers(const DrawList& list, int layers) {
-    if (!kept_.framebuffer) {
-        glGenRenderbuffers(1, &kept_.buffer);
-        glBindRenderbuffer(GL_RENDERBUFFER, kept_.buffer);
+// The target as it is, the list drawn up to `spot`, copied aside: a picture part-way into a
+// layer beside the one of whole layers.
+void GlesRenderer::KeepLayers(const DrawList& list, LayerSpot spot) {
+    KeptLayers& kept = kept_[spot.shapes > 0 ? 1 : 0];
+    if (!kept.framebuffer) {
+        glGenRenderbuffers(1, &kept.buffer);
+        glBindRenderbuffer(GL_RENDERBUFFER, kept.buffer);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, targetWidth_, targetHeight_);
-        glGenFramebuffers(1, &kept_.framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, kept_.framebuffer);
+        glGenFramebuffers(1, &kept.framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, kept.framebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
-                                  kept_.buffer);
+                                  kept.buffer);
     }
     glBindFramebuffer(GL_READ_FRAMEBUFFER, resolveFramebuffer_);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept_.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, kept.framebuffer);
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT,
                       GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, resolveFramebuffer_);
-    kept_.list = list;
-    kept_.layers = layers;
+    kept.list = list;
+    kept.spot = spot;
 }
 
 void GlesRenderer::AddShape(const DrawList& list, const DrawShape& shape, QuadBatch& batch) {
@@ -173,8 +214,9 @@ bool GlesRenderer::FullSizeOnScreen(const DrawList& list, const DrawShape& shape
            shape.rect.height * pixelsY >= own.y * shape.crop.height * share;
 }
 
-void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
-    if (batch.Empty()) return;
+// The batch's vertices from `begin` to `end`, each run drawn as it is drawn whole.
+void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix, size_t begin, size_t end) {
+    if (batch.Empty() || begin >= end) return;
     UploadNewGlyphs();
     const auto& vertices = batch.Vertices();
     for (const FlatProgram& flat : flat_) {
@@ -187,6 +229,9 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(vertices[0])),
                  vertices.data(), GL_STREAM_DRAW);
     for (const gles::TextureRun& run : batch.Runs()) {
+        const size_t first = std::max(run.first, begin);
+        const size_t last = std::min(run.first + run.count, end);
+        if (first >= last) continue;
         glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : fontTexture_);
         glBindSampler(0, run.fullSize ? fullSizeSampler_ : 0);
         const RunLook look = RunLookOf(batch, run);
@@ -196,7 +241,7 @@ void GlesRenderer::DrawBatch(const QuadBatch& batch, const Mat4& matrix) {
         } else {
             glEnable(GL_BLEND);
         }
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(first), static_cast<GLsizei>(last - first));
         ++drawCalls_;
     }
     glEnable(GL_BLEND);
