@@ -132,6 +132,40 @@ std::vector<std::string> FilesIn(const TempDir& dir) {
     return files;
 }
 
+// `script` played by the scenario runner on level `level`, its runs recorded into `file`: the
+// records read back, and the game left as the script left it (no records when it failed).
+struct ScriptedRuns {
+    ivorela::HeadlessGame game;
+    std::vector<RunRecord> records;
+};
+
+ScriptedRuns RecordScript(int level, const std::string& script, const std::string& file) {
+    ivorela::Options options;
+    options.mode = ivorela::RunMode::Script;
+    options.level = level;
+    std::string error;
+    ScriptedRuns runs{ivorela::MakeHeadlessGame(options, false, error), {}};
+    if (!runs.game.backend ||
+        !ivorela::StartFirstScene(runs.game.backend->engine(), options, error)) {
+        ADD_FAILURE() << error;
+        return runs;
+    }
+    std::vector<std::string> written;
+    {
+        ivorela::RecordFiles records(runs.game.backend->engine(), file);
+        std::ostringstream out, err;
+        ivorela::ScenarioRunner runner(*runs.game.backend, out, err);
+        if (runner.Run(script, file) != 0) {
+            ADD_FAILURE() << err.str();
+            return runs;
+        }
+        records.Finish();
+        written = records.Written();
+    }
+    runs.records = ReadAll(written);
+    return runs;
+}
+
 // Taps, drags, loads, pauses, focus losses, advertisements and alerts answered, relaunches:
 // every run of the soak replays.
 TEST(Replay, EveryRunOfAMonkeySoakReplays) {
@@ -185,23 +219,7 @@ TEST(Replay, AScriptsOutsideEventsReplay) {
         "move 40 400\n"
         // No keys and the advertisement's relive used: the run is over at this fall.
         "until OutScreenCan active 30\n";
-    ivorela::Options options;
-    options.mode = ivorela::RunMode::Script;
-    options.level = 2;
-    std::string error;
-    ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
-    ASSERT_TRUE(game.backend) << error;
-    ASSERT_TRUE(ivorela::StartFirstScene(game.backend->engine(), options, error));
-    std::vector<std::string> written;
-    {
-        ivorela::RecordFiles records(game.backend->engine(), dir / "script.ivr");
-        std::ostringstream out, err;
-        ivorela::ScenarioRunner runner(*game.backend, out, err);
-        ASSERT_EQ(runner.Run(script, "outside.scn"), 0) << err.str();
-        records.Finish();
-        written = records.Written();
-    }
-    const std::vector<RunRecord> records = ReadAll(written);
+    const std::vector<RunRecord> records = RecordScript(2, script, dir / "script.ivr").records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].finished);
     int outside = 0;
@@ -225,24 +243,10 @@ TEST(Replay, ARunLeftByTheBackKeyRecordsAsFinishedAndReplays) {
         "frames 2\n"
         "alert 0\n"
         "frames 3\n";
-    ivorela::Options options;
-    options.mode = ivorela::RunMode::Script;
-    options.level = 3;
-    std::string error;
-    ivorela::HeadlessGame game = ivorela::MakeHeadlessGame(options, false, error);
-    ASSERT_TRUE(game.backend) << error;
-    ASSERT_TRUE(ivorela::StartFirstScene(game.backend->engine(), options, error));
-    std::vector<std::string> written;
-    {
-        ivorela::RecordFiles records(game.backend->engine(), dir / "left.ivr");
-        std::ostringstream out, err;
-        ivorela::ScenarioRunner runner(*game.backend, out, err);
-        ASSERT_EQ(runner.Run(script, "left.scn"), 0) << err.str();
-        records.Finish();
-        written = records.Written();
-    }
-    EXPECT_EQ(game.backend->engine().ActiveSceneIndex(), 0);
-    const std::vector<RunRecord> records = ReadAll(written);
+    const ScriptedRuns runs = RecordScript(3, script, dir / "left.ivr");
+    ASSERT_TRUE(runs.game.backend);
+    EXPECT_EQ(runs.game.backend->engine().ActiveSceneIndex(), 0);
+    const std::vector<RunRecord>& records = runs.records;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_TRUE(records[0].finished);
     EXPECT_GE(records[0].claim.score, 5);

@@ -125,8 +125,7 @@ ALuint OpenAlOutput::Buffer(const AudioClip& clip, bool loop) {
     const std::string key = BufferKey(clip, made);
     const auto found = buffers_.find(key);
     if (found != buffers_.end()) return found->second;
-    const auto same = [&key](const Preparation& p) { return p.name == key; };
-    const auto under = std::find_if(preparing_.begin(), preparing_.end(), same);
+    const auto under = Making(key);
     if (under == preparing_.end()) return Upload(key, SynthesizeClip(made, kSynthSampleRate));
     while (!under->synthesis.Step()) {
     }
@@ -140,12 +139,15 @@ void OpenAlOutput::Prepare(const AudioClip& clip) {
     if (!IsOpen() || clip.IsEmpty()) return;
     const AudioClip made = LoopCycle(clip);
     const std::string key = BufferKey(clip, made);
-    if (buffers_.count(key)) return;
-    const auto same = [&key](const Preparation& p) { return p.name == key; };
-    if (std::any_of(preparing_.begin(), preparing_.end(), same)) return;
+    if (buffers_.count(key) || Making(key) != preparing_.end()) return;
     const auto longer = [&made](const Preparation& p) { return p.length > made.length; };
     preparing_.insert(std::find_if(preparing_.begin(), preparing_.end(), longer),
                       Preparation{key, made.length, ClipSynthesis(made, kSynthSampleRate)});
+}
+
+std::vector<OpenAlOutput::Preparation>::iterator OpenAlOutput::Making(const std::string& key) {
+    return std::find_if(preparing_.begin(), preparing_.end(),
+                        [&key](const Preparation& p) { return p.name == key; });
 }
 
 bool OpenAlOutput::IsReady(const AudioClip& clip, bool loop) const {
@@ -211,21 +213,16 @@ void OpenAlOutput::Played(const AudioSource& source) {
 bool OpenAlOutput::WaitForClip(const AudioSource& source) {
     const std::string key = BufferKey(source.clip, LoopCycle(source.clip));
     if (buffers_.count(key)) return false;
-    if (!PutFirst(key)) {
-        Prepare(source.clip);
-        PutFirst(key);
-    }
+    Prepare(source.clip);  // nothing when it is under way already
+    PutFirst(key);
     alSourceStop(VoiceFor(source));  // a replay restarts once the clip is made
     waiting_.emplace(&source, key);
     return true;
 }
 
-bool OpenAlOutput::PutFirst(const std::string& key) {
-    const auto same = [&key](const Preparation& p) { return p.name == key; };
-    const auto under = std::find_if(preparing_.begin(), preparing_.end(), same);
-    if (under == preparing_.end()) return false;
-    std::rotate(preparing_.begin(), under, under + 1);
-    return true;
+void OpenAlOutput::PutFirst(const std::string& key) {
+    const auto under = Making(key);
+    if (under != preparing_.end()) std::rotate(preparing_.begin(), under, under + 1);
 }
 
 void OpenAlOutput::Start(const AudioSource& source, ALuint buffer) {

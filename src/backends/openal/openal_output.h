@@ -83,8 +83,10 @@ private:
     ALuint Buffer(const AudioClip& clip, bool loop);
     // A looping play of a clip not made yet: waits for it (true), its making put first.
     bool WaitForClip(const AudioSource& source);
-    // The clip's making put first, or false when it is made already (or was never asked).
-    bool PutFirst(const std::string& key);
+    // The making of the clip kept under `key`, or preparing_.end() when none is under way.
+    std::vector<Preparation>::iterator Making(const std::string& key);
+    // That making put first (nothing when none is under way).
+    void PutFirst(const std::string& key);
     void Start(const AudioSource& source, ALuint buffer);
     void StartWaiting(const std::string& key, ALuint buffer);
     ALuint Upload(const std::string& name, const std::vector<int16_t>& pcm);
